@@ -1,0 +1,7 @@
+# ZanthScript demo
+VARSET Greeting 'Hello from ZanthScript'
+VARSET Count 3
+VARPUSH Count
+VARSET Count 0
+VARPOP
+:Done

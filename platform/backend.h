@@ -1,0 +1,23 @@
+#pragma once
+// Chooses between the two platform backends once per process.
+//
+// SDL: a real window, real sound and SDL's message boxes; used when a display
+// is available. Headless: no display needed; message boxes go to stderr, the
+// window is an off-screen surface and sound is consumed at its real rate.
+// Headless is chosen when ZANTH_HEADLESS=1, when neither DISPLAY nor
+// WAYLAND_DISPLAY is set, or when SDL's video system cannot start.
+
+namespace platform {
+
+enum class Backend { kHeadless, kSdl };
+
+// The backend in force; decided at the first call and fixed afterwards.
+Backend ActiveBackend();
+
+// True when the SDL video subsystem is up (only with Backend::kSdl).
+bool SdlVideoReady();
+
+// Releases what the backend holds (SDL subsystems). Safe to call more than once.
+void ShutdownBackend();
+
+}  // namespace platform

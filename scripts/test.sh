@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the release and the sanitizer builds and runs the whole test suite in both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh release asan
+export ZANTH_HEADLESS=1
+status=0
+ctest --preset release || status=1
+ctest --preset asan || status=1
+exit $status
