@@ -12,5 +12,6 @@ bool AutoPauseEnabled() { return false; }
 void PumpWindowMessages() { platform::PumpEvents(); }
 void CloseDisplay() {}
 void SetOutputDefaults() {}
+void WriteTextOutput(std::string_view) {}
 
 }  // namespace zanth

@@ -2,6 +2,8 @@
 // The player's graphics window as the rest of the player sees it. The window,
 // its surface and pointer come with SCREENGRAPHICS; until then there is none.
 
+#include <string_view>
+
 namespace zanth {
 
 // True while the graphics window exists.
@@ -22,5 +24,9 @@ void CloseDisplay();
 // Text colour 7, background 0, transparent colour 0x80, pointer colours stale
 // and pointer not drawn.
 void SetOutputDefaults();
+
+// Writes text at the text position of the graphics window, as TEXT does
+// ("\n" starts a new line). Only called while the window exists.
+void WriteTextOutput(std::string_view text);
 
 }  // namespace zanth

@@ -1,0 +1,276 @@
+#include "player/file_layer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "decoder/allocator.h"
+#include "platform/paths.h"
+
+namespace zanth {
+
+struct BufferDeleter {
+  void operator()(uint8_t* p) const { ZanthFree(p); }
+};
+
+struct BufferedFile {
+  int handle = -1;
+  bool error = false;
+  std::string name;
+  std::unique_ptr<uint8_t, BufferDeleter> buffer;  // allocated at the first transfer
+  uint32_t capacity = kFileBufferBytes;
+  uint32_t fill = 0;         // valid bytes in the buffer (reading)
+  uint32_t position = 0;     // next byte in the buffer; while writing, the pending bytes
+  uint64_t bufferStart = 0;  // file offset of the buffer's first byte
+  uint64_t size = kUnknownSize;
+  bool writing = false;
+  bool wroteSinceSync = false;
+  int slot = -1;
+
+  static constexpr uint64_t kUnknownSize = ~uint64_t{0};
+
+  ~BufferedFile() {
+    if (handle >= 0) ::close(handle);
+  }
+};
+
+namespace {
+
+std::array<std::unique_ptr<BufferedFile>, kFileSlotCount>& Slots() {
+  static std::array<std::unique_ptr<BufferedFile>, kFileSlotCount> slots;
+  return slots;
+}
+
+int FreeSlot() {
+  auto& slots = Slots();
+  for (int i = 0; i < kFileSlotCount; ++i)
+    if (!slots[i]) return i;
+  return -1;
+}
+
+BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags) {
+  const int slot = FreeSlot();
+  if (slot < 0) return nullptr;
+  const std::string path = platform::MapPath(name);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto file = std::make_unique<BufferedFile>();
+  file->handle = fd;
+  file->name = name.substr(0, 127);
+  file->capacity = bufferSize > 0 ? bufferSize : kFileBufferBytes;
+  file->slot = slot;
+  Slots()[slot] = std::move(file);
+  return Slots()[slot].get();
+}
+
+bool EnsureBuffer(BufferedFile* f) {
+  if (f->buffer) return true;
+  f->buffer.reset(static_cast<uint8_t*>(ZanthAlloc(f->capacity)));
+  if (!f->buffer) f->error = true;
+  return f->buffer != nullptr;
+}
+
+// Writes `count` bytes at `offset`; returns the bytes written.
+size_t WriteAt(BufferedFile* f, const uint8_t* data, size_t count, uint64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(f->handle, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done < count) f->error = true;
+  if (done > 0) f->wroteSinceSync = true;
+  return done;
+}
+
+size_t ReadAt(BufferedFile* f, uint8_t* data, size_t count, uint64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(f->handle, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void NoteExtent(BufferedFile* f) {
+  const uint64_t logical = f->bufferStart + f->position;
+  if (f->size != BufferedFile::kUnknownSize && logical > f->size) f->size = logical;
+}
+
+// Writes out pending data; afterwards the buffer is empty and starts at the logical position.
+void WriteOutPending(BufferedFile* f) {
+  if (!f->writing || f->position == 0) return;
+  WriteAt(f, f->buffer.get(), f->position, f->bufferStart);
+  f->bufferStart += f->position;
+  f->position = 0;
+}
+
+// Turns the record to reading: pending writes go out first.
+void ToReading(BufferedFile* f) {
+  if (!f->writing) return;
+  WriteOutPending(f);
+  f->writing = false;
+  f->fill = 0;
+}
+
+// Turns the record to writing: read-ahead is dropped, the buffer restarts at the logical position.
+void ToWriting(BufferedFile* f) {
+  if (f->writing) return;
+  f->bufferStart += f->position;
+  f->position = 0;
+  f->fill = 0;
+  f->writing = true;
+}
+
+}  // namespace
+
+BufferedFile* FileOpenRead(uint32_t bufferSize, const std::string& name) {
+  return OpenInSlot(bufferSize, name, O_RDONLY);
+}
+
+BufferedFile* FileOpenReadWrite(uint32_t bufferSize, const std::string& name) {
+  return OpenInSlot(bufferSize, name, O_RDWR);
+}
+
+BufferedFile* FileCreate(uint32_t bufferSize, const std::string& name) {
+  BufferedFile* f = OpenInSlot(bufferSize, name, O_RDWR | O_CREAT | O_TRUNC);
+  if (f) f->size = 0;
+  return f;
+}
+
+size_t FileReadBytes(BufferedFile* f, void* data, size_t count) {
+  ToReading(f);
+  auto* out = static_cast<uint8_t*>(data);
+  size_t done = 0;
+  while (done < count) {
+    if (f->position < f->fill) {
+      const size_t take = std::min<size_t>(count - done, f->fill - f->position);
+      std::memcpy(out + done, f->buffer.get() + f->position, take);
+      f->position += static_cast<uint32_t>(take);
+      done += take;
+      continue;
+    }
+    f->bufferStart += f->position;
+    f->position = 0;
+    f->fill = 0;
+    if (count - done >= f->capacity) {
+      // A large read bypasses the buffer.
+      const size_t n = ReadAt(f, out + done, count - done, f->bufferStart);
+      f->bufferStart += n;
+      done += n;
+      break;
+    }
+    if (!EnsureBuffer(f)) break;
+    f->fill = static_cast<uint32_t>(ReadAt(f, f->buffer.get(), f->capacity, f->bufferStart));
+    if (f->fill == 0) break;
+  }
+  if (done < count) f->error = true;
+  return done;
+}
+
+int FileReadByte(BufferedFile* f) {
+  uint8_t byte = 0;
+  return FileReadBytes(f, &byte, 1) == 1 ? byte : -1;
+}
+
+size_t FileWriteBytes(BufferedFile* f, const void* data, size_t count) {
+  ToWriting(f);
+  const auto* in = static_cast<const uint8_t*>(data);
+  if (count > f->capacity) {
+    WriteOutPending(f);
+    const size_t n = WriteAt(f, in, count, f->bufferStart);
+    f->bufferStart += n;
+    NoteExtent(f);
+    return n;
+  }
+  if (!EnsureBuffer(f)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    if (f->position == f->capacity) WriteOutPending(f);
+    const size_t take = std::min<size_t>(count - done, f->capacity - f->position);
+    std::memcpy(f->buffer.get() + f->position, in + done, take);
+    f->position += static_cast<uint32_t>(take);
+    done += take;
+  }
+  NoteExtent(f);
+  return done;
+}
+
+uint64_t FileTell(BufferedFile* f) { return f->bufferStart + f->position; }
+
+bool FileSeek(BufferedFile* f, uint64_t position) {
+  if (f->writing) {
+    WriteOutPending(f);
+    f->bufferStart = position;
+    return true;
+  }
+  if (position >= f->bufferStart && position <= f->bufferStart + f->fill) {
+    f->position = static_cast<uint32_t>(position - f->bufferStart);
+    return true;
+  }
+  f->bufferStart = position;
+  f->position = 0;
+  f->fill = 0;
+  return true;
+}
+
+uint64_t FileLength(BufferedFile* f) {
+  if (f->size == BufferedFile::kUnknownSize) {
+    struct stat st{};
+    f->size = fstat(f->handle, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    NoteExtent(f);
+  }
+  return f->size;
+}
+
+bool FileAtEnd(BufferedFile* f) { return FileTell(f) >= FileLength(f); }
+
+void FileFlush(BufferedFile* f, bool toDisk) {
+  WriteOutPending(f);
+  if (toDisk && f->wroteSinceSync) {
+    ::fsync(f->handle);
+    f->wroteSinceSync = false;
+  }
+}
+
+void FileClose(BufferedFile* f) {
+  if (!f) return;
+  WriteOutPending(f);
+  const int slot = f->slot;
+  Slots()[slot].reset();
+}
+
+bool FileHadError(const BufferedFile* f) { return f->error; }
+const std::string& FileName(const BufferedFile* f) { return f->name; }
+int FileSlotOf(const BufferedFile* f) { return f->slot; }
+
+BufferedFile* FileInSlot(int slot) {
+  if (slot < 0 || slot >= kFileSlotCount) return nullptr;
+  return Slots()[slot].get();
+}
+
+int FilesInUse() {
+  int n = 0;
+  for (const auto& s : Slots()) n += s ? 1 : 0;
+  return n;
+}
+
+void CloseAllFiles() {
+  for (auto& s : Slots())
+    if (s) FileClose(s.get());
+}
+
+}  // namespace zanth

@@ -1,0 +1,114 @@
+#include "player/program.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/window.h"
+#include "platform/backend.h"
+#include "platform/command_line.h"
+#include "platform/message_box.h"
+#include "player/debug_file.h"
+#include "player/file_layer.h"
+#include "player/interpreter.h"
+#include "player/script_abort.h"
+#include "player/text.h"
+#include "player/variables.h"
+
+namespace zanth {
+
+void ResetVariableStack();  // commands_var.cpp
+
+namespace {
+
+constexpr const char* kProductTitle = "ZanthScript - V4.2a";
+
+void ShowUsageBox() {
+  platform::ShowMessageBox("ZanthScript V 4.2a - the Zanther script player",
+                           " Syntax:  ZanthScr  <Zanther Script[.zs]>");
+}
+
+void ShowInformationBox() {
+  platform::ShowMessageBox(kProductTitle,
+                           "ZanthScript plays Zanther video files and runs ZanthScript (.zs) scripts.\r\n"
+                           "Part of the Zanther tool set: ZanthScr, ZanthC, ZanthFR, zthinfo, Audiox, Pictox, QEL2EXE.");
+}
+
+// "/#123" (or "-#123", the number possibly negative) names a host window;
+// the switch is taken out of the command line. A lone "/#" is dropped too.
+bool TakeHostWindowSwitch(const std::string& word, uint32_t& hostWindow) {
+  if (word.size() < 2 || (word[0] != '/' && word[0] != '-') || word[1] != '#') return false;
+  std::string_view digits(word);
+  digits.remove_prefix(2);
+  if (digits.empty()) return true;
+  size_t i = digits[0] == '-' ? 1 : 0;
+  if (i >= digits.size()) return false;
+  for (size_t k = i; k < digits.size(); ++k)
+    if (digits[k] < '0' || digits[k] > '9') return false;
+  hostWindow = static_cast<uint32_t>(TextToNumber(digits));
+  return true;
+}
+
+void ResetInterpreter() {
+  Interpreter& in = Interp();
+  in = Interpreter{};
+  ResetVariables();
+  ResetVariableStack();
+  DebugFileClose();
+  CloseAllFiles();
+}
+
+}  // namespace
+
+int RunProgram(int argc, const char* const* argv) {
+  ResetInterpreter();
+  Interpreter& in = Interp();
+
+  // The host-window switch and the check for other switches work on the
+  // words as given, so that a path beginning with "/" is never a switch.
+  std::vector<const char*> words{argc > 0 ? argv[0] : "ZanthScr"};
+  bool sawSwitch = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word(argv[i]);
+    if (TakeHostWindowSwitch(word, in.HostWindow)) continue;
+    if (platform::IsSwitchWord(word)) sawSwitch = true;
+    words.push_back(argv[i]);
+  }
+  // A host window would be another program's window that waits for our
+  // notices; no such windows exist here, so the switch has no further effect.
+  PumpWindowMessages();
+  SetOutputDefaults();
+
+  std::string commandLine = platform::JoinCommandLine(static_cast<int>(words.size()), words.data());
+  Trim(commandLine);
+  CloseDisplay();
+  SetOutputDefaults();
+
+  if (sawSwitch) {
+    ShowUsageBox();
+  } else {
+    std::string rest = commandLine;
+    std::string scriptName = SplitFirstToken(rest);
+    in.commandLineRest = rest;
+    in.ScriptName.clear();
+    try {
+      if (scriptName.empty()) {
+        std::string name = "autoexec.zs";
+        if (!RunScript(name)) ShowUsageBox();
+      } else if (!RunScript(scriptName)) {
+        ScriptError("  Error opening:\r\n    ", scriptName, "\r\n");
+      }
+    } catch (const ScriptAbort&) {
+      // The error box has been shown; the program ends normally.
+    }
+  }
+
+  CloseAllFiles();
+  CloseDisplay();
+  SetOutputDefaults();
+  if (in.showInfoBoxAtExit) ShowInformationBox();
+  platform::ShutdownBackend();
+  return 0;
+}
+
+}  // namespace zanth
