@@ -1,0 +1,94 @@
+#pragma once
+// Runs ZanthScr in-process on small scripts in a temporary folder, for tests.
+//
+//   ScriptHarness h;
+//   std::string boxes = h.Run("VARSET A 5\n");
+//   EXPECT_EQ(h.Variable("A"), "5");
+//   EXPECT_EQ(ScriptHarness::ErrorBox(boxes), "");
+//
+// The run happens with the folder as the current directory and with the
+// headless backend, so every message box is captured as text.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/program.h"
+#include "player/variables.h"
+
+class ScriptHarness {
+ public:
+  ScriptHarness() {
+    setenv("ZANTH_HEADLESS", "1", 1);
+    char pattern[] = "/tmp/zanth_test_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) std::abort();
+    dir_ = made;
+  }
+  ~ScriptHarness() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  ScriptHarness(const ScriptHarness&) = delete;
+  ScriptHarness& operator=(const ScriptHarness&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  void WriteFile(const std::string& name, const std::string& contents) const {
+    std::filesystem::path p = dir_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << contents;
+  }
+
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Writes `script` as main.zs and runs "ZanthScr main.zs <args>"; returns
+  // what the run printed to stderr (the message boxes).
+  std::string Run(const std::string& script, const std::vector<std::string>& args = {}) {
+    WriteFile("main.zs", script);
+    std::vector<std::string> words{"ZanthScr", "main.zs"};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunCommandLine(words);
+  }
+
+  // Runs ZanthScr with exactly these words (words[0] is the program name).
+  std::string RunCommandLine(const std::vector<std::string>& words) {
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    testing::internal::CaptureStderr();
+    zanth::RunProgram(static_cast<int>(argv.size()), argv.data());
+    std::string printed = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(previous);
+    return printed;
+  }
+
+  // A variable's value after the run.
+  static std::string Variable(const std::string& name) { return zanth::GetVariable(name); }
+
+  // The text of the first box titled `title` in `printed`, "" when none.
+  static std::string Box(const std::string& printed, const std::string& title) {
+    const std::string head = "[message box] " + title + "\n";
+    size_t at = printed.find(head);
+    if (at == std::string::npos) return "";
+    at += head.size();
+    size_t end = printed.find("[end message box]\n", at);
+    return printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  static std::string ErrorBox(const std::string& printed) { return Box(printed, "Error"); }
+
+ private:
+  std::filesystem::path dir_;
+};
