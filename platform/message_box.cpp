@@ -47,7 +47,14 @@ Uint32 SdlFlags(MessageIcon icon) {
   return 0;
 }
 
+MessageBoxObserver& Observer() {
+  static MessageBoxObserver observer = nullptr;
+  return observer;
+}
+
 }  // namespace
+
+void SetMessageBoxObserver(MessageBoxObserver observer) { Observer() = observer; }
 
 std::string FormatHeadlessMessageBox(std::string_view title, std::string_view text) {
   std::string out = "[message box] ";
@@ -63,6 +70,7 @@ MessageResult ShowMessageBox(std::string_view title, std::string_view text, Mess
                              MessageButtons buttons, int defaultIndex) {
   std::vector<ButtonSpec> specs = ButtonsOf(buttons);
   if (defaultIndex < 0 || defaultIndex >= static_cast<int>(specs.size())) defaultIndex = 0;
+  if (Observer()) return Observer()(title, text);
 
   if (ActiveBackend() == Backend::kSdl) {
     std::string titleText(title);

@@ -26,6 +26,11 @@ MessageResult ShowMessageBox(std::string_view title, std::string_view text,
                              MessageButtons buttons = MessageButtons::kOk,
                              int defaultIndex = 0);
 
+// Replaces the showing of boxes: while set, every box is handed to `observer`
+// and its answer returned (fuzzing and embedding). Null restores the boxes.
+using MessageBoxObserver = MessageResult (*)(std::string_view title, std::string_view text);
+void SetMessageBoxObserver(MessageBoxObserver observer);
+
 // The headless rendering of a box, as written to stderr.
 std::string FormatHeadlessMessageBox(std::string_view title, std::string_view text);
 

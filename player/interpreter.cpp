@@ -56,7 +56,9 @@ bool ReadScriptLine(BufferedFile* file, std::string& line) {
   return any;
 }
 
-void Compile(BufferedFile* file, std::vector<uint8_t>& code) {
+}  // namespace
+
+void CompileScript(BufferedFile* file, std::vector<uint8_t>& code) {
   Interpreter& in = Interp();
   const uint64_t length = FileLength(file);
   if (length > kLargestScriptBytes) ScriptError("  Script file too large:\r\n    ", FileName(file), "\r\n");
@@ -92,6 +94,8 @@ void Compile(BufferedFile* file, std::vector<uint8_t>& code) {
     ++in.LineNumber;
   }
 }
+
+namespace {
 
 void AfterCommandHousekeeping() {
   Housekeeping();
@@ -261,7 +265,7 @@ bool RunScript(std::string& name, const char* startLabel) {
   in.labelBase = in.labels.size();
 
   std::vector<uint8_t> code;
-  Compile(file, code);
+  CompileScript(file, code);
   FileClose(file);
   if (code.size() > UINT32_MAX) ScriptError("  Script file too large:\r\n    ", name, "\r\n");
 

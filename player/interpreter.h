@@ -75,6 +75,12 @@ Interpreter& Interp();
 // could not be opened; true after the script ended.
 bool RunScript(std::string& name, const char* startLabel = nullptr);
 
+struct BufferedFile;
+
+// The loader: compiles an open script file into command records (appending
+// its labels to the label table). Reports bad lines through ScriptError.
+void CompileScript(BufferedFile* file, std::vector<uint8_t>& code);
+
 // The position of `name` (upper-cased by the caller or not) among the innermost
 // script's labels, latest definition first; -1 when not found.
 int64_t FindLabel(std::string_view name);

@@ -1,0 +1,1 @@
+VARSET X '%A%'

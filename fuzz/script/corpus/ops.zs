@@ -1,0 +1,4 @@
+goto, x
+  # c
+
+COMPUTE R 1 + -2 * A <>= @< "unclosed
