@@ -1,56 +1,13 @@
 #include "decoder/sound_dpcm.h"
 
-#include <algorithm>
 #include <array>
-#include <cassert>
-#include <cstring>
 
 #include "decoder/bit_reader.h"
 #include "decoder/byte_tree.h"
+#include "decoder/ring_output.h"
 
 namespace zanth {
 namespace {
-
-// Writes into the ring, wrapping at its end, never more than it was told to.
-class RingOutput {
- public:
-  RingOutput(uint8_t* start, uint8_t* end, uint8_t* pos, uint32_t length)
-      : start_(start), end_(end), pos_(pos), left_(length) {}
-
-  uint32_t left() const { return left_; }
-
-  void Put(const uint8_t* bytes, size_t count) {
-    if (count > left_) count = left_;
-    left_ -= static_cast<uint32_t>(count);
-    while (count > 0) {
-      const size_t run = std::min(count, static_cast<size_t>(end_ - pos_));
-      std::memcpy(pos_, bytes, run);
-      Advance(run);
-      bytes += run;
-      count -= run;
-    }
-  }
-
-  void FillRest(uint8_t value) {
-    while (left_ > 0) {
-      const size_t run = std::min(static_cast<size_t>(left_), static_cast<size_t>(end_ - pos_));
-      std::memset(pos_, value, run);
-      Advance(run);
-      left_ -= static_cast<uint32_t>(run);
-    }
-  }
-
- private:
-  void Advance(size_t count) {
-    pos_ += count;
-    if (pos_ == end_) pos_ = start_;
-  }
-
-  uint8_t* start_;
-  uint8_t* end_;
-  uint8_t* pos_;
-  uint32_t left_;
-};
 
 // The channel's delta trees: one per channel for 8-bit data, a low-byte and a
 // high-byte tree per channel for 16-bit data, in the payload's order.
@@ -101,8 +58,6 @@ bool DecodeFrames(BitReader& bits, const Trees& trees, uint8_t* frame, RingOutpu
 
 bool DpcmDecode(const uint8_t* payload, size_t payloadBytes, uint32_t decodedLength, uint8_t* ringStart,
                 uint8_t* ringEnd, uint8_t* write, int silenceBits) {
-  assert(ringStart < ringEnd && write >= ringStart && write < ringEnd);
-  assert(decodedLength <= static_cast<size_t>(ringEnd - ringStart));
   RingOutput out(ringStart, ringEnd, write, decodedLength);
   BitReader bits(payload, payloadBytes);
   uint8_t silence = silenceBits == 16 ? 0x00 : 0x80;

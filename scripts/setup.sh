@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang pkg-config libclang-rt-14-dev
           libsdl2-dev libsndfile1-dev libsamplerate0-dev libpng-dev libjpeg-dev
-          libgif-dev libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev)
+          libgif-dev libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libfftw3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
