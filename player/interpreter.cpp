@@ -18,6 +18,18 @@ namespace {
 constexpr uint64_t kLargestScriptBytes = 64u << 20;
 constexpr size_t kLargestLine = kLineBufferBytes - 1;
 
+// Command indexes above the table's mark the lines of a text block.
+constexpr uint8_t kTextLineRecord = 255;
+constexpr uint8_t kTextEndRecord = 254;
+static_assert(kCommandCount < kTextEndRecord);
+
+bool IsTextEndLine(const std::string& line) {
+  std::string rest;
+  std::string word = SplitCommandWord(TrimmedView(line), rest);
+  UpperCase(word);
+  return word == "TEXTEND";
+}
+
 // The 7-character line number field of the trace: "%i:      " cut to 7.
 std::string LineField(int32_t line) {
   char buffer[32];
@@ -65,10 +77,19 @@ void CompileScript(BufferedFile* file, std::vector<uint8_t>& code) {
   code.reserve(static_cast<size_t>(length) + 64);
   in.LineNumber = 1;
   std::string line;
+  const int textBegin = FindCommand("TEXTBEGIN");
+  bool inTextBlock = false;
   while (FileTell(file) < length) {
     Housekeeping();
     if (!ReadScriptLine(file, line)) break;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (inTextBlock) {
+      const bool end = IsTextEndLine(line);
+      AppendRecord(code, in.LineNumber, end ? kTextEndRecord : kTextLineRecord, line);
+      inTextBlock = !end;
+      ++in.LineNumber;
+      continue;
+    }
     TrimLeft(line);
     if (line.empty() || line[0] == '#') {
       ++in.LineNumber;
@@ -91,6 +112,7 @@ void CompileScript(BufferedFile* file, std::vector<uint8_t>& code) {
     const int index = FindCommand(word);
     if (index < 0) ScriptError("  Bad script command:\r\n    ", word + " " + rest, "\r\n");
     AppendRecord(code, in.LineNumber, index, rest);
+    inTextBlock = index == textBegin;
     ++in.LineNumber;
   }
 }
@@ -178,6 +200,7 @@ void ExecuteRecords(const char* startLabel) {
     const char* text = reinterpret_cast<const char*>(code.data() + pos);
     in.ParamText.assign(text);
     in.programPosition = pos + static_cast<uint32_t>(in.ParamText.size()) + 1;
+    if (index == kTextLineRecord || index == kTextEndRecord) continue;  // a text block reached by a jump
     const Command& command = CommandAt(index);
     in.CurrentLine = std::string(command.name) + " " + in.ParamText;
     if (DebugFileIsOpen()) DebugWrite(in.DebugIndent + LineField(in.LineNumber) + in.CurrentLine);
@@ -229,6 +252,8 @@ void ScriptErrorLine(std::string_view message) { ScriptError(message, Interp().C
 
 int64_t FindLabel(std::string_view name) {
   const Interpreter& in = Interp();
+  // Label names are significant to their first 31 characters, as stored.
+  name = name.substr(0, kMaxLabelChars);
   for (size_t i = in.labels.size(); i-- > in.labelBase;) {
     if (in.labels[i].name == name) return in.labels[i].position;
   }
@@ -240,6 +265,26 @@ bool PushReturn(uint32_t position) {
   if (in.returnDepth >= kReturnStackEntries) return false;
   in.returnStack[in.returnDepth++] = position;
   return true;
+}
+
+bool NextTextBlockLine(std::string& line, bool& atEnd) {
+  Interpreter& in = Interp();
+  atEnd = false;
+  if (!in.code || in.programPosition >= in.codeEnd) {
+    atEnd = true;
+    return false;
+  }
+  const std::vector<uint8_t>& code = *in.code;
+  const uint32_t pos = in.programPosition;
+  const uint8_t kind = code[pos + 2];
+  if (kind != kTextLineRecord && kind != kTextEndRecord) {
+    atEnd = true;  // the block was cut short by the end of its script
+    return false;
+  }
+  line.assign(reinterpret_cast<const char*>(code.data() + pos + 3));
+  in.LineNumber = code[pos] | (code[pos + 1] << 8);
+  in.programPosition = pos + 3 + static_cast<uint32_t>(line.size()) + 1;
+  return kind == kTextLineRecord;
 }
 
 void Housekeeping() {

@@ -81,9 +81,17 @@ struct BufferedFile;
 // its labels to the label table). Reports bad lines through ScriptError.
 void CompileScript(BufferedFile* file, std::vector<uint8_t>& code);
 
-// The position of `name` (upper-cased by the caller or not) among the innermost
-// script's labels, latest definition first; -1 when not found.
+// The position of the label `name` (upper-case; only its first 31 characters
+// count) among the innermost script's labels, latest definition first; -1
+// when not found.
 int64_t FindLabel(std::string_view name);
+
+// Text blocks: the lines after a TEXTBEGIN line, up to a line whose first
+// word is TEXTEND, are stored as they stand (not compiled) right after the
+// TEXTBEGIN record. TEXTBEGIN takes them with NextTextBlockLine, which
+// advances the program position; it returns false after the TEXTEND line,
+// and at the end of the script (then `atEnd` is set).
+bool NextTextBlockLine(std::string& line, bool& atEnd);
 
 // After every command and inside waits: pumps the window's messages and
 // services the sound tracks.

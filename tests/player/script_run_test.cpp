@@ -184,3 +184,17 @@ TEST(ScriptRun, DebugFileSwitchesAndOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptRun, TextBlockLinesAreStoredNotCompiled) {
+  ScriptHarness h;
+  // The lines between TEXTBEGIN and TEXTEND are text, not commands: loading
+  // succeeds and the run reaches TEXTBEGIN itself.
+  const std::string box = ScriptHarness::ErrorBox(
+      h.Run("VARSET A 1\nTEXTBEGIN\nHello %A%\nnot a command\n  textend now\nVARSET B 2\n"));
+  EXPECT_EQ(ScriptHarness::Variable("A"), "1");
+  EXPECT_EQ(box.find("Bad script command"), std::string::npos) << box;
+}
+
+}  // namespace
