@@ -1,0 +1,36 @@
+#pragma once
+// Starting other programs without a shell, and collecting them when they end.
+//
+// A started program runs on its own: it gets its own session, the default
+// signal dispositions, standard input from the given descriptor (or
+// /dev/null), the player's standard output and error, and none of the
+// player's other open files. Nobody waits for it; its exit status is collected
+// by a SIGCHLD handler (installed at the first start, chaining to any handler
+// that was there) and by ReapStartedPrograms, so ended programs never linger
+// as zombies.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Starts argv[0] (a path: it is not looked up on PATH) with `argv`.
+// Returns 0 when the program runs, else the errno value of the failure
+// (ENOENT, EACCES, ENOEXEC, ENOMEM, ...). `argv` must not be empty.
+int StartProgram(const std::vector<std::string>& argv, int stdinFd = -1);
+
+// The full path of an executable regular file called `name` in one of the
+// folders of PATH; "" when there is none. `name` holds no "/".
+std::string FindProgramOnPath(std::string_view name);
+
+// True when `path` is a regular file that may be executed.
+bool IsExecutableFile(const std::string& path);
+
+// Collects every started program that has ended. Safe at any time.
+void ReapStartedPrograms();
+
+// Started programs not yet collected (tests).
+int StartedProgramsPending();
+
+}  // namespace platform

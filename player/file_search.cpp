@@ -1,0 +1,87 @@
+#include "player/file_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "player/text.h"
+#include "player/wildcard.h"
+
+namespace zanth {
+namespace {
+
+struct Search {
+  std::vector<FoundFile> matches;
+  size_t next = 0;
+};
+
+Search& TheSearch() {
+  static Search search;
+  return search;
+}
+
+bool LessIgnoringCase(const FoundFile& a, const FoundFile& b) {
+  const size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(UpperChar(a.name[i]));
+    const auto cb = static_cast<unsigned char>(UpperChar(b.name[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+}  // namespace
+
+uint32_t FileAttributesOf(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
+  uint32_t attributes = 0;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttribReadOnly;
+  std::string_view name(path);
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  name = name.substr(name.rfind('/') + 1);
+  if (!name.empty() && name.front() == '.' && name != "." && name != "..") attributes |= kAttribHidden;
+  attributes |= S_ISDIR(st.st_mode) ? kAttribDirectory : kAttribArchive;
+  return attributes;
+}
+
+bool BeginFileSearch(const std::string& absolutePattern) {
+  Search& search = TheSearch();
+  search = Search{};
+  const size_t slash = absolutePattern.rfind('/');
+  const std::string folder = slash == std::string::npos ? "./" : absolutePattern.substr(0, slash + 1);
+  const std::string pattern = slash == std::string::npos ? absolutePattern : absolutePattern.substr(slash + 1);
+  if (pattern.empty()) return false;
+
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir.get())) {
+    if (!WildcardMatch(pattern, entry->d_name)) continue;
+    FoundFile found;
+    found.name = entry->d_name;
+    found.path = folder + found.name;
+    found.attributes = FileAttributesOf(found.path);
+    if (found.attributes == 0) continue;  // vanished, or a link to nothing
+    search.matches.push_back(std::move(found));
+  }
+  std::sort(search.matches.begin(), search.matches.end(), LessIgnoringCase);
+  return !search.matches.empty();
+}
+
+bool NextFoundFile(FoundFile& out) {
+  Search& search = TheSearch();
+  if (search.next >= search.matches.size()) {
+    EndFileSearch();
+    return false;
+  }
+  out = std::move(search.matches[search.next++]);
+  return true;
+}
+
+void EndFileSearch() { TheSearch() = Search{}; }
+
+}  // namespace zanth
