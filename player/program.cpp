@@ -11,7 +11,9 @@
 #include "player/debug_file.h"
 #include "player/file_layer.h"
 #include "player/interpreter.h"
+#include "player/print_file.h"
 #include "player/script_abort.h"
+#include "player/script_files.h"
 #include "player/text.h"
 #include "player/variables.h"
 
@@ -56,6 +58,7 @@ void ResetInterpreter() {
   ResetVariableStack();
   DebugFileClose();
   CloseAllFiles();
+  ResetFileCommandState();
 }
 
 }  // namespace
@@ -103,6 +106,7 @@ int RunProgram(int argc, const char* const* argv) {
     }
   }
 
+  ClosePrintFile();  // a spooled print job is handed over here
   CloseAllFiles();
   CloseDisplay();
   SetOutputDefaults();

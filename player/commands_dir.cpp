@@ -1,0 +1,55 @@
+// The DIR commands: current folder, change, test, make and remove.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "player/commands.h"
+#include "player/file_paths.h"
+#include "player/params.h"
+#include "player/text.h"
+#include "player/variables.h"
+
+namespace zanth {
+namespace {
+
+std::string TrimmedFullPath(std::string path) {
+  Trim(path);
+  return FullPath(path);
+}
+
+}  // namespace
+
+void Cmd_DIRCURRENT() {
+  const std::string variable = NeedVariable();
+  SetVariable(variable, FullPath(""));
+}
+
+void Cmd_DIRCHANGE() {
+  const std::string variable = NeedVariable();
+  const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
+  StoreNumber(variable, ::chdir(path.c_str()) == 0 ? 1 : 0);
+}
+
+// A folder counts when the player could change to it.
+void Cmd_DIREXISTS() {
+  const std::string variable = NeedVariable();
+  const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
+  StoreNumber(variable, IsFolder(path) && ::access(path.c_str(), X_OK) == 0 ? 1 : 0);
+}
+
+void Cmd_DIRMAKE() {
+  const std::string variable = NeedVariable();
+  const std::string path = FullPath(NeedNonEmptyParameter());
+  StoreNumber(variable, ::mkdir(path.c_str(), 0777) == 0 ? 1 : 0);
+}
+
+void Cmd_DIRREMOVE() {
+  const std::string variable = NeedVariable();
+  const std::string path = FullPath(NeedNonEmptyParameter());
+  StoreNumber(variable, ::rmdir(path.c_str()) == 0 ? 1 : 0);
+}
+
+}  // namespace zanth

@@ -1,0 +1,166 @@
+// The SYSTEM commands (facts about the machine and the run, two output
+// choices), the environment commands and MCISENDSTRING.
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "decoder/clock.h"
+#include "decoder/zanth.h"
+#include "platform/host_info.h"
+#include "player/commands.h"
+#include "player/file_paths.h"
+#include "player/interpreter.h"
+#include "player/params.h"
+#include "player/system_choices.h"
+#include "player/text.h"
+#include "player/variables.h"
+
+extern char** environ;
+
+// The decoder's switch for its SIMD paths; taken only when the decoder
+// provides it (until then SYSTEMUSEMMX reports that no SIMD code is in use).
+uint32_t ZanthMMXMode(uint32_t mode) __attribute__((weak));
+
+namespace zanth {
+namespace {
+
+// The version the player reports: an NT-family system, as the Windows-NT
+// flag of the interpreter says.
+constexpr int32_t kReportedOsMajor = 10;
+constexpr int32_t kReportedOsMinor = 0;
+
+constexpr size_t kDateTimeBytes = 768;
+
+bool& DirectSoundFlag() {
+  static bool chosen = false;
+  return chosen;
+}
+
+int32_t ClampToInt32(uint64_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value); }
+
+// The environment entry whose name equals `name` without regard to case
+// (the old system's environment ignored case); null when there is none.
+const char* FindEnvironmentIgnoringCase(const std::string& name) {
+  if (const char* exact = std::getenv(name.c_str())) return exact;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    if (!equals || static_cast<size_t>(equals - *entry) != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) same = UpperChar((*entry)[i]) == name[i];
+    if (same) return equals + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool DirectSoundChosen() { return DirectSoundFlag(); }
+void ChooseDirectSound() { DirectSoundFlag() = true; }
+
+void Cmd_SYSTEMCOMMANDLINE() {
+  const std::string variable = NeedVariable();
+  std::string rest = Interp().commandLineRest;
+  Trim(rest);
+  SetVariable(variable, rest);
+}
+
+void Cmd_SYSTEMCURRENTSCRIPT() {
+  const std::string variable = NeedVariable();
+  SetVariable(variable, FullPath(Interp().ScriptName));
+}
+
+void Cmd_SYSTEMCURRENTEXE() {
+  const std::string variable = NeedVariable();
+  SetVariable(variable, platform::ExecutablePath());
+}
+
+void Cmd_SYSTEMPLATFORM() { SetVariable(NeedVariable(), "Win32"); }
+void Cmd_SYSTEMOSMAJOR() { StoreNumber(NeedVariable(), kReportedOsMajor); }
+void Cmd_SYSTEMOSMINOR() { StoreNumber(NeedVariable(), kReportedOsMinor); }
+
+// Memory of 2 GB and more is reported as 2147483647, as the old system did
+// for programs that could not address more.
+void Cmd_SYSTEMMEMORY() { StoreNumber(NeedVariable(), ClampToInt32(platform::AvailablePhysicalMemory())); }
+
+void Cmd_SYSTEMCOLORS() {
+  const std::string variable = NeedVariable();
+  int bits = platform::DesktopBitsPerPixel();
+  if (bits > 24) bits = 24;
+  if (bits < 1) bits = 1;
+  StoreNumber(variable, static_cast<int32_t>(1u << bits));
+}
+
+void Cmd_SYSTEMTIMER() { StoreNumber(NeedVariable(), static_cast<int32_t>(ZanthMilliseconds())); }
+
+void Cmd_SYSTEMDATETIME() {
+  const std::string variable = NeedVariable();
+  std::string format = NeedParameter();
+  for (char& c : format)
+    if (c == '^') c = '%';
+  std::string result;
+  if (!format.empty()) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[kDateTimeBytes];
+    // An unknown code is copied as it stands; a result that does not fit gives "".
+    const size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &local);
+    result.assign(buffer, n);
+  }
+  SetVariable(variable, result);
+}
+
+// Changing the desktop's display mode belongs to the display surface; until
+// it offers the modes, the number is read and the desktop stays as it is.
+void Cmd_SYSTEMDISPLAYRESOLUTION() { NeedNumber(); }
+
+void Cmd_SYSTEMUSEDIRECTSOUND() { ChooseDirectSound(); }
+
+void Cmd_SYSTEMUSEMMX() {
+  const std::string variable = NeedVariable();
+  const int32_t mode = NeedNumber();
+  const uint32_t inUse = ZanthMMXMode ? ZanthMMXMode(static_cast<uint32_t>(mode)) : 0;
+  StoreNumber(variable, inUse ? 1 : 0);
+}
+
+void Cmd_ENVGET() {
+  const std::string variable = NeedVariable();
+  std::string name = NeedNonEmptyParameter();
+  UpperCase(name);
+  const char* value = FindEnvironmentIgnoringCase(name);
+  SetVariable(variable, value ? value : "");
+}
+
+void Cmd_ENVSET() {
+  std::string name = NeedParameter();
+  const std::string value = NeedParameter();
+  UpperCase(name);
+  // A name the environment cannot hold (empty, or with "=") is ignored, as
+  // the system ignored it.
+  if (name.empty() || name.find('=') != std::string::npos) return;
+  // Entries that differ from the name only in case are the same variable.
+  std::vector<std::string> sameNames;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    if (!equals || static_cast<size_t>(equals - *entry) != name.size()) continue;
+    std::string candidate(*entry, name.size());
+    std::string upper = candidate;
+    UpperCase(upper);
+    if (upper == name) sameNames.push_back(std::move(candidate));
+  }
+  for (const std::string& other : sameNames) unsetenv(other.c_str());
+  if (!value.empty()) setenv(name.c_str(), value.c_str(), 1);
+}
+
+// There is no multimedia command interpreter here; every command string
+// fails the way an unknown device failed.
+void Cmd_MCISENDSTRING() {
+  const std::string variable = NeedVariable();
+  NeedParameter();
+  SetVariable(variable, "Error: The multimedia command interface is not available on this system.");
+}
+
+}  // namespace zanth

@@ -1,0 +1,115 @@
+// FILECOPY, FILERENAME and FILEDELETE: whole-file operations on one name or
+// on every file that a wildcard pattern matches.
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "player/commands.h"
+#include "player/file_copy.h"
+#include "player/file_paths.h"
+#include "player/file_search.h"
+#include "player/params.h"
+#include "player/wildcard.h"
+
+namespace zanth {
+namespace {
+
+enum class FileOperation { kCopy, kRename, kDelete };
+
+// An existing folder stands for every file in it.
+std::string AsPattern(std::string_view name) {
+  std::string full = FullPath(name);
+  if (IsFolder(full)) {
+    if (full.back() != '/') full += '/';
+    full += "*.*";
+  }
+  return full;
+}
+
+// The old system refused to delete a read-only file; so do we.
+bool DeleteOne(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+// Renames without replacing an existing target; a file is moved to another
+// file system by copying it and deleting the original.
+bool RenameOne(const std::string& source, const std::string& target) {
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // The file system cannot refuse to replace on its own.
+    if (PathExists(target)) return false;
+    if (::rename(source.c_str(), target.c_str()) == 0) return true;
+  }
+  if (errno != EXDEV || IsFolder(source) || PathExists(target)) return false;
+  if (!CopyFileContents(source, target)) return false;
+  if (::unlink(source.c_str()) == 0) return true;
+  ::unlink(target.c_str());
+  return false;
+}
+
+bool CopyOne(const std::string& source, const std::string& target) {
+  if (platform::EqualsIgnoringCase(source, target)) return false;
+  return CopyFileContents(source, target);
+}
+
+bool Apply(FileOperation op, const std::string& source, const std::string& targetPattern) {
+  if (op == FileOperation::kDelete) return DeleteOne(source);
+  const PathPieces pattern = SplitPath(targetPattern);
+  const std::string sourceName = source.substr(source.rfind('/') + 1);
+  const std::string target =
+      FullPath(pattern.directory + WildcardTarget(pattern.name + pattern.extension, sourceName));
+  return op == FileOperation::kCopy ? CopyOne(source, target) : RenameOne(source, target);
+}
+
+bool RunOperation(FileOperation op, std::string_view sourceName, std::string_view targetName) {
+  const std::string source = AsPattern(sourceName);
+  const std::string target = AsPattern(targetName.empty() ? std::string_view("*.*") : targetName);
+  if (!HasWildcards(source)) return Apply(op, source, target);
+
+  // All matches are taken before the first operation, so that files which
+  // the operation creates in the same folder are never matched themselves.
+  // Folders (among them "." and "..") are left alone.
+  std::vector<std::string> files;
+  if (BeginFileSearch(source)) {
+    FoundFile found;
+    while (NextFoundFile(found))
+      if ((found.attributes & kAttribDirectory) == 0) files.push_back(found.path);
+  }
+  for (const std::string& file : files)
+    if (!Apply(op, file, target)) return false;
+  return true;
+}
+
+}  // namespace
+
+void Cmd_FILECOPY() {
+  const std::string variable = NeedVariable();
+  const std::string source = NeedNonEmptyParameter();
+  const std::string target = NeedNonEmptyParameter();
+  StoreNumber(variable, RunOperation(FileOperation::kCopy, source, target) ? 1 : 0);
+}
+
+void Cmd_FILERENAME() {
+  const std::string variable = NeedVariable();
+  const std::string source = NeedNonEmptyParameter();
+  const std::string target = NeedNonEmptyParameter();
+  StoreNumber(variable, RunOperation(FileOperation::kRename, source, target) ? 1 : 0);
+}
+
+void Cmd_FILEDELETE() {
+  const std::string variable = NeedVariable();
+  const std::string pattern = NeedNonEmptyParameter();
+  StoreNumber(variable, RunOperation(FileOperation::kDelete, pattern, "") ? 1 : 0);
+}
+
+}  // namespace zanth
