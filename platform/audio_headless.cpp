@@ -1,0 +1,143 @@
+#include "platform/audio_headless.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/audio_capture.h"
+
+namespace platform {
+namespace {
+
+struct HeadlessTrack {
+  uint32_t bytesPerSecond = 0;
+  uint32_t blockAlign = 1;
+  bool paused = false;
+  bool playing = false;        // a span is running: bytes are due by the clock
+  uint32_t spanStartMs = 0;
+  uint64_t spanBytes = 0;      // bytes taken since the span started
+  uint32_t played = 0;         // bytes taken since open or reset
+  std::shared_ptr<AudioCapture> capture;
+};
+
+struct Backend {
+  AudioClock clock = nullptr;
+  zanth::BackendTrack* tracks = nullptr;
+};
+
+Backend& State() {
+  static Backend backend;
+  return backend;
+}
+
+HeadlessTrack& Of(zanth::BackendTrack* track) { return *static_cast<HeadlessTrack*>(track->backendData); }
+
+// Takes `count` bytes from the read side of the ring.
+void Take(zanth::BackendTrack* track, HeadlessTrack& h, uint32_t count) {
+  while (count > 0) {
+    const uint32_t run = std::min<uint32_t>(count, static_cast<uint32_t>(track->ringEnd - track->readPos));
+    if (h.capture) AudioCaptureWrite(*h.capture, track->readPos, run);
+    track->readPos += run;
+    if (track->readPos == track->ringEnd) track->readPos = track->ringStart;
+    track->fill.fetch_sub(run);
+    count -= run;
+  }
+}
+
+// Plays the track up to the clock's `now`.
+void Advance(zanth::BackendTrack* track, uint32_t now) {
+  HeadlessTrack& h = Of(track);
+  if (h.paused) return;
+  if (!h.playing) {
+    if (track->fill.load() == 0) {
+      track->needsPriming.store(true);
+      return;
+    }
+    h.playing = true;
+    h.spanStartMs = now;
+    h.spanBytes = 0;
+  }
+  uint64_t due = uint64_t{now - h.spanStartMs} * h.bytesPerSecond / 1000;
+  due -= due % h.blockAlign;
+  if (due <= h.spanBytes) return;
+  const uint64_t wanted = due - h.spanBytes;
+  const uint32_t available = track->fill.load();
+  const uint32_t taken = static_cast<uint32_t>(std::min<uint64_t>(wanted, available));
+  Take(track, h, taken);
+  h.spanBytes += taken;
+  h.played += taken;
+  if (taken < wanted) {
+    // Ran dry: the device stops until sound arrives again.
+    h.playing = false;
+    track->needsPriming.store(true);
+  }
+}
+
+uint32_t Now() { return State().clock(); }
+
+bool Open(zanth::BackendTrack* track, uint32_t /*openFlags*/) {
+  const zanth::TrackFormat& f = track->format;
+  if (f.sampleRate == 0 || (f.channels != 1 && f.channels != 2) || (f.bitsPerSample != 8 && f.bitsPerSample != 16)) {
+    return false;
+  }
+  auto* h = new HeadlessTrack;
+  h->bytesPerSecond = f.BytesPerSecond();
+  h->blockAlign = f.BlockAlign();
+  h->capture = OpenAudioCapture(track->trackIndex, f.sampleRate, f.channels, f.bitsPerSample);
+  track->backendData = h;
+  track->next = State().tracks;
+  State().tracks = track;
+  return true;
+}
+
+void Service() {
+  const uint32_t now = Now();
+  for (zanth::BackendTrack* t = State().tracks; t; t = t->next) Advance(t, now);
+}
+
+void Close(zanth::BackendTrack* track) {
+  zanth::BackendTrack** link = &State().tracks;
+  while (*link && *link != track) link = &(*link)->next;
+  if (*link) *link = track->next;
+  track->next = nullptr;
+  delete &Of(track);
+  track->backendData = nullptr;
+}
+
+uint32_t PlayedPosition(zanth::BackendTrack* track) {
+  Advance(track, Now());
+  return Of(track).played;
+}
+
+void Reset(zanth::BackendTrack* track) {
+  HeadlessTrack& h = Of(track);
+  h.playing = false;
+  h.spanBytes = 0;
+  h.played = 0;
+}
+
+void Stop(zanth::BackendTrack* track) {
+  Advance(track, Now());
+  HeadlessTrack& h = Of(track);
+  h.paused = true;
+  h.playing = false;
+}
+
+bool Start(zanth::BackendTrack* track) {
+  Of(track).paused = false;
+  return true;
+}
+
+void VolumeAndPan(zanth::BackendTrack*, int32_t, int32_t) {}
+
+constexpr zanth::SoundBackend kHeadless = {
+    "headless", Open, Service, Close, PlayedPosition, Reset, Stop, Start, VolumeAndPan,
+};
+
+}  // namespace
+
+const zanth::SoundBackend& HeadlessSoundBackend(AudioClock clock) {
+  if (clock) State().clock = clock;
+  return kHeadless;
+}
+
+}  // namespace platform
