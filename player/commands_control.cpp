@@ -52,17 +52,22 @@ bool ReadAndCompare() {
 // reuses CurrentLine, ParamText and LineNumber; they are put back afterwards
 // so that whatever follows the parameters on the calling line (a comment or
 // "; command") is handled like on any other line, and errors there name the
-// calling line.
+// calling line. The trace indentation is put back too: a called script that
+// ends by a RETURN (as the subroutine of CALLANDGOSUB does) or by EXIT inside
+// a GOSUB would otherwise leave the caller's lines indented two blanks too
+// little or too much, out of step with the scripts and GOSUBs really running.
 void CallScript(std::string file, const char* startLabel) {
   Interpreter& in = Interp();
   const std::string savedName = in.ScriptName;
   const std::string savedLine = in.CurrentLine;
   const std::string savedRest = in.ParamText;
+  const std::string savedIndent = in.DebugIndent;
   const int32_t savedLineNumber = in.LineNumber;
   if (!RunScript(file, startLabel)) ScriptErrorLine(kErrorOpeningScript);
   in.ScriptName = savedName;
   in.CurrentLine = savedLine;
   in.ParamText = savedRest;
+  in.DebugIndent = savedIndent;
   in.LineNumber = savedLineNumber;
 }
 

@@ -8,10 +8,12 @@
 #include "platform/backend.h"
 #include "platform/command_line.h"
 #include "platform/message_box.h"
+#include "platform/time.h"
 #include "player/debug_file.h"
 #include "player/file_layer.h"
 #include "player/interpreter.h"
 #include "player/print_file.h"
+#include "player/random.h"
 #include "player/script_abort.h"
 #include "player/script_files.h"
 #include "player/text.h"
@@ -80,6 +82,10 @@ int RunProgram(int argc, const char* const* argv) {
   // A host window would be another program's window that waits for our
   // notices; no such windows exist here, so the switch has no further effect.
   PumpWindowMessages();
+  // The player's clock starts at 0 with the process, which would give every
+  // run the same random numbers; the system's millisecond count differs from
+  // run to run.
+  RandomSeed(platform::TickCountMs());
   SetOutputDefaults();
 
   std::string commandLine = platform::JoinCommandLine(static_cast<int>(words.size()), words.data());
