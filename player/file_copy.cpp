@@ -45,12 +45,13 @@ bool WriteAll(int fd, const char* data, size_t count) {
 }  // namespace
 
 bool CopyFileContents(const std::string& source, const std::string& target) {
-  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: a pipe or device named as the source must not hang the player.
+  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat sourceStat{};
-  if (in.get() < 0 || fstat(in.get(), &sourceStat) != 0 || S_ISDIR(sourceStat.st_mode)) return false;
+  if (in.get() < 0 || fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return false;
   struct stat targetStat{};
   if (stat(target.c_str(), &targetStat) == 0 &&
-      (S_ISDIR(targetStat.st_mode) ||
+      (!S_ISREG(targetStat.st_mode) ||
        (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)))
     return false;
 

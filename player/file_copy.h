@@ -8,8 +8,9 @@ namespace zanth {
 // Copies the native file `source` to `target` in 4096-byte pieces: the target
 // is created anew (or truncated) and gets the source's access and change
 // times. Fails, leaving the target untouched, when the source cannot be read
-// or is a folder, or when the target is the source itself (the same file
-// under any name); a target left incomplete by a failure is deleted.
+// or is no plain file (a folder, a pipe, a device), when the target exists as
+// anything but a plain file, or when the target is the source itself (the
+// same file under any name); a target left incomplete by a failure is deleted.
 bool CopyFileContents(const std::string& source, const std::string& target);
 
 }  // namespace zanth
