@@ -21,11 +21,6 @@ constexpr const char* kLabelNotFound = "  Label not found:\r\n    ";
 constexpr const char* kTooManyGosubs = "  Too many GOSUBs.";
 constexpr const char* kErrorOpeningScript = "  Error opening script in command:\r\n    ";
 
-// A text that the loop will run as a command line must fit the line buffer.
-void CutToLine(std::string& text) {
-  if (text.size() >= kLineBufferBytes) text.resize(kLineBufferBytes - 1);
-}
-
 // Reads a label parameter and continues at that label of the innermost script.
 void JumpToLabelParameter() {
   std::string label = NeedNonEmptyParameter();
@@ -98,9 +93,11 @@ void Cmd_GOSUB() {
 void Cmd_RETURN() {
   Interpreter& in = Interp();
   TrimLeft(in.ParamText);
-  if (in.returnDepth > 0) {
-    // Popping a script's end marker jumps past its last record, which ends
-    // that script as if its last line had run.
+  // Popping a script's end marker jumps past its last record, which ends
+  // that script as if its last line had run. The entries below it belong to
+  // the calling scripts: their positions lie in other code buffers, so a
+  // second RETURN on the same line ("RETURN ; RETURN") only leaves the script.
+  if (in.returnDepth > in.returnBase) {
     in.programPosition = in.returnStack[--in.returnDepth];
     const size_t indent = in.DebugIndent.size();
     in.DebugIndent.resize(indent >= 2 ? indent - 2 : 0);
@@ -115,7 +112,6 @@ void Cmd_IF() {
   if (ReadAndCompare()) {
     // The rest of the line is the command to run; the loop runs it next.
     in.CurrentLine = in.ParamText;
-    CutToLine(in.CurrentLine);
     in.RunState = kRunCurrentLine;
   } else {
     in.ParamText.clear();
@@ -149,7 +145,6 @@ void Cmd_INTERPRET() {
   // is empty.
   const ParamKind kind = NextParam(in.CurrentLine, 1);
   if (kind == PARAM_NONE || in.CurrentLine.empty()) ScriptErrorLine(kNeedNonEmpty);
-  CutToLine(in.CurrentLine);
   in.RunState = kRunCurrentLine;
 }
 

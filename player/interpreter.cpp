@@ -306,6 +306,7 @@ bool RunScript(std::string& name, const char* startLabel) {
   const uint32_t callerCodeEnd = in.codeEnd;
   const uint32_t callerPosition = in.programPosition;
   const int callerDepth = in.returnDepth;
+  const int callerReturnBase = in.returnBase;
   const std::vector<uint8_t>* callerCode = in.code;
   in.labelBase = in.labels.size();
 
@@ -316,6 +317,7 @@ bool RunScript(std::string& name, const char* startLabel) {
 
   // Every run occupies one return entry with its end marker, so a RETURN
   // without a GOSUB ends the script.
+  in.returnBase = in.returnDepth;
   if (!PushReturn(static_cast<uint32_t>(code.size()))) ScriptError("  Too many GOSUBs.");
   in.code = &code;
   in.codeEnd = static_cast<uint32_t>(code.size());
@@ -326,6 +328,7 @@ bool RunScript(std::string& name, const char* startLabel) {
   in.labels.resize(in.labelBase);
   in.labelBase = callerLabelBase;
   in.returnDepth = callerDepth;
+  in.returnBase = callerReturnBase;
   in.code = callerCode;
   in.programPosition = callerPosition;
   if (DebugFileIsOpen()) DebugWrite("\r\n");

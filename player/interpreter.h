@@ -48,6 +48,7 @@ struct Interpreter {
 
   std::array<uint32_t, kReturnStackEntries> returnStack{};
   int returnDepth = 0;
+  int returnBase = 0;  // where the innermost script's end marker sits; RETURN pops no lower
 
   std::string DebugIndent;
   uint32_t HostWindow = 0;

@@ -194,6 +194,15 @@ TEST(Control, CalledScripts) {
   EXPECT_EQ(ScriptHarness::Variable("HELPED"), "yes");
   EXPECT_EQ(ScriptHarness::Variable("X"), "continued");
 
+  // A second RETURN after the called script's end marker must not pop the
+  // caller's GOSUB entry (a position in the caller's code) into the called
+  // script: it only leaves the called script.
+  h.WriteFile("twice.zs", "RETURN ; RETURN\nVARSET Y 'not run'\nVARSET Y 'abcdefghijklmnopqrstuvwxyz'\n");
+  printed = h.Run("GOSUB 'S'\nVARSET X 'back'\nEND\n:S\nCALL 'twice'\nRETURN\n");
+  EXPECT_EQ(ScriptHarness::ErrorBox(printed), "");
+  EXPECT_EQ(ScriptHarness::Variable("X"), "back");
+  EXPECT_EQ(ScriptHarness::Variable("Y"), "");
+
   struct ErrorCase {
     const char* script;
     std::string error;
