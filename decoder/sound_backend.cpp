@@ -2,6 +2,7 @@
 
 #include "decoder/clock.h"
 #include "platform/audio_headless.h"
+#include "platform/audio_sdl.h"
 #include "platform/backend.h"
 
 namespace zanth {
@@ -11,11 +12,10 @@ const SoundBackend* g_installed = nullptr;
 
 // The one place that picks the default back-end for this machine.
 const SoundBackend& DefaultSoundBackend() {
-  switch (platform::ActiveBackend()) {
-    case platform::Backend::kSdl:
-      // No SDL audio back-end yet: sound is consumed silently at its rate.
-    case platform::Backend::kHeadless:
-      break;
+  // With a display, real sound when a device opens; otherwise (and in
+  // headless runs) the sound is consumed silently at its real rate.
+  if (platform::ActiveBackend() == platform::Backend::kSdl && platform::SdlAudioAvailable()) {
+    return platform::SdlSoundBackend();
   }
   return platform::HeadlessSoundBackend(&ZanthMilliseconds);
 }

@@ -56,8 +56,8 @@ struct SoundBackend {
 };
 
 // The installed table. When none is installed yet, the default for this
-// machine is installed first (the SDL audio back-end with a display, the
-// headless one otherwise).
+// machine is installed first (the SDL audio back-end with a display and a
+// sound device that opens, the headless one otherwise).
 const SoundBackend& InstalledSoundBackend();
 
 // Installs a table unless one is installed already; returns whether `backend`

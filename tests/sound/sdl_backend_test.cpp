@@ -1,0 +1,53 @@
+#include "platform/audio_sdl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/time.h"
+
+namespace zanth {
+namespace {
+
+TEST(SdlSoundBackend, FeedsTheDeviceAndCountsWhatItPlayed) {
+  // SDL's dummy driver plays in real time without hardware.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!platform::SdlAudioAvailable()) GTEST_SKIP() << "SDL has no audio driver here";
+  const SoundBackend& sdl = platform::SdlSoundBackend();
+
+  std::vector<uint8_t> ring(8192, 0x80);
+  BackendTrack track;
+  track.format = TrackFormat{8000, 1, 8};  // a quarter second is 2000 bytes
+  track.ringStart = ring.data();
+  track.ringEnd = ring.data() + ring.size();
+  track.readPos = ring.data() + 7000;  // the first feed wraps
+  ASSERT_TRUE(sdl.open(&track, 0));
+  sdl.service();
+  EXPECT_TRUE(track.needsPriming.load());  // never fed
+  EXPECT_EQ(sdl.playedPosition(&track), 0u);
+
+  track.fill = 6000;
+  sdl.service();
+  EXPECT_EQ(track.fill.load(), 4000u);
+  EXPECT_EQ(track.readPos, ring.data() + 808);
+
+  uint32_t last = 0;
+  for (int waited = 0; waited < 3000 && last == 0; waited += 10) {
+    platform::SleepMs(10);
+    const uint32_t now = sdl.playedPosition(&track);
+    ASSERT_GE(now, last);
+    ASSERT_LE(now, 2000u);
+    last = now;
+  }
+  EXPECT_GT(last, 0u) << "the device never took any sound";
+
+  sdl.stop(&track);
+  ASSERT_TRUE(sdl.start(&track));
+  sdl.reset(&track);
+  EXPECT_EQ(sdl.playedPosition(&track), 0u);
+  sdl.close(&track);
+}
+
+}  // namespace
+}  // namespace zanth
