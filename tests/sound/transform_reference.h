@@ -167,8 +167,10 @@ inline std::vector<double> InverseByDefinition(const TransformTrack& track, cons
     }
     for (uint32_t t = 0; t < n; ++t) {
       double sum = (c[0] + c[1] * (t % 2 ? -1.0 : 1.0)) / 2;
+      uint32_t m = 0;  // j x t mod n, kept exact by stepping
       for (uint32_t j = 1; j < n / 2; ++j) {
-        const uint32_t m = static_cast<uint32_t>((uint64_t{j} * t) % n);
+        m += t;
+        if (m >= n) m -= n;
         sum += c[2 * j] * cosTable[m] + c[2 * j + 1] * sinTable[m];
       }
       x[t] = sum;
@@ -179,7 +181,12 @@ inline std::vector<double> InverseByDefinition(const TransformTrack& track, cons
     for (uint32_t m = 0; m < 4 * n; ++m) cosTable[m] = std::cos(2 * pi * m / (4.0 * n));
     for (uint32_t t = 0; t < n; ++t) {
       double sum = 0;
-      for (uint32_t j = 0; j < n; ++j) sum += c[j] * cosTable[(uint64_t{j} * (2 * t + 1)) % (4 * n)];
+      uint32_t m = 0;  // j x (2t + 1) mod 4n
+      for (uint32_t j = 0; j < n; ++j) {
+        sum += c[j] * cosTable[m];
+        m += 2 * t + 1;
+        if (m >= 4 * n) m -= 4 * n;
+      }
       x[t] = sum;
     }
   }

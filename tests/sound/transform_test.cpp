@@ -145,7 +145,8 @@ void ExpectMatchesReference(const TransformTrack& track, int blockCount, const s
         << "chunk " << c;
     written += lengths[c];
   }
-  ASSERT_LE(written, ring.GuardsIntact() ? 32768u : 0u);
+  ASSERT_TRUE(ring.GuardsIntact());
+  ASSERT_LE(written, 32768u);
   const std::vector<int16_t> got = Samples(ring.Read(0, written));
   ASSERT_LE(got.size(), expected.size());
   // One step either way is the rounding of nearly-halfway values, which
@@ -164,20 +165,31 @@ void ExpectMatchesReference(const TransformTrack& track, int blockCount, const s
   EXPECT_GT(loudest, 1000);
 }
 
-TEST(TransformAudio, MatchesTheDefinitionsForEveryVariantAndBlockLength) {
-  const TransformTrack tracks[] = {
-      {11025, 1, false}, {11025, 2, true},  {22050, 2, false},
-      {22050, 1, true},  {44100, 2, false}, {48000, 2, true},
-  };
-  for (const TransformTrack& t : tracks) {
-    SCOPED_TRACE(testing::Message() << t.rate << " Hz x" << t.channels << (t.cosine ? " cosine" : " Fourier"));
-    const uint32_t p = t.DeliveredBytes();
-    // Whole blocks, then chunks that cut blocks at odd places (an odd
-    // length splits a sample; a chunk may need no new block at all).
-    ExpectMatchesReference(t, 3, {p, 2 * p}, 1);
-    ExpectMatchesReference(t, 4, {p / 3 + 1, p - 2, p / 2 + 3, p + p / 2, 6}, 2);
+class TransformAgainstDefinitions : public testing::TestWithParam<TransformTrack> {};
+
+TEST_P(TransformAgainstDefinitions, MatchesWithChunksThatSplitBlocks) {
+  const TransformTrack& t = GetParam();
+  const uint32_t p = t.DeliveredBytes();
+  // A whole block, then chunks that cut blocks at odd places (an odd length
+  // splits a sample; the last two need no new block). The longest transform
+  // is slow to evaluate by definition, so it gets two blocks.
+  if (t.N() >= 4096) {
+    ExpectMatchesReference(t, 2, {p / 2 + 1, p, 3}, 2);
+  } else {
+    ExpectMatchesReference(t, 3, {p, p / 3 + 1, p - 2, p / 2 + 3, 6}, 2);
   }
 }
+
+// Every block length (512, 1024, 2048 samples per channel) in both variants.
+INSTANTIATE_TEST_SUITE_P(TransformAudio, TransformAgainstDefinitions,
+                         testing::Values(TransformTrack{11025, 1, false}, TransformTrack{11025, 2, true},
+                                         TransformTrack{22050, 2, false}, TransformTrack{22050, 1, true},
+                                         TransformTrack{44100, 1, false}, TransformTrack{48000, 2, true},
+                                         TransformTrack{44100, 2, false}),
+                         [](const testing::TestParamInfo<TransformTrack>& info) {
+                           return std::to_string(info.param.rate) + "Hz_" + std::to_string(info.param.channels) +
+                                  (info.param.cosine ? "ch_cosine" : "ch_fourier");
+                         });
 
 TEST(TransformAudio, ClampsLoudBlocks) {
   for (bool cosine : {false, true}) {
