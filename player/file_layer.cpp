@@ -57,8 +57,11 @@ BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags
   const int slot = FreeSlot();
   if (slot < 0) return nullptr;
   const std::string path = platform::MapPath(name);
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  // Opened without blocking so that a named pipe without a writer cannot
+  // hang the player; transfers block as usual afterwards.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st{};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);

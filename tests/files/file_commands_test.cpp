@@ -50,6 +50,18 @@ TEST_F(FileCommands, WritesAppendsAndMeasures) {
   EXPECT_EQ(Var("X3"), "0");  // a folder is no file
 }
 
+// A named pipe without a writer must neither hang an open nor a copy.
+TEST_F(FileCommands, NamedPipesDoNotHang) {
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  const std::string err = Run("FILEEXISTS X 'pipe'\nFILEOPEN F 'pipe'\nFILEREAD L F\nFILEEOF E F\nFILECOPY C 'pipe' 'copy'\n");
+  EXPECT_EQ(ErrorText(err), "");
+  EXPECT_EQ(Var("X"), "1");
+  EXPECT_EQ(Var("L"), "");
+  EXPECT_EQ(Var("E"), "1");
+  EXPECT_EQ(Var("C"), "0");
+  EXPECT_FALSE(Exists("copy"));
+}
+
 // Numbers out of range, of empty slots and of slots that the interpreter
 // itself uses (the debug file) are all bad file numbers.
 TEST_F(FileCommands, BadFileNumbersStopTheScript) {
