@@ -7,8 +7,10 @@
 // end read as 0 and set a sticky overrun flag, so a caller checks overrun()
 // once per unit of work instead of after every read.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zanth {
 
@@ -53,8 +55,22 @@ class BitReader {
   size_t bitsLeft() const { return consumed_ >= size_ * 8 ? 0 : size_ * 8 - consumed_; }
 
  private:
-  // Makes at least n bits available; bytes past the end count as zero.
+  // Makes at least n bits available; bytes past the end count as zero. Away
+  // from the end it loads eight bytes at once and keeps the whole bytes that
+  // fit, so the buffer holds at most 63 bits and nothing above count_.
   void Fill(int n) {
+    if (count_ >= n) return;
+    if (next_ + 8 <= size_) {
+      uint64_t word;
+      std::memcpy(&word, data_ + next_, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      const int bytes = (63 - count_) >> 3;
+      word &= (uint64_t{1} << (bytes * 8)) - 1;
+      buffer_ |= word << count_;
+      next_ += static_cast<size_t>(bytes);
+      count_ += bytes * 8;
+      return;
+    }
     while (count_ < n) {
       uint64_t byte = next_ < size_ ? data_[next_] : 0;
       ++next_;
@@ -67,7 +83,7 @@ class BitReader {
   size_t size_ = 0;
   size_t next_ = 0;       // next byte to load into the buffer
   uint64_t buffer_ = 0;   // loaded bits not yet consumed, next bit lowest
-  int count_ = 0;         // number of valid bits in buffer_ (never above 32 + 7)
+  int count_ = 0;         // number of valid bits in buffer_ (never above 63)
   size_t consumed_ = 0;   // bits handed out
 };
 

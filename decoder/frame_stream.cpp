@@ -1,0 +1,226 @@
+#include "decoder/frame_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "decoder/allocator.h"
+#include "decoder/clock.h"
+
+namespace zanth {
+
+namespace {
+
+constexpr uint32_t kBlock = 4096;
+constexpr size_t kLargestDirectRead = 16384;
+
+std::atomic<uint32_t> gSimulatedReadRate{0};
+
+}  // namespace
+
+void SetSimulatedReadRate(uint32_t bytesPerSecond) { gSimulatedReadRate = bytesPerSecond; }
+uint32_t SimulatedReadRate() { return gSimulatedReadRate; }
+
+bool FileInput::OpenPath(const char* path) {
+  Close();
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  owned_ = true;
+#ifdef POSIX_FADV_SEQUENTIAL
+  (void)posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  base_ = 0;
+  return Measure();
+}
+
+bool FileInput::Adopt(int fd) {
+  Close();
+  if (fd < 0) return false;
+  const off_t here = ::lseek(fd, 0, SEEK_CUR);
+  if (here < 0) return false;
+  fd_ = fd;
+  owned_ = false;
+  base_ = static_cast<uint64_t>(here);
+  return Measure();
+}
+
+bool FileInput::Measure() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < base_) {
+    Close();
+    return false;
+  }
+  size_ = static_cast<uint64_t>(st.st_size) - base_;
+  return true;
+}
+
+void FileInput::Close() {
+  if (fd_ >= 0 && owned_) ::close(fd_);
+  fd_ = -1;
+  owned_ = false;
+  size_ = 0;
+}
+
+size_t FileInput::ReadAt(uint64_t offset, void* dst, size_t n) const {
+  size_t done = 0;
+  auto* out = static_cast<uint8_t*>(dst);
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(base_ + offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+FrameStream::~FrameStream() {
+  ZanthFree(all_);
+  ZanthFree(ring_);
+  ZanthFree(frameBuffer_);
+}
+
+bool FrameStream::StartStreaming(FileInput* file, uint64_t dataOffset, uint64_t dataSize, uint32_t ringSize,
+                                 uint32_t largestRecord, ZanthStatistics* stats) {
+  file_ = file;
+  dataOffset_ = dataOffset;
+  dataSize_ = dataSize;
+  ringSize_ = ringSize;
+  stats_ = stats;
+  ring_ = static_cast<uint8_t*>(ZanthAlloc(size_t{ringSize} + kBlock));
+  frameBufferSize_ = largestRecord + 8;
+  frameBuffer_ = static_cast<uint8_t*>(ZanthAlloc(frameBufferSize_));
+  if (!ring_ || !frameBuffer_) return false;
+  memoryBytes_ = size_t{ringSize} + kBlock + frameBufferSize_;
+  return true;
+}
+
+bool FrameStream::LoadAll(FileInput* file, uint64_t dataOffset, uint64_t dataSize, ZanthStatistics* stats,
+                          bool* shortRead) {
+  *shortRead = false;
+  all_ = static_cast<uint8_t*>(ZanthAlloc(static_cast<size_t>(dataSize) + 8));
+  if (!all_) return false;
+  memoryBytes_ = static_cast<size_t>(dataSize) + 8;
+  const uint32_t start = ZanthMilliseconds();
+  const size_t got = file->ReadAt(dataOffset, all_, static_cast<size_t>(dataSize));
+  stats->bytesRead += static_cast<uint32_t>(got);
+  stats->readTimeMs += ZanthMilliseconds() - start;
+  if (got != dataSize) {
+    *shortRead = true;
+    return false;
+  }
+  records_ = all_;
+  dataSize_ = dataSize;
+  return true;
+}
+
+void FrameStream::UseImage(const uint8_t* records, uint64_t dataSize) {
+  records_ = records;
+  dataSize_ = dataSize;
+}
+
+const uint8_t* FrameStream::Record(uint64_t offset, uint32_t size) {
+  if (!file_) return records_ + offset;
+  if (offset != streamPos_) Position(offset);
+  if (size > frameBufferSize_) return nullptr;
+  return Read(frameBuffer_, size) ? frameBuffer_ : nullptr;
+}
+
+size_t FrameStream::FileRead(uint64_t offset, uint8_t* dst, size_t n) {
+  const uint32_t start = ZanthMilliseconds();
+  const size_t got = file_->ReadAt(dataOffset_ + offset, dst, n);
+  const uint32_t rate = SimulatedReadRate();
+  if (throttle_ && rate != 0) {
+    const uint64_t wantMs = uint64_t{got} * 1000 / rate;
+    while (ZanthMilliseconds() - start < wantMs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  stats_->bytesRead += static_cast<uint32_t>(got);
+  stats_->readTimeMs += ZanthMilliseconds() - start;
+  return got;
+}
+
+void FrameStream::Position(uint64_t offset) {
+  // Bytes already in the ring are used where they are.
+  if (offset > streamPos_ && offset - streamPos_ < available_) {
+    const uint32_t skip = static_cast<uint32_t>(offset - streamPos_);
+    readPos_ = (readPos_ + skip) % ringSize_;
+    available_ -= skip;
+    streamPos_ = offset;
+    return;
+  }
+  readPos_ = writePos_ = 0;
+  available_ = 0;
+  streamPos_ = offset;
+  // Brings the file position to a 4096-byte boundary of the file, so every
+  // later read is aligned.
+  const uint64_t absolute = file_->base() + dataOffset_ + offset;
+  const uint32_t misalign = static_cast<uint32_t>(absolute % kBlock);
+  if (misalign != 0) (void)ReadIntoRing(kBlock - misalign);
+}
+
+// The file offset of the next byte to read into the ring.
+bool FrameStream::ReadIntoRing(size_t n) {
+  const uint64_t next = streamPos_ + available_;
+  if (next >= dataSize_) return false;
+  if (n > dataSize_ - next) n = static_cast<size_t>(dataSize_ - next);
+  if (n > ringSize_ - available_) return false;
+  const size_t got = FileRead(next, ring_ + writePos_, n);
+  // A block that ran past the ring's end lands in the spare bytes and is
+  // folded back to the start.
+  if (writePos_ + got > ringSize_) {
+    const size_t over = writePos_ + got - ringSize_;
+    std::memmove(ring_, ring_ + ringSize_, over);
+  }
+  writePos_ = static_cast<uint32_t>((writePos_ + got) % ringSize_);
+  available_ += static_cast<uint32_t>(got);
+  return got == n;
+}
+
+void FrameStream::CopyFromRing(uint8_t* dst, size_t n) {
+  const size_t first = n < ringSize_ - readPos_ ? n : ringSize_ - readPos_;
+  std::memcpy(dst, ring_ + readPos_, first);
+  std::memcpy(dst + first, ring_, n - first);
+  readPos_ = static_cast<uint32_t>((readPos_ + n) % ringSize_);
+  available_ -= static_cast<uint32_t>(n);
+  streamPos_ += n;
+}
+
+bool FrameStream::Read(uint8_t* dst, size_t n) {
+  const size_t fromRing = n < available_ ? n : available_;
+  CopyFromRing(dst, fromRing);
+  dst += fromRing;
+  n -= fromRing;
+  // The ring is empty now, so the file position is streamPos_, a block boundary.
+  while (n > kBlock) {
+    size_t chunk = n / kBlock * kBlock;
+    if (chunk > kLargestDirectRead) chunk = kLargestDirectRead;
+    if (FileRead(streamPos_, dst, chunk) != chunk) return false;
+    streamPos_ += chunk;
+    dst += chunk;
+    n -= chunk;
+  }
+  if (n == 0) return true;
+  (void)ReadIntoRing(kBlock);
+  if (available_ < n) return false;
+  CopyFromRing(dst, n);
+  return true;
+}
+
+bool FrameStream::ReadAheadStep() {
+  if (!file_ || ringSize_ - available_ < kBlock) return false;
+  const uint32_t before = available_;
+  const uint32_t start = ZanthMilliseconds();
+  (void)ReadIntoRing(kBlock);
+  if (available_ == before) return false;
+  stats_->readAheadBytes += available_ - before;
+  stats_->readAheadTimeMs += ZanthMilliseconds() - start;
+  if (available_ > stats_->largestReadAheadFill) stats_->largestReadAheadFill = available_;
+  return true;
+}
+
+}  // namespace zanth

@@ -1,0 +1,86 @@
+#pragma once
+// The library's side of a Zanth handle, shared by the files that implement
+// the public operations.
+
+#include <cstdint>
+
+#include "decoder/big_tree.h"
+#include "decoder/dirty_rects.h"
+#include "decoder/frame_record.h"
+#include "decoder/frame_stream.h"
+#include "decoder/sound_track.h"
+#include "decoder/video_decode.h"
+#include "decoder/zanth.h"
+
+namespace zanth {
+
+// Limits on what a file may ask for, checked before anything is allocated.
+constexpr uint32_t kMaxDimension = 16384;
+constexpr uint64_t kMaxPixels = uint64_t{8192} * 8192;
+constexpr uint32_t kMaxFrames = 1u << 26;
+
+struct OutputState {
+  bool present = false;
+  VideoTarget target;
+  uint32_t flags = 0;
+  uint16_t colours[256] = {};
+};
+
+}  // namespace zanth
+
+struct ZanthPrivate {
+  zanth::FileInput file;
+  zanth::FrameStream frames;
+  uint32_t recordCount = 0;          // frameCount + ring frame
+  uint64_t* recordOffsets = nullptr;  // recordCount + 1 offsets from record 0
+  uint8_t* recordTypes = nullptr;
+  uint32_t* recordSizes = nullptr;    // as in the file, flag bits included
+  uint64_t frameDataOffset = 0;
+  bool ringFrame = false;
+
+  zanth::VideoTrees trees;
+  zanth::VideoFormat format;
+  zanth::YMode yMode = zanth::YMode::kNone;
+  uint32_t storedHeight = 0;
+  uint8_t* changedMap = nullptr;
+  zanth::OutputState output;
+  const zanth::VideoDecoderTable* decoders = nullptr;  // chosen per frame by ZanthMMXMode's setting
+
+  // The prepared frame.
+  const uint8_t* record = nullptr;
+  uint32_t recordSize = 0;
+  zanth::FrameChunks chunks;
+  int32_t paletteFrame = -1;
+  bool paletteApplied = false;
+
+  zanth::DirtyRects dirty;
+
+  // Timing.
+  bool frameDue = false;
+  bool nextFrameTimeSet = false;
+  int64_t nextFrameTime = 0;         // 10-us units
+  uint32_t period = 0;
+  uint32_t periodBeforeOverride = 0;
+  bool decodedOnce = false;
+
+  zanth::SoundTracks tracks;
+  bool waitingForSound = false;
+  bool soundPaused = false;
+  uint32_t pausedFrame = 0;
+
+  uint64_t memoryBytes = 0;
+};
+
+namespace zanth {
+
+// Prepares the frame `z->currentFrame` names (loading its record, locating
+// its chunks, applying its palette); used by open, advance and seek.
+void PrepareCurrentFrame(Zanth* z);
+
+// Puts the handle into its read-error state with a debug message.
+void EnterErrorState(Zanth* z, uint32_t error, const char* message);
+
+// Adds to the handle's memory figures.
+void AccountMemory(Zanth* z, int64_t bytes);
+
+}  // namespace zanth

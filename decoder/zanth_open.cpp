@@ -1,0 +1,302 @@
+// Opening and closing a file: header, tables and trees read and checked,
+// buffering chosen, frame 0 prepared, tracks opened.
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "decoder/allocator.h"
+#include "decoder/clock.h"
+#include "decoder/frame_statistics.h"
+#include "decoder/zanth_internal.h"
+#include "platform/debug_output.h"
+
+namespace {
+
+using namespace zanth;
+
+std::atomic<int32_t> gFrameRateOverride{0};
+
+constexpr uint32_t kBlock = 4096;
+
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void Debug(const char* text) { platform::DebugOutput(text); }
+
+// Reads bytes at an offset of the source (file or image); false when short.
+class HeaderReader {
+ public:
+  HeaderReader(const FileInput* file, const uint8_t* image, uint64_t size) : file_(file), image_(image), size_(size) {}
+  uint64_t size() const { return size_; }
+  bool Read(uint64_t offset, void* dst, size_t n, ZanthStatistics* stats) const {
+    if (offset > size_ || n > size_ - offset) return false;
+    if (image_) {
+      std::memcpy(dst, image_ + offset, n);
+      return true;
+    }
+    const size_t got = file_->ReadAt(offset, dst, n);
+    stats->bytesRead += static_cast<uint32_t>(got);
+    return got == n;
+  }
+
+ private:
+  const FileInput* file_;
+  const uint8_t* image_;
+  uint64_t size_;
+};
+
+// Everything the open allocates, released in one place whatever step failed.
+void ReleaseInternals(Zanth* z) {
+  ZanthPrivate* p = z->internal;
+  if (!p) return;
+  p->tracks.CloseAll();
+  ZanthFree(p->recordOffsets);
+  ZanthFree(p->recordTypes);
+  ZanthFree(p->recordSizes);
+  ZanthFree(p->changedMap);
+  p->~ZanthPrivate();
+  ZanthFree(p);
+  z->internal = nullptr;
+}
+
+// Fails the open: frees what it made and says why.
+Zanth* Fail(Zanth* z, bool callerMemory, const char* message) {
+  Debug(message);
+  if (z) {
+    ReleaseInternals(z);
+    std::memset(z, 0, sizeof *z);
+    if (!callerMemory) ZanthFree(z);
+  }
+  return nullptr;
+}
+
+bool ValidHeader(const ZanthHeader& h) {
+  return std::memcmp(h.signature, "ZTH2", 4) == 0 || std::memcmp(h.signature, "ZTH4", 4) == 0;
+}
+
+uint32_t RoundUp(uint64_t v, uint32_t to) { return static_cast<uint32_t>((v + to - 1) / to * to); }
+
+}  // namespace
+
+namespace zanth {
+
+void AccountMemory(Zanth* z, int64_t bytes) {
+  ZanthPrivate* p = z->internal;
+  p->memoryBytes = static_cast<uint64_t>(static_cast<int64_t>(p->memoryBytes) + bytes);
+  z->stats.memoryInUse = static_cast<uint32_t>(p->memoryBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : p->memoryBytes);
+  if (z->stats.memoryInUse > z->stats.peakMemoryInUse) z->stats.peakMemoryInUse = z->stats.memoryInUse;
+}
+
+}  // namespace zanth
+
+void ZanthSetFrameRateOverride(int32_t frameRate) { gFrameRateOverride = frameRate; }
+void ZanthSetSimulatedReadRate(uint32_t bytesPerSecond) { zanth::SetSimulatedReadRate(bytesPerSecond); }
+
+Zanth* ZanthOpen(const ZanthSource& source, uint32_t flags, uint32_t readAheadSize, Zanth* handleMemory) {
+  const uint32_t start = ZanthMilliseconds();
+  const bool callerMemory = handleMemory != nullptr;
+  flags &= ~(kZanthOpenMemoryImage | kZanthOpenFileHandle | kZanthOpenCallerMemory);
+  if (callerMemory) flags |= kZanthOpenCallerMemory;
+
+  // The source.
+  FileInput file;
+  const uint8_t* image = nullptr;
+  uint64_t sourceSize = 0;
+  switch (source.kind) {
+    case ZanthSource::Kind::kPath:
+      if (!source.path) return nullptr;
+      Debug((std::string("ZanthOpen - file: ") + source.path + "\r\n").c_str());
+      if (!file.OpenPath(source.path)) return Fail(nullptr, callerMemory, "Couldn't open the Zanther file\r\n");
+      sourceSize = file.size();
+      break;
+    case ZanthSource::Kind::kFileDescriptor:
+      Debug(("ZanthOpen - file handle: " + std::to_string(source.fd) + "\r\n").c_str());
+      if (!file.Adopt(source.fd)) return Fail(nullptr, callerMemory, "Couldn't open the Zanther file\r\n");
+      flags |= kZanthOpenFileHandle;
+      sourceSize = file.size();
+      break;
+    case ZanthSource::Kind::kImage:
+      if (!source.image) return Fail(nullptr, callerMemory, "Couldn't open the Zanther file\r\n");
+      image = source.image;
+      sourceSize = source.imageSize;
+      flags |= kZanthOpenMemoryImage | kZanthOpenLoadAll;
+      break;
+  }
+
+  Zanth* z = handleMemory ? handleMemory : static_cast<Zanth*>(ZanthAlloc(sizeof(Zanth)));
+  if (!z) return Fail(nullptr, callerMemory, "Couldn't allocate Zanth structure\r\n");
+  std::memset(z, 0, sizeof *z);
+  void* privateMemory = ZanthAlloc(sizeof(ZanthPrivate));
+  if (!privateMemory) return Fail(z, callerMemory, "Couldn't allocate Zanth structure\r\n");
+  z->internal = new (privateMemory) ZanthPrivate;
+  ZanthPrivate* p = z->internal;
+  AccountMemory(z, sizeof(Zanth) + sizeof(ZanthPrivate));
+  p->file.TakeFrom(file);
+  const HeaderReader in(&p->file, image, sourceSize);
+
+  // Header.
+  uint8_t raw[104];
+  if (!in.Read(0, raw, sizeof raw, &z->stats)) return Fail(z, callerMemory, "Wasn't a Zanther file\r\n");
+  ZanthHeader& h = z->header;
+  std::memcpy(h.signature, raw, 4);
+  uint32_t* fields = &h.width;
+  for (int i = 0; i < 25; ++i) fields[i] = ReadU32(raw + 4 + 4 * i);
+  if (!ValidHeader(h)) return Fail(z, callerMemory, "Wasn't a Zanther file\r\n");
+  if (h.width == 0 || h.height == 0 || h.width > kMaxDimension || h.height > kMaxDimension ||
+      uint64_t{h.width} * h.height > kMaxPixels || h.frameCount == 0 || h.frameCount > kMaxFrames)
+    return Fail(z, callerMemory, "Unsupported Zanther file dimensions\r\n");
+
+  // Frame rate and period.
+  p->periodBeforeOverride = PeriodFromFrameRate(h.frameRate);
+  if (flags & kZanthOpenRateOverride) h.frameRate = gFrameRateOverride;
+  p->period = PeriodFromFrameRate(h.frameRate);
+  uint32_t framesPerSecond = p->period ? 100000 / p->period : 100000;
+  if (framesPerSecond == 0) framesPerSecond = 1;
+
+  // Tables.
+  p->ringFrame = (h.headerFlags & 1) != 0;
+  const uint32_t n = h.frameCount + (p->ringFrame ? 1 : 0);
+  p->recordCount = n;
+  const uint64_t tablesEnd = 104 + uint64_t{n} * 5;
+  if (tablesEnd > sourceSize) return Fail(z, callerMemory, "Truncated Zanther file: frame tables\r\n");
+  p->recordSizes = static_cast<uint32_t*>(ZanthAlloc(size_t{n} * 4));
+  p->recordTypes = static_cast<uint8_t*>(ZanthAlloc(n));
+  p->recordOffsets = static_cast<uint64_t*>(ZanthAlloc((size_t{n} + 1) * 8));
+  if (!p->recordSizes || !p->recordTypes || !p->recordOffsets)
+    return Fail(z, callerMemory, "Couldn't allocate track table\r\n");
+  AccountMemory(z, int64_t{n} * 13 + 8);
+  {
+    uint8_t* sizeBytes = reinterpret_cast<uint8_t*>(p->recordSizes);
+    if (!in.Read(104, sizeBytes, size_t{n} * 4, &z->stats) || !in.Read(104 + uint64_t{n} * 4, p->recordTypes, n, &z->stats))
+      return Fail(z, callerMemory, "Truncated Zanther file: frame tables\r\n");
+    for (uint32_t i = 0; i < n; ++i) p->recordSizes[i] = ReadU32(sizeBytes + 4 * i);
+  }
+
+  // Trees.
+  p->frameDataOffset = tablesEnd + h.treeBlockSize;
+  if (p->frameDataOffset > sourceSize) return Fail(z, callerMemory, "Truncated Zanther file: tree block\r\n");
+  {
+    const uint32_t scratchSize = RoundUp(h.treeBlockSize + 4096 > 8192 ? h.treeBlockSize + 4096 : 8192, 4);
+    uint8_t* block = static_cast<uint8_t*>(ZanthAlloc(scratchSize));
+    if (!block) return Fail(z, callerMemory, "Couldn't allocate input buffer\r\n");
+    const bool read = in.Read(tablesEnd, block, h.treeBlockSize, &z->stats);
+    const uint32_t sizes[4] = {h.patternTreeSize, h.pairTreeSize, h.fullTreeSize, h.typeTreeSize};
+    const TreeStatus status = read ? p->trees.Read(block, h.treeBlockSize, sizes) : TreeStatus::kTruncated;
+    ZanthFree(block);
+    switch (status) {
+      case TreeStatus::kOk:
+        break;
+      case TreeStatus::kOutOfMemory:
+        return Fail(z, callerMemory, "Couldn't allocate input buffer\r\n");
+      case TreeStatus::kTooLarge:
+        return Fail(z, callerMemory, "Corrupt Zanther file: a tree exceeds its size\r\n");
+      default:
+        return Fail(z, callerMemory, "Corrupt Zanther file: tree block\r\n");
+    }
+    AccountMemory(z, int64_t{4} * (p->trees.pattern.nodeCount() + p->trees.pair.nodeCount() +
+                                   p->trees.full.nodeCount() + p->trees.type.nodeCount()) +
+                         3 * 16384 + 4096);
+  }
+
+  // Record positions; every record must lie inside the file.
+  p->recordOffsets[0] = 0;
+  for (uint32_t i = 0; i < n; ++i) p->recordOffsets[i + 1] = p->recordOffsets[i] + (p->recordSizes[i] & ~3u);
+  const uint64_t total = p->recordOffsets[n];
+  if (total > sourceSize - p->frameDataOffset) return Fail(z, callerMemory, "Truncated Zanther file: frame records\r\n");
+  const SizeFigures figures = MeasureFrameSizes(p->recordSizes, n, framesPerSecond);
+  z->largestFrame = figures.largest;
+  z->peakSecondBytes = figures.peakSecondBytes;
+  z->peakSecondFrame = figures.peakSecondFrame;
+  z->stats.averageFrameSize = figures.average;
+
+  // Buffering.
+  if (!(flags & kZanthOpenLoadAll)) {
+    uint64_t ring;
+    if (readAheadSize != kZanthReadAheadAuto) {
+      ring = RoundUp(readAheadSize > 0xFFFFE000u ? 0xFFFFE000u : readAheadSize, kBlock);
+    } else {
+      ring = p->period ? figures.peakSecondBytes : 12288;
+      if (ring > total / 4) ring = total / 4;
+      if (ring < 12288) ring = 12288;
+      ring = RoundUp(ring, kBlock);
+    }
+    if (ring < 8192) ring = 8192;
+    if (total * 4 / 5 <= ring) {
+      flags |= kZanthOpenLoadAll;
+    } else {
+      if (!p->frames.StartStreaming(&p->file, p->frameDataOffset, total, static_cast<uint32_t>(ring),
+                                    figures.largest & ~3u, &z->stats))
+        return Fail(z, callerMemory, "Couldn't allocate I/O buffer\r\n");
+      p->frames.SetThrottle((flags & kZanthOpenThrottle) != 0);
+    }
+  }
+  if (flags & kZanthOpenLoadAll) {
+    if (image) {
+      p->frames.UseImage(image + p->frameDataOffset, total);
+    } else {
+      bool shortRead = false;
+      if (!p->frames.LoadAll(&p->file, p->frameDataOffset, total, &z->stats, &shortRead))
+        return Fail(z, callerMemory, shortRead ? "Truncated Zanther file: frame records\r\n"
+                                               : "Couldn't allocate I/O buffer\r\n");
+      if (source.kind == ZanthSource::Kind::kPath) p->file.Close();
+    }
+  }
+  AccountMemory(z, static_cast<int64_t>(p->frames.memoryBytes()));
+
+  // Video geometry and Y mode.
+  p->format.blocksX = h.width / 4;
+  p->format.blocksY = h.height / 4;
+  p->format.zth4 = std::memcmp(h.signature, "ZTH4", 4) == 0;
+  p->storedHeight = h.height;
+  p->changedMap = static_cast<uint8_t*>(ZanthAlloc(ChangedMapBytes(p->format)));
+  if (!p->changedMap) return Fail(z, callerMemory, "Couldn't allocate I/O buffer\r\n");
+  std::memset(p->changedMap, 0, ChangedMapBytes(p->format));
+  AccountMemory(z, static_cast<int64_t>(ChangedMapBytes(p->format)));
+
+  z->openFlags = flags & ~0x3FE000u;
+  p->paletteFrame = -1;
+  z->currentFrame = 0;
+  PrepareCurrentFrame(z);
+
+  // Sound tracks.
+  const TrackTiming timing{p->period, p->periodBeforeOverride, h.frameCount};
+  for (int i = 0; i < 7; ++i) {
+    if (!(flags & (kZanthOpenTrack0 << i))) continue;
+    if (p->tracks.Open(i, h.trackFormat[i], timing, flags)) z->openFlags |= kZanthOpenTrack0 << i;
+  }
+  AccountMemory(z, static_cast<int64_t>(p->tracks.memoryBytes()));
+
+  if (flags & kZanthOpenFillReadAhead) p->frames.FillReadAhead();
+
+  // Y mode: the file's, unless the opener forces one.
+  uint32_t yBits = h.headerFlags & 6;
+  switch (flags & kZanthForceNoYMode) {
+    case kZanthForceInterlace: yBits = 2; break;
+    case kZanthForceDouble: yBits = 4; break;
+    case kZanthForceNoYMode: yBits = 0; break;
+    default: break;
+  }
+  h.headerFlags = (h.headerFlags & ~6u) | yBits;
+  p->yMode = yBits == 2 ? YMode::kInterlace : yBits == 4 ? YMode::kDouble : YMode::kNone;
+  if (p->yMode == YMode::kInterlace) z->openFlags |= kZanthForceInterlace;
+  if (p->yMode == YMode::kDouble) z->openFlags |= kZanthForceDouble;
+  if (p->yMode != YMode::kNone) h.height *= 2;
+
+  const uint32_t end = ZanthMilliseconds();
+  z->stats.openTimeMs = end - start;
+  z->stats.openReadTimeMs = z->stats.readTimeMs;
+  Debug(("ZanthOpen returned: " + std::to_string(reinterpret_cast<uintptr_t>(z)) + "\r\n").c_str());
+  return z;
+}
+
+void ZanthClose(Zanth* z) {
+  if (!z) return;
+  Debug(("ZanthClose: " + std::to_string(reinterpret_cast<uintptr_t>(z)) + "\r\n").c_str());
+  const bool callerMemory = (z->openFlags & kZanthOpenCallerMemory) != 0;
+  ReleaseInternals(z);
+  std::memset(z, 0, sizeof *z);
+  if (!callerMemory) ZanthFree(z);
+}

@@ -1,0 +1,88 @@
+// The parts of the display cycle that are about time and the screen: when a
+// frame is due, pausing and resuming sound, and the changed rectangles.
+
+#include "decoder/clock.h"
+#include "decoder/zanth_internal.h"
+
+using namespace zanth;
+
+void ZanthSoundService() {
+  if (OpenTrackCount() > 0) InstalledSoundBackend().service();
+}
+
+uint32_t ZanthNotYetDue(Zanth* z) {
+  if (!z) return 0;
+  ZanthSoundService();
+  ZanthPrivate* p = z->internal;
+  const bool beforeLast = z->currentFrame + 1 < p->recordCount;
+  if (p->tracks.master() < 0) {
+    // Clock timing, in 10-us units.
+    if (p->frameDue) return 0;
+    const int64_t now = int64_t{ZanthMilliseconds()} * 100;
+    if (!p->nextFrameTimeSet) {
+      p->nextFrameTime = now + p->period;
+      p->nextFrameTimeSet = true;
+    } else if (now >= p->nextFrameTime) {
+      p->nextFrameTime += p->period;
+      // A caller far behind drops the backlog instead of racing through it.
+      if (now - p->nextFrameTime > int64_t{p->period}) p->nextFrameTime = now + p->period;
+      if (p->period == 0) return 0;
+      p->frameDue = true;
+      return 0;
+    }
+    if (beforeLast && !z->readError) (void)p->frames.ReadAheadStep();
+    return 1;
+  }
+  if (!p->waitingForSound || p->soundPaused) return 0;
+  if (p->tracks.MasterPlayed() + 8 >= p->tracks.MasterFrameEnd()) {
+    p->waitingForSound = false;
+    return 0;
+  }
+  if (beforeLast && !z->readError) (void)p->frames.ReadAheadStep();
+  return 1;
+}
+
+uint32_t ZanthSoundEnable(Zanth* z, int32_t mode) {
+  if (!z) return 0;
+  ZanthPrivate* p = z->internal;
+  if (mode == 0) {
+    if (!p->soundPaused && p->tracks.master() >= 0) {
+      p->pausedFrame = z->currentFrame;
+      p->tracks.Pause();
+      p->soundPaused = true;
+    }
+    return 1;
+  }
+  if (!p->soundPaused) return 1;
+  const bool ok = p->tracks.Resume(mode, z->currentFrame != p->pausedFrame, z->currentFrame == 0);
+  if (!ok) return 0;
+  p->soundPaused = false;
+  return 1;
+}
+
+uint32_t ZanthNextDirtyRect(Zanth* z, uint32_t mode) {
+  if (!z) return 0;
+  ZanthPrivate* p = z->internal;
+  const uint32_t now = ZanthMilliseconds();
+  const bool starting = p->dirty.scanning() && mode != 2;
+  if (starting && z->stats.rectQueryStartTime < z->stats.decodeEndTime) {
+    z->stats.rectQueryStartTime = now;
+    z->stats.decodeEndToQueryMs += now - z->stats.decodeEndTime;
+  }
+  DirtyGeometry g;
+  g.format = p->format;
+  g.frameWidth = z->header.width;
+  g.yMode = p->yMode != YMode::kNone;
+  g.outLeft = z->outLeft;
+  g.outTop = z->outTop;
+  DirtyRect r;
+  if (p->dirty.Next(mode, p->output.present ? p->changedMap : nullptr, g, z->paletteChanged != 0, &r)) {
+    z->dirtyLeft = r.left;
+    z->dirtyTop = r.top;
+    z->dirtyWidth = r.width;
+    z->dirtyHeight = r.height;
+    return 1;
+  }
+  if (starting) z->stats.blitTimeMs += now - z->stats.rectQueryStartTime;
+  return 0;
+}

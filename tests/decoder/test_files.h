@@ -1,0 +1,43 @@
+#pragma once
+// Helpers shared by the decoder tests: open a file image, decode into a
+// buffer, make simple images and palettes.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "decoder/zanth.h"
+#include "tests/decoder/zth_writer.h"
+
+namespace zthtest {
+
+struct ZanthCloser {
+  void operator()(Zanth* z) const { ZanthClose(z); }
+};
+using ZanthPtr = std::unique_ptr<Zanth, ZanthCloser>;
+
+inline ZanthPtr OpenImage(const std::vector<uint8_t>& bytes, uint32_t flags = 0) {
+  return ZanthPtr(ZanthOpen(ZanthSource::Image(bytes.data(), bytes.size()), flags));
+}
+
+// A deterministic image of `colours` colours with blocks of every kind.
+std::vector<uint8_t> PatternImage(uint32_t width, uint32_t height, uint32_t seed, int colours = 6);
+// A palette of 6-bit colours derived from seed.
+std::vector<std::array<uint8_t, 3>> TestPalette(uint32_t seed);
+// A temporary file holding bytes; removed when destroyed.
+class TempFile {
+ public:
+  explicit TempFile(const std::vector<uint8_t>& bytes, size_t prefix = 0);
+  ~TempFile();
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+// Decodes the current frame of z into a fresh 8-bit top-down buffer of the
+// frame's displayed size, preset to `fill`.
+std::vector<uint8_t> DecodeTo8Bit(Zanth* z, std::vector<uint8_t>& buffer);
+
+}  // namespace zthtest

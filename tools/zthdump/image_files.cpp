@@ -1,0 +1,80 @@
+#include "tools/zthdump/image_files.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace zthdump {
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+bool WritePalettePng(const std::string& path, const uint8_t* indices, uint32_t width, uint32_t height,
+                     const uint8_t palette[256][3]) {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = png_color{palette[i][0], palette[i][1], palette[i][2]};
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, indices + size_t{y} * width);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fflush(file.get()) == 0;
+}
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+}  // namespace
+
+bool WriteWav(const std::string& path, const std::vector<uint8_t>& pcm, uint32_t sampleRate, uint16_t channels,
+              uint16_t bitsPerSample) {
+  const uint16_t blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
+  const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() / blockAlign * blockAlign);
+  std::vector<uint8_t> header;
+  header.insert(header.end(), {'R', 'I', 'F', 'F'});
+  PutU32(header, 36 + dataBytes);
+  header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutU32(header, 16);
+  PutU16(header, 1);
+  PutU16(header, channels);
+  PutU32(header, sampleRate);
+  PutU32(header, sampleRate * blockAlign);
+  PutU16(header, blockAlign);
+  PutU16(header, bitsPerSample);
+  header.insert(header.end(), {'d', 'a', 't', 'a'});
+  PutU32(header, dataBytes);
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) return false;
+  if (dataBytes && std::fwrite(pcm.data(), 1, dataBytes, file.get()) != dataBytes) return false;
+  return std::fflush(file.get()) == 0;
+}
+
+}  // namespace zthdump
