@@ -60,7 +60,7 @@ class BitReader {
   // fit, so the buffer holds at most 63 bits and nothing above count_.
   void Fill(int n) {
     if (count_ >= n) return;
-    if (next_ + 8 <= size_) {
+    if (size_ >= 8 && next_ <= size_ - 8) {
       uint64_t word;
       std::memcpy(&word, data_ + next_, 8);
       if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);

@@ -59,6 +59,8 @@ bool SoundTracks::Open(int i, uint32_t d, const TrackTiming& timing, uint32_t op
     return false;
   }
   t->backend.ringEnd = t->backend.ringStart + t->ringSize;
+  // Whatever is replayed before it is first written is silence.
+  std::memset(t->backend.ringStart, (d & k16Bit) ? 0 : 0x80, t->ringSize);
   t->backend.readPos = t->write = t->backend.ringStart;
   t->frameStep = uint64_t{byteRate} * 1024 * timing.period / 100000;
   uint64_t preload = RoundUp4(uint64_t{byteRate} * timing.period * timing.frameCount / 100000);

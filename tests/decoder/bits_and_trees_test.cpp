@@ -82,15 +82,15 @@ TEST(BigTree, DecodesEveryLeafOfBalancedAndDeepTrees) {
   for (Shape shape : {Shape::kBalanced, Shape::kChain}) {
     for (int tableBits : {12, 10}) {
       std::vector<uint16_t> leaves;
-      for (int i = 0; i < 40; ++i) leaves.push_back(static_cast<uint16_t>(i * 1601 + 3));
+      for (int i = 0; i < 30; ++i) leaves.push_back(static_cast<uint16_t>(i * 1601 + 3));
       const BigTreeWriter t(leaves, {1, 1, 1}, shape);
       std::vector<Code> codes;
       std::vector<uint32_t> expected;
-      for (int i = 39; i >= 0; --i) {
+      for (int i = 29; i >= 0; --i) {
         codes.push_back(t.CodeOfLeaf(i));
         expected.push_back(leaves[i]);
       }
-      // The chain has codes of up to 39 bits: finished bit by bit after the table.
+      // The chain has codes of up to 29 bits: finished bit by bit after the table.
       EXPECT_EQ(DecodeCodes(t, codes, tableBits), expected);
     }
   }

@@ -48,6 +48,21 @@ std::vector<Snapshot> Play(Zanth* z, int n) {
   return out;
 }
 
+// Frame, palette and pixels after each of a fixed list of seeks.
+std::vector<std::vector<uint8_t>> Seeks(Zanth* z) {
+  std::vector<std::vector<uint8_t>> out;
+  std::vector<uint8_t> buffer(size_t{z->header.width} * z->header.height, 0);
+  ZanthSetOutput(z, 0, 0, z->header.width, z->header.height, buffer.data(), 0);
+  for (uint32_t target : {30u, 2u, 41u, 7u, 8u, 1u, 40u}) {
+    ZanthSeek(z, target);
+    EXPECT_EQ(z->currentFrame, target - 1);
+    ZanthDecodeFrame(z);
+    out.push_back(std::vector<uint8_t>(&z->palette[0][0], &z->palette[0][0] + 768));
+    out.push_back(buffer);
+  }
+  return out;
+}
+
 std::vector<uint8_t> Expanded(const std::vector<std::array<uint8_t, 3>>& p) {
   std::vector<uint8_t> out;
   for (const auto& e : p)
@@ -132,6 +147,7 @@ TEST(Handle, EveryWayOfOpeningDecodesTheSame) {
   ZanthPtr image = OpenImage(file);
   ASSERT_TRUE(image);
   const std::vector<Snapshot> reference = Play(image.get(), 50);
+  const std::vector<std::vector<uint8_t>> seekReference = Seeks(image.get());
 
   TempFile plain(file);
   TempFile embedded(file, 1000);  // inside a larger file, at an unaligned offset
@@ -159,13 +175,7 @@ TEST(Handle, EveryWayOfOpeningDecodesTheSame) {
       ASSERT_EQ(shots[i].palette, reference[i].palette);
     }
     // Seeks in both directions, within and outside the read-ahead.
-    std::vector<uint8_t> buffer;
-    for (uint32_t target : {30u, 2u, 41u, 7u, 8u, 1u}) {
-      ZanthSeek(z, target);
-      EXPECT_EQ(z->currentFrame, target - 1);
-      EXPECT_EQ(std::vector<uint8_t>(&z->palette[0][0], &z->palette[0][0] + 768),
-                reference[target == 41 ? 40 : target - 1].palette);
-    }
+    EXPECT_TRUE(Seeks(z) == seekReference);
     EXPECT_EQ(z->readError, 0u);
   }
   ZanthClose(caller);

@@ -129,10 +129,9 @@ void PrintInfo(const Zanth* z, const std::vector<uint32_t>& sizes, const std::ve
   for (int i = 0; i < 7; ++i) {
     const uint32_t d = h.trackFormat[i];
     if (!d) continue;
-    std::fprintf(out, "track %d          0x%08x: %u Hz, %s, %s, %s%s\n", i, d, d & 0xFFFFFF,
+    std::fprintf(out, "track %d          0x%08x: %u Hz, %s, %s, %s\n", i, d, d & 0xFFFFFF,
                  (d & (1u << 28)) ? "stereo" : "mono", (d & (1u << 29)) ? "16-bit" : "8-bit",
-                 (d & (1u << 31)) ? ((d & (3u << 26)) ? "transform-coded" : "DPCM") : "raw",
-                 (z->openFlags & (kZanthOpenTrack0 << i)) ? "" : " (not opened)");
+                 (d & (1u << 31)) ? ((d & (3u << 26)) ? "transform-coded" : "DPCM") : "raw");
   }
   std::fprintf(out, "largest frame    %u\n", z->largestFrame);
   std::fprintf(out, "average frame    %u\n", z->stats.averageFrameSize);

@@ -1,0 +1,28 @@
+#pragma once
+// A sound back-end for tests: takes bytes from the rings only when told to
+// (or on every service in auto-drain mode) and reports as played exactly what
+// it took, so sound timing is under the test's control.
+
+#include <cstdint>
+#include <vector>
+
+namespace fakesound {
+
+// Installs the fake table for this test program; false when another table
+// was installed first.
+bool Install();
+// Forgets every track's taken bytes; auto-drain off.
+void Clear();
+void SetAutoDrain(bool on);
+// Takes up to n queued bytes of track i (all when n is 0xFFFFFFFF).
+void Take(int track, uint32_t n = 0xFFFFFFFFu);
+const std::vector<uint8_t>& Taken(int track);
+// Sets the played position the decoder sees for track i.
+void SetPlayed(int track, uint32_t played);
+uint32_t Queued(int track);
+// Makes the back-end ask for priming, as after running dry.
+void RequestPriming(int track);
+int stops();
+int starts();
+
+}  // namespace fakesound
