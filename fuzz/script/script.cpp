@@ -21,9 +21,15 @@ namespace {
 
 platform::MessageResult Quiet(std::string_view, std::string_view) { return platform::MessageResult::kOk; }
 
-std::string ScratchFile() {
-  static const std::string path = "/tmp/zanth_fuzz_script_" + std::to_string(getpid()) + ".zs";
-  return path;
+// The input is written to one scratch file per process, removed at exit.
+struct ScratchFileName {
+  std::string path = "/tmp/zanth_fuzz_script_" + std::to_string(getpid()) + ".zs";
+  ~ScratchFileName() { std::remove(path.c_str()); }
+};
+
+const std::string& ScratchFile() {
+  static const ScratchFileName name;
+  return name.path;
 }
 
 void ReadAllParameters(const std::vector<uint8_t>& code) {
