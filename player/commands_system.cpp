@@ -20,10 +20,6 @@
 
 extern char** environ;
 
-// The decoder's switch for its SIMD paths; taken only when the decoder
-// provides it (until then SYSTEMUSEMMX reports that no SIMD code is in use).
-uint32_t ZanthMMXMode(uint32_t mode) __attribute__((weak));
-
 namespace zanth {
 namespace {
 
@@ -122,7 +118,7 @@ void Cmd_SYSTEMUSEDIRECTSOUND() { ChooseDirectSound(); }
 void Cmd_SYSTEMUSEMMX() {
   const std::string variable = NeedVariable();
   const int32_t mode = NeedNumber();
-  const uint32_t inUse = ZanthMMXMode ? ZanthMMXMode(static_cast<uint32_t>(mode)) : 0;
+  const uint32_t inUse = ZanthMMXMode(static_cast<uint32_t>(mode));
   StoreNumber(variable, inUse ? 1 : 0);
 }
 

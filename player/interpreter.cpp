@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "decoder/zanth.h"
 #include "display/window.h"
 #include "platform/message_box.h"
 #include "platform/time.h"
@@ -289,7 +290,7 @@ bool NextTextBlockLine(std::string& line, bool& atEnd) {
 
 void Housekeeping() {
   PumpWindowMessages();
-  // The sound service joins here once the decoder's tracks can play.
+  ZanthSoundService();
 }
 
 bool RunScript(std::string& name, const char* startLabel) {
