@@ -39,7 +39,7 @@ struct TrackTiming {
 };
 
 // Largest ring a track may ask for; a track needing more does not open.
-constexpr uint32_t kMaxTrackRing = 32u << 20;
+constexpr uint32_t kMaxTrackRing = 4u << 20;
 
 // Track descriptor helpers.
 inline bool TrackPresent(uint32_t d) { return (d & 0x00FFFFFFu) != 0 && (d & ((1u << 30) | (1u << 26))) != 0; }
