@@ -347,7 +347,7 @@ VideoStream EncodeImage(const uint8_t* image, const uint8_t* previous, uint32_t 
     uint32_t index = RunIndexFor(end - b);
     uint32_t run = index < 59 ? index + 1 : 128u << (index - 59);
     // A skip run may overrun the image's end; other runs code every block.
-    if (first.kind == 2 && end == total && total - b > 59) {
+    if (first.kind == 2 && end == total && total - b > 59 && total - b <= 2048) {
       index = 63;
       run = total - b;
     }
