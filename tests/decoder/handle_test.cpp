@@ -74,7 +74,7 @@ std::vector<uint8_t> Expanded(const std::vector<std::array<uint8_t, 3>>& p) {
 
 TEST(Handle, RingFrameLoopsToFrameOne) {
   const Movie m = SmallMovie(3, true);
-  ZanthPtr z = OpenImage(EncodeMovie(m));
+  auto z = OpenImage(EncodeMovie(m));
   ASSERT_TRUE(z);
   EXPECT_EQ(z->header.frameCount, 3u);
   EXPECT_EQ(z->paletteChanged, 1u);
@@ -92,7 +92,7 @@ TEST(Handle, RingFrameLoopsToFrameOne) {
 
 TEST(Handle, WithoutRingFramePlaybackRestartsAtFrameZeroOnBlack) {
   Movie m = SmallMovie(3, false);
-  ZanthPtr z = OpenImage(EncodeMovie(m));
+  auto z = OpenImage(EncodeMovie(m));
   ASSERT_TRUE(z);
   const std::vector<Snapshot> shots = Play(z.get(), 7);
   const uint32_t order[] = {0, 1, 2, 0, 1, 2, 0};
@@ -106,7 +106,7 @@ TEST(Handle, WithoutRingFramePlaybackRestartsAtFrameZeroOnBlack) {
   EXPECT_EQ(shots[3].paletteChanged, 1u);
 
   // One frame only: frame 0 over and over; its palette counts as applied.
-  ZanthPtr one = OpenImage(EncodeMovie(SmallMovie(1, false)));
+  auto one = OpenImage(EncodeMovie(SmallMovie(1, false)));
   ASSERT_TRUE(one);
   const std::vector<Snapshot> again = Play(one.get(), 3);
   EXPECT_EQ(again[0].paletteChanged, 1u);
@@ -117,7 +117,7 @@ TEST(Handle, WithoutRingFramePlaybackRestartsAtFrameZeroOnBlack) {
 
 TEST(Handle, SeekIsOneBasedAndIgnoresTheCurrentFrame) {
   const Movie m = SmallMovie(4, true);
-  ZanthPtr z = OpenImage(EncodeMovie(m));
+  auto z = OpenImage(EncodeMovie(m));
   ASSERT_TRUE(z);
   std::vector<uint8_t> buffer;
   DecodeTo8Bit(z.get(), buffer);
@@ -144,7 +144,7 @@ TEST(Handle, EveryWayOfOpeningDecodesTheSame) {
   // Large enough to be streamed through a small ring.
   Movie m = SmallMovie(40, true, 64, 48);
   const std::vector<uint8_t> file = EncodeMovie(m);
-  ZanthPtr image = OpenImage(file);
+  auto image = OpenImage(file);
   ASSERT_TRUE(image);
   const std::vector<Snapshot> reference = Play(image.get(), 50);
   const std::vector<std::vector<uint8_t>> seekReference = Seeks(image.get());
@@ -225,7 +225,7 @@ TEST(Handle, StatisticsOfTheSizeTable) {
     f.sizeFlagBits = i == 5 ? 3 : 0;
     spec.frames.push_back(f);
   }
-  ZanthPtr z = OpenImage(WriteFile(spec));
+  auto z = OpenImage(WriteFile(spec));
   ASSERT_TRUE(z);
   EXPECT_EQ(z->largestFrame, 403u);  // flag bits kept
   EXPECT_EQ(z->stats.averageFrameSize, 1160u / 10);
@@ -262,7 +262,7 @@ TEST(Handle, RejectsFilesItCannotUse) {
   EXPECT_FALSE(ZanthOpen("/nonexistent/file.zth", 0));
   EXPECT_FALSE(ZanthOpen(static_cast<const char*>(nullptr), 0));
   // Opening a track the file does not have still opens the file.
-  ZanthPtr z = OpenImage(good, kZanthOpenAllTracks);
+  auto z = OpenImage(good, kZanthOpenAllTracks);
   ASSERT_TRUE(z);
   EXPECT_EQ(z->openFlags & kZanthOpenAllTracks, 0u);
 }
@@ -273,7 +273,7 @@ TEST(Handle, TruncatedAndDamagedFilesNeverMisbehave) {
   const std::vector<uint8_t> good = EncodeMovie(m);
   std::mt19937 rng(11);
   auto exercise = [](const std::vector<uint8_t>& bytes) {
-    ZanthPtr z = OpenImage(bytes);
+    auto z = OpenImage(bytes);
     if (!z) return;
     std::vector<uint8_t> buffer(size_t{z->header.width} * z->header.height);
     ZanthSetOutput(z.get(), 0, 0, z->header.width, z->header.height, buffer.data(), 0);

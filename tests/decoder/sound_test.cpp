@@ -73,7 +73,7 @@ TEST_F(Sound, RawAndDpcmTracksReachTheBackEndUnchanged) {
       400);
   const std::vector<uint8_t> file = EncodeMovie(s.movie);
   fakesound::SetAutoDrain(true);
-  ZanthPtr z = OpenImage(file, kZanthOpenAllTracks | kZanthOpenNeverSkip);
+  auto z = OpenImage(file, kZanthOpenAllTracks | kZanthOpenNeverSkip);
   ASSERT_TRUE(z);
   EXPECT_EQ(z->openFlags & kZanthOpenAllTracks, (kZanthOpenTrack0 << 0) | (kZanthOpenTrack0 << 2) | (kZanthOpenTrack0 << 5));
   std::vector<uint8_t> buffer;
@@ -84,7 +84,7 @@ TEST_F(Sound, RawAndDpcmTracksReachTheBackEndUnchanged) {
   ZanthSoundService();
   for (int t : {0, 2, 5}) EXPECT_EQ(fakesound::Taken(t), s.pcm[t]) << "track " << t;
   // Only the tracks asked for open.
-  ZanthPtr some = OpenImage(file, kZanthOpenTrack0 << 2);
+  auto some = OpenImage(file, kZanthOpenTrack0 << 2);
   ASSERT_TRUE(some);
   EXPECT_EQ(some->openFlags & kZanthOpenAllTracks, kZanthOpenTrack0 << 2);
 }
@@ -92,7 +92,7 @@ TEST_F(Sound, RawAndDpcmTracksReachTheBackEndUnchanged) {
 TEST_F(Sound, ChunksLargerThanTheFreeRingAreCut) {
   // 8000 Hz 8-bit, 100 ms frames: a ring of 12288 bytes; 5000-byte chunks.
   const SoundMovie s = MakeSoundMovie(3, {{0, kPresent | 8000}}, 5000);
-  ZanthPtr z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
   ASSERT_TRUE(z);
   std::vector<uint8_t> buffer;
   for (int f = 0; f < 3; ++f) {
@@ -107,7 +107,7 @@ TEST_F(Sound, ChunksLargerThanTheFreeRingAreCut) {
 
 TEST_F(Sound, DrySoundIsPrimedWithSilenceBeforeTheNextChunk) {
   const SoundMovie s = MakeSoundMovie(3, {{0, kPresent | 8000}}, 800);
-  ZanthPtr z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
   ASSERT_TRUE(z);
   std::vector<uint8_t> buffer;
   DecodeTo8Bit(z.get(), buffer);
@@ -127,7 +127,7 @@ TEST_F(Sound, LateFramesAreDroppedUnlessAskedNotTo) {
   // 8000 Hz, 100 ms frames: 800 bytes per frame, half a second is 4000.
   const SoundMovie s = MakeSoundMovie(4, {{0, kPresent | 8000}}, 800, 2);
   for (uint32_t flags : {0u, kZanthOpenNeverSkip}) {
-    ZanthPtr z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | flags);
+    auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | flags);
     ASSERT_TRUE(z);
     std::vector<uint8_t> buffer(64, 0xEE);
     ZanthSetOutput(z.get(), 0, 0, 8, 8, buffer.data(), 0);
@@ -153,7 +153,7 @@ TEST_F(Sound, LateFramesAreDroppedUnlessAskedNotTo) {
 
 TEST_F(Sound, FramesWaitForTheMasterTrack) {
   const SoundMovie s = MakeSoundMovie(3, {{1, kPresent | 8000}, {3, kPresent | 8000}}, 800);
-  ZanthPtr z = OpenImage(EncodeMovie(s.movie), kZanthOpenAllTracks);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenAllTracks);
   ASSERT_TRUE(z);
   std::vector<uint8_t> buffer;
   fakesound::SetPlayed(1, 0);
@@ -171,7 +171,7 @@ TEST_F(Sound, FramesWaitForTheMasterTrack) {
 
 TEST_F(Sound, PauseAndResumeReplayOrSilenceTheLastPreload) {
   const SoundMovie s = MakeSoundMovie(4, {{0, kPresent | 8000}}, 800);
-  ZanthPtr z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
   ASSERT_TRUE(z);
   std::vector<uint8_t> buffer;
   for (int f = 0; f < 3; ++f) {

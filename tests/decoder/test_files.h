@@ -17,9 +17,22 @@ struct ZanthCloser {
 };
 using ZanthPtr = std::unique_ptr<Zanth, ZanthCloser>;
 
-inline ZanthPtr OpenImage(const std::vector<uint8_t>& bytes, uint32_t flags = 0) {
-  return ZanthPtr(ZanthOpen(ZanthSource::Image(bytes.data(), bytes.size()), flags));
-}
+// A handle opened on its own copy of a file image, which lives as long as it.
+class OpenedImage {
+ public:
+  OpenedImage(const std::vector<uint8_t>& bytes, uint32_t flags)
+      : bytes_(std::make_unique<std::vector<uint8_t>>(bytes)),
+        z_(ZanthOpen(ZanthSource::Image(bytes_->data(), bytes_->size()), flags)) {}
+  Zanth* get() const { return z_.get(); }
+  Zanth* operator->() const { return z_.get(); }
+  explicit operator bool() const { return z_ != nullptr; }
+
+ private:
+  std::unique_ptr<std::vector<uint8_t>> bytes_;
+  ZanthPtr z_;
+};
+
+inline OpenedImage OpenImage(const std::vector<uint8_t>& bytes, uint32_t flags = 0) { return OpenedImage(bytes, flags); }
 
 // A deterministic image of `colours` colours with blocks of every kind.
 std::vector<uint8_t> PatternImage(uint32_t width, uint32_t height, uint32_t seed, int colours = 6);

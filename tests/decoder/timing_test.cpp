@@ -33,7 +33,7 @@ std::vector<uint8_t> TimedFile(int32_t frameRate, int frames = 3) {
 
 TEST_F(ClockTiming, FramesFallDueOnePeriodApartAndBacklogIsDropped) {
   for (int32_t rate : {100, -10000}) {  // both 100 ms per frame
-    ZanthPtr z = OpenImage(TimedFile(rate));
+    auto z = OpenImage(TimedFile(rate));
     ASSERT_TRUE(z);
     std::vector<uint8_t> buffer;
     DecodeTo8Bit(z.get(), buffer);
@@ -59,7 +59,7 @@ TEST_F(ClockTiming, FramesFallDueOnePeriodApartAndBacklogIsDropped) {
 }
 
 TEST_F(ClockTiming, NoFrameRateMeansNoWaiting) {
-  ZanthPtr z = OpenImage(TimedFile(0));
+  auto z = OpenImage(TimedFile(0));
   ASSERT_TRUE(z);
   EXPECT_EQ(ZanthNotYetDue(z.get()), 1u);
   EXPECT_EQ(ZanthNotYetDue(z.get()), 0u);
@@ -123,7 +123,7 @@ std::vector<uint8_t> ChangeFile(const std::vector<std::pair<uint32_t, uint32_t>>
 }
 
 std::vector<Rect> SecondFrameRects(const std::vector<uint8_t>& file, uint32_t mode, uint32_t left = 0, uint32_t top = 0) {
-  ZanthPtr z = OpenImage(file);
+  auto z = OpenImage(file);
   EXPECT_TRUE(z);
   std::vector<uint8_t> buffer(size_t{200} * 100);
   ZanthSetOutput(z.get(), left, top, 200, 100, buffer.data(), 0);

@@ -31,8 +31,8 @@ std::vector<uint8_t> FileFromStreams(const std::vector<VideoStream>& streams, ui
 }
 
 // Decodes `frames` frames in order into one 8-bit buffer preset to 0xEE.
-std::vector<uint8_t> DecodeAll(const std::vector<uint8_t>& file, int frames, Zanth** keep = nullptr) {
-  ZanthPtr z = OpenImage(file);
+std::vector<uint8_t> DecodeAll(const std::vector<uint8_t>& file, int frames) {
+  auto z = OpenImage(file);
   EXPECT_TRUE(z);
   if (!z) return {};
   std::vector<uint8_t> buffer(size_t{z->header.width} * z->header.height, 0xEE);
@@ -42,7 +42,6 @@ std::vector<uint8_t> DecodeAll(const std::vector<uint8_t>& file, int frames, Zan
     ZanthDecodeFrame(z.get());
   }
   EXPECT_EQ(z->readError, 0u);
-  if (keep) *keep = z.release();
   return buffer;
 }
 
@@ -149,7 +148,7 @@ TEST(Video, TruncatedVideoStopsDecodingCleanly) {
   f.video = trees.Encode(shortStream);
   spec.frames.push_back(f);
   spec.frames.push_back(f);
-  ZanthPtr z = OpenImage(WriteFile(spec));
+  auto z = OpenImage(WriteFile(spec));
   ASSERT_TRUE(z);
   std::vector<uint8_t> buffer(64 * 64, 0xEE);
   ZanthSetOutput(z.get(), 0, 0, 64, 64, buffer.data(), 0);
@@ -177,7 +176,7 @@ TEST_P(Layouts, EveryLayoutWritesTheSamePicture) {
   m.images = {PatternImage(20, 12, 1), PatternImage(20, 12, 2)};
   m.palettes = {TestPalette(3), TestPalette(4)};
   const std::vector<uint8_t> file = EncodeMovie(m);
-  ZanthPtr z = OpenImage(file, c.openFlags);
+  auto z = OpenImage(file, c.openFlags);
   ASSERT_TRUE(z);
   const int bpp = (c.outputFlags & kZanthOutput555) ? 2 : 1;
   const bool yMode = (c.openFlags & kZanthForceNoYMode) != kZanthForceNoYMode && c.openFlags != 0;
@@ -246,7 +245,7 @@ TEST(Video, HeaderYModesAndTheirOverride) {
                {0, kZanthForceDouble, 16, kZanthForceDouble}};
   for (const Case& c : cases) {
     file[20] = static_cast<uint8_t>(c.headerBits);
-    ZanthPtr z = OpenImage(file, c.openFlags);
+    auto z = OpenImage(file, c.openFlags);
     ASSERT_TRUE(z);
     EXPECT_EQ(z->header.height, c.height) << c.headerBits << " " << c.openFlags;
     EXPECT_EQ(z->openFlags & kZanthForceNoYMode, c.flagsOut);
@@ -259,7 +258,7 @@ TEST(Video, BlocksOutsideTheBufferAreDecodedButNotDrawn) {
   m.height = 32;
   m.images = {PatternImage(32, 32, 9), PatternImage(32, 32, 10)};
   const std::vector<uint8_t> file = EncodeMovie(m);
-  ZanthPtr z = OpenImage(file);
+  auto z = OpenImage(file);
   ASSERT_TRUE(z);
   // A 14 x 10 buffer with the frame at (5, 3): 2 x 1 whole blocks fit.
   std::vector<uint8_t> buffer(14 * 10, 0xEE);

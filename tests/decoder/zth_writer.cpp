@@ -34,7 +34,8 @@ void WalkTree(size_t first, size_t count, Shape shape, Code code, const std::fun
   const size_t left = shape == Shape::kChain ? 1 : count / 2;
   Code zero = code, one = code;
   zero.length++;
-  one.bits |= 1u << code.length;
+  // Codes past 32 bits cannot be emitted; such trees are only written, never coded with.
+  if (code.length < 32) one.bits |= 1u << code.length;
   one.length++;
   WalkTree(first, left, shape, zero, internal, leaf);
   WalkTree(first + left, count - left, shape, one, internal, leaf);
