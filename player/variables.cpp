@@ -104,8 +104,13 @@ void SubstituteVariables(std::string& text) {
   std::string scan = work;
   int substitutions = 0;
   while (!scan.empty()) {
+    // Tokens run to the first blank; quotes do not group them, so a
+    // reference never spans a blank.
     TrimLeft(scan);
-    std::string token = SplitFirstToken(scan);
+    std::string rest;
+    std::string token = SplitCommandWord(scan, rest);
+    scan = std::move(rest);
+    Trim(token);
     if (token.size() < 3) continue;
     const size_t first = token.find('%');
     if (first == std::string::npos) continue;

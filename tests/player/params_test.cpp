@@ -56,6 +56,10 @@ TEST_F(ParamsTest, NextParamTokens) {
       {"'' next", 1, PARAM_STRING, "", "next"},
       {"'%X%'", 1, PARAM_STRING, "12!", ""},
       {"'%%S%'", 1, PARAM_STRING, "%12", ""},
+      // A reference lies within one blank-free token; a double-quote
+      // character in the text does not join tokens.
+      {"'\"%S %\"'", 1, PARAM_STRING, "\"%S %\"", ""},
+      {"'say \"%S%\" now'", 1, PARAM_STRING, "say \"12\" now", ""},
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.text);
