@@ -47,11 +47,12 @@ std::string NormalName(std::string name) {
   return name;
 }
 
-// Substitution stops when the text grows past this size or after this many
-// replacements: a variable whose value refers to itself would otherwise
-// expand without end.
-constexpr size_t kMaxSubstitutedBytes = 8192;
+// A variable whose value refers to itself would expand without end: after
+// this many replacements substitution stops the script. Separately, a text
+// may not grow past the size below (a megabyte, far beyond anything a script
+// line can use, yet bounded).
 constexpr int kMaxSubstitutions = 1000;
+constexpr size_t kMaxSubstitutedBytes = 1u << 20;
 
 }  // namespace
 
@@ -126,7 +127,7 @@ void SubstituteVariables(std::string& text) {
       ScriptErrorLine("  Variable references do not end in command:\r\n    ");
     work.replace(at, reference.size(), GetVariable(name));
     if (work.size() > kMaxSubstitutedBytes)
-      ScriptErrorLine("  Variable references do not end in command:\r\n    ");
+      ScriptErrorLine("  Text too long after variable references in command:\r\n    ");
     scan = work;
   }
   text = std::move(work);

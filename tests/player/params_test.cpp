@@ -99,6 +99,14 @@ TEST_F(ParamsTest, SelfReferenceStopsWithAnError) {
   EXPECT_NE(printed.find("Variable references do not end in command:\n    VARSET B '%A%'\n"), std::string::npos);
 }
 
+TEST_F(ParamsTest, LongValuesExpandInFull) {
+  SetVariable("LONG", std::string(3000, 'l'));
+  Interp().ParamText = "'%LONG% %Long%,%long%'";
+  std::string out;
+  EXPECT_EQ(NextParam(out, 1), PARAM_STRING);
+  EXPECT_EQ(out.size(), 9002u);
+}
+
 TEST_F(ParamsTest, FullStoreDropsNewVariablesSilently) {
   ResetVariables();
   const std::string big(kVariableStoreBytes - 3 - 2, 'v');  // name "BIG" + 2 separator bytes
