@@ -97,6 +97,9 @@ bool FrameStream::StartStreaming(FileInput* file, uint64_t dataOffset, uint64_t 
   frameBuffer_ = static_cast<uint8_t*>(ZanthAlloc(frameBufferSize_));
   if (!ring_ || !frameBuffer_) return false;
   memoryBytes_ = size_t{ringSize} + kBlock + frameBufferSize_;
+  // Record 0 seldom starts on a block boundary of the file: reading up to the
+  // next one now keeps every later read aligned.
+  Position(0);
   return true;
 }
 

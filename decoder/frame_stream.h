@@ -62,7 +62,8 @@ class FrameStream {
   ~FrameStream();
 
   // Streaming: `dataOffset` is record 0's offset, `dataSize` the bytes of all
-  // records, `ringSize` a multiple of 4096. False when memory is short.
+  // records, `ringSize` a multiple of 4096. Reads the bytes up to the next
+  // 4096-byte boundary of the file into the ring. False when memory is short.
   [[nodiscard]] bool StartStreaming(FileInput* file, uint64_t dataOffset, uint64_t dataSize, uint32_t ringSize,
                                     uint32_t largestRecord, ZanthStatistics* stats);
   // Every record in memory, read from the file now. False on memory or read failure.

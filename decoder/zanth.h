@@ -173,7 +173,8 @@ void ZanthSetOutput(Zanth* z, uint32_t left, uint32_t top, uint32_t pitch, uint3
 void ZanthAdvance(Zanth* z);
 
 // Goes to frame `frame` (1-based; 0 is taken as 1) unless it is current.
-// Frame numbers beyond the file go to frame 0.
+// Frame numbers beyond the file go where advancing past the last frame goes:
+// frame 0, or with a ring frame the ring frame (frameCount + 1) and beyond it frame 1.
 void ZanthSeek(Zanth* z, uint32_t frame);
 
 // Decodes the current frame's sound and, unless the frame is dropped as late,

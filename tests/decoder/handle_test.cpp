@@ -183,6 +183,38 @@ TEST(Handle, EveryWayOfOpeningDecodesTheSame) {
   ::close(fd);
 }
 
+TEST(Handle, StreamedReadsStartOnFileBlockBoundaries) {
+  // Frame record 0 rarely starts on a 4096-byte boundary of the file; the
+  // open reads up to the next boundary first, so every later read is aligned.
+  const std::vector<uint8_t> file = EncodeMovie(SmallMovie(40, true, 64, 48));
+  uint32_t frameCount, treeBlockSize;
+  std::memcpy(&frameCount, file.data() + 12, 4);
+  std::memcpy(&treeBlockSize, file.data() + 52, 4);
+  const uint64_t dataOffset = 104 + uint64_t{frameCount + 1} * 5 + treeBlockSize;
+  for (const size_t prefix : {size_t{0}, size_t{1000}}) {
+    ASSERT_NE((prefix + dataOffset) % 4096, 0u);
+    TempFile f(file, prefix);
+    const int fd = ::open(f.path(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, static_cast<off_t>(prefix), SEEK_SET), static_cast<off_t>(prefix));
+    {
+      ZanthPtr z(ZanthOpen(ZanthSource::File(fd), 0, 8192));
+      ASSERT_TRUE(z);
+      ASSERT_EQ(z->openFlags & kZanthOpenLoadAll, 0u);
+      // Header, tables and trees, then whole blocks of the file.
+      EXPECT_EQ((prefix + z->stats.bytesRead) % 4096, 0u) << prefix;
+      std::vector<uint8_t> buffer;
+      for (int i = 0; i < 5; ++i) {
+        DecodeTo8Bit(z.get(), buffer);
+        ZanthAdvance(z.get());
+        EXPECT_EQ((prefix + z->stats.bytesRead) % 4096, 0u) << prefix << " frame " << i;
+      }
+      EXPECT_EQ(z->readError, 0u);
+    }
+    ::close(fd);
+  }
+}
+
 TEST(Handle, AutomaticReadAheadLoadsSmallFilesWhole) {
   // Frame records of 14000 bytes in all: the ring would be 12288 bytes, not
   // less than four fifths of the file, so it is loaded whole.
