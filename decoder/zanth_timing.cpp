@@ -44,6 +44,7 @@ uint32_t ZanthNotYetDue(Zanth* z) {
 
 uint32_t ZanthSoundEnable(Zanth* z, int32_t mode) {
   if (!z) return 0;
+  ZanthSoundService();
   ZanthPrivate* p = z->internal;
   if (mode == 0) {
     if (!p->soundPaused && p->tracks.master() >= 0) {
@@ -62,6 +63,8 @@ uint32_t ZanthSoundEnable(Zanth* z, int32_t mode) {
 
 uint32_t ZanthNextDirtyRect(Zanth* z, uint32_t mode) {
   if (!z) return 0;
+  // Blitting a large frame takes a while; the sound device is fed meanwhile.
+  ZanthSoundService();
   ZanthPrivate* p = z->internal;
   const uint32_t now = ZanthMilliseconds();
   const bool starting = p->dirty.scanning() && mode != 2;

@@ -201,3 +201,30 @@ TEST_F(Sound, PauseAndResumeReplayOrSilenceTheLastPreload) {
   ASSERT_EQ(fakesound::Taken(0).size(), 3200u);
   for (uint8_t b : fakesound::Taken(0)) ASSERT_EQ(b, 0x80);
 }
+
+TEST_F(Sound, EveryOperationOfTheDisplayCycleServicesTheSound) {
+  const SoundMovie s = MakeSoundMovie(4, {{0, kPresent | 8000}}, 800);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0);
+  ASSERT_TRUE(z);
+  std::vector<uint8_t> buffer(64);
+  ZanthSetOutput(z.get(), 0, 0, 8, 8, buffer.data(), 0);
+  struct Op {
+    const char* name;
+    void (*call)(Zanth*);
+  } ops[] = {{"NextDirtyRect", [](Zanth* h) { (void)ZanthNextDirtyRect(h, 0); }},
+             {"SoundEnable", [](Zanth* h) { (void)ZanthSoundEnable(h, 1); }},
+             {"NotYetDue", [](Zanth* h) { (void)ZanthNotYetDue(h); }}};
+  for (const Op& op : ops) {
+    fakesound::SetAutoDrain(false);
+    ZanthDecodeFrame(z.get());
+    ASSERT_GT(fakesound::Queued(0), 0u) << op.name;
+    // The back-end is serviced only through the decoder's calls.
+    fakesound::SetAutoDrain(true);
+    op.call(z.get());
+    EXPECT_EQ(fakesound::Queued(0), 0u) << op.name;
+    fakesound::SetAutoDrain(false);
+    while (ZanthNextDirtyRect(z.get(), 0)) {
+    }
+    ZanthAdvance(z.get());
+  }
+}
