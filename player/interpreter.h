@@ -24,7 +24,6 @@ inline constexpr size_t kLineBufferBytes = 768;  // a line holds at most 767 byt
 inline constexpr size_t kMaxLabels = 512;
 inline constexpr size_t kMaxLabelChars = 31;     // longer label names are cut to this
 inline constexpr int kReturnStackEntries = 64;
-inline constexpr size_t kScriptNameBytes = 128;  // ScriptName keeps at most 127 bytes
 
 struct Label {
   std::string name;   // upper-case
