@@ -21,7 +21,7 @@ struct HeadlessTrack {
 
 struct Backend {
   AudioClock clock = nullptr;
-  zanth::BackendTrack* tracks = nullptr;
+  BackendTrack* tracks = nullptr;
 };
 
 Backend& State() {
@@ -29,10 +29,10 @@ Backend& State() {
   return backend;
 }
 
-HeadlessTrack& Of(zanth::BackendTrack* track) { return *static_cast<HeadlessTrack*>(track->backendData); }
+HeadlessTrack& Of(BackendTrack* track) { return *static_cast<HeadlessTrack*>(track->backendData); }
 
 // Takes `count` bytes from the read side of the ring.
-void Take(zanth::BackendTrack* track, HeadlessTrack& h, uint32_t count) {
+void Take(BackendTrack* track, HeadlessTrack& h, uint32_t count) {
   while (count > 0) {
     const uint32_t run = std::min<uint32_t>(count, static_cast<uint32_t>(track->ringEnd - track->readPos));
     if (h.capture) AudioCaptureWrite(*h.capture, track->readPos, run);
@@ -44,7 +44,7 @@ void Take(zanth::BackendTrack* track, HeadlessTrack& h, uint32_t count) {
 }
 
 // Plays the track up to the clock's `now`.
-void Advance(zanth::BackendTrack* track, uint32_t now) {
+void Advance(BackendTrack* track, uint32_t now) {
   HeadlessTrack& h = Of(track);
   if (h.paused) return;
   if (!h.playing) {
@@ -74,8 +74,8 @@ void Advance(zanth::BackendTrack* track, uint32_t now) {
 
 uint32_t Now() { return State().clock(); }
 
-bool Open(zanth::BackendTrack* track, uint32_t /*openFlags*/) {
-  const zanth::TrackFormat& f = track->format;
+bool Open(BackendTrack* track, uint32_t /*openFlags*/) {
+  const TrackFormat& f = track->format;
   if (f.sampleRate == 0 || (f.channels != 1 && f.channels != 2) || (f.bitsPerSample != 8 && f.bitsPerSample != 16)) {
     return false;
   }
@@ -91,11 +91,11 @@ bool Open(zanth::BackendTrack* track, uint32_t /*openFlags*/) {
 
 void Service() {
   const uint32_t now = Now();
-  for (zanth::BackendTrack* t = State().tracks; t; t = t->next) Advance(t, now);
+  for (BackendTrack* t = State().tracks; t; t = t->next) Advance(t, now);
 }
 
-void Close(zanth::BackendTrack* track) {
-  zanth::BackendTrack** link = &State().tracks;
+void Close(BackendTrack* track) {
+  BackendTrack** link = &State().tracks;
   while (*link && *link != track) link = &(*link)->next;
   if (*link) *link = track->next;
   track->next = nullptr;
@@ -103,39 +103,39 @@ void Close(zanth::BackendTrack* track) {
   track->backendData = nullptr;
 }
 
-uint32_t PlayedPosition(zanth::BackendTrack* track) {
+uint32_t PlayedPosition(BackendTrack* track) {
   Advance(track, Now());
   return Of(track).played;
 }
 
-void Reset(zanth::BackendTrack* track) {
+void Reset(BackendTrack* track) {
   HeadlessTrack& h = Of(track);
   h.playing = false;
   h.spanBytes = 0;
   h.played = 0;
 }
 
-void Stop(zanth::BackendTrack* track) {
+void Stop(BackendTrack* track) {
   Advance(track, Now());
   HeadlessTrack& h = Of(track);
   h.paused = true;
   h.playing = false;
 }
 
-bool Start(zanth::BackendTrack* track) {
+bool Start(BackendTrack* track) {
   Of(track).paused = false;
   return true;
 }
 
-void VolumeAndPan(zanth::BackendTrack*, int32_t, int32_t) {}
+void VolumeAndPan(BackendTrack*, int32_t, int32_t) {}
 
-constexpr zanth::SoundBackend kHeadless = {
+constexpr SoundBackend kHeadless = {
     "headless", Open, Service, Close, PlayedPosition, Reset, Stop, Start, VolumeAndPan,
 };
 
 }  // namespace
 
-const zanth::SoundBackend& HeadlessSoundBackend(AudioClock clock) {
+const SoundBackend& HeadlessSoundBackend(AudioClock clock) {
   if (clock) State().clock = clock;
   return kHeadless;
 }

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "decoder/sound_backend.h"
+#include "platform/sound_backend.h"
 
 namespace platform {
 
@@ -28,6 +28,6 @@ using AudioClock = uint32_t (*)();  // milliseconds, wrapping at 2^32
 
 // The back-end's table (name "headless"). `clock` is the time source for
 // every track; the latest one given is used.
-const zanth::SoundBackend& HeadlessSoundBackend(AudioClock clock);
+const SoundBackend& HeadlessSoundBackend(AudioClock clock);
 
 }  // namespace platform

@@ -19,19 +19,19 @@ struct SdlTrack {
   std::shared_ptr<AudioCapture> capture;
 };
 
-zanth::BackendTrack*& Tracks() {
-  static zanth::BackendTrack* tracks = nullptr;
+BackendTrack*& Tracks() {
+  static BackendTrack* tracks = nullptr;
   return tracks;
 }
 
-SdlTrack& Of(zanth::BackendTrack* track) { return *static_cast<SdlTrack*>(track->backendData); }
+SdlTrack& Of(BackendTrack* track) { return *static_cast<SdlTrack*>(track->backendData); }
 
 bool InitAudio() {
   static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   return ready;
 }
 
-SDL_AudioDeviceID OpenDevice(const zanth::TrackFormat& f) {
+SDL_AudioDeviceID OpenDevice(const TrackFormat& f) {
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(f.sampleRate);
   want.format = f.bitsPerSample == 16 ? AUDIO_S16LSB : AUDIO_U8;
@@ -42,8 +42,8 @@ SDL_AudioDeviceID OpenDevice(const zanth::TrackFormat& f) {
   return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
-bool Open(zanth::BackendTrack* track, uint32_t /*openFlags*/) {
-  const zanth::TrackFormat& f = track->format;
+bool Open(BackendTrack* track, uint32_t /*openFlags*/) {
+  const TrackFormat& f = track->format;
   if (f.sampleRate == 0 || (f.channels != 1 && f.channels != 2) || (f.bitsPerSample != 8 && f.bitsPerSample != 16)) {
     return false;
   }
@@ -62,7 +62,7 @@ bool Open(zanth::BackendTrack* track, uint32_t /*openFlags*/) {
   return true;
 }
 
-void Feed(zanth::BackendTrack* track) {
+void Feed(BackendTrack* track) {
   SdlTrack& s = Of(track);
   if (SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PAUSED) return;
   const uint32_t queued = SDL_GetQueuedAudioSize(s.device);
@@ -83,11 +83,11 @@ void Feed(zanth::BackendTrack* track) {
 }
 
 void Service() {
-  for (zanth::BackendTrack* t = Tracks(); t; t = t->next) Feed(t);
+  for (BackendTrack* t = Tracks(); t; t = t->next) Feed(t);
 }
 
-void Close(zanth::BackendTrack* track) {
-  zanth::BackendTrack** link = &Tracks();
+void Close(BackendTrack* track) {
+  BackendTrack** link = &Tracks();
   while (*link && *link != track) link = &(*link)->next;
   if (*link) *link = track->next;
   track->next = nullptr;
@@ -97,7 +97,7 @@ void Close(zanth::BackendTrack* track) {
   track->backendData = nullptr;
 }
 
-uint32_t PlayedPosition(zanth::BackendTrack* track) {
+uint32_t PlayedPosition(BackendTrack* track) {
   SdlTrack& s = Of(track);
   const uint32_t queued = SDL_GetQueuedAudioSize(s.device);
   const uint32_t position = s.handed - std::min(queued, s.handed);
@@ -105,33 +105,33 @@ uint32_t PlayedPosition(zanth::BackendTrack* track) {
   return s.lastPosition;
 }
 
-void Reset(zanth::BackendTrack* track) {
+void Reset(BackendTrack* track) {
   SdlTrack& s = Of(track);
   SDL_ClearQueuedAudio(s.device);
   s.handed = 0;
   s.lastPosition = 0;
 }
 
-void Stop(zanth::BackendTrack* track) { SDL_PauseAudioDevice(Of(track).device, 1); }
+void Stop(BackendTrack* track) { SDL_PauseAudioDevice(Of(track).device, 1); }
 
-bool Start(zanth::BackendTrack* track) {
+bool Start(BackendTrack* track) {
   SDL_PauseAudioDevice(Of(track).device, 0);
   return true;
 }
 
-void VolumeAndPan(zanth::BackendTrack*, int32_t, int32_t) {}
+void VolumeAndPan(BackendTrack*, int32_t, int32_t) {}
 
-constexpr zanth::SoundBackend kSdl = {
+constexpr SoundBackend kSdl = {
     "sdl", Open, Service, Close, PlayedPosition, Reset, Stop, Start, VolumeAndPan,
 };
 
 }  // namespace
 
-const zanth::SoundBackend& SdlSoundBackend() { return kSdl; }
+const SoundBackend& SdlSoundBackend() { return kSdl; }
 
 bool SdlAudioAvailable() {
   if (!InitAudio()) return false;
-  const SDL_AudioDeviceID device = OpenDevice(zanth::TrackFormat{22050, 1, 16});
+  const SDL_AudioDeviceID device = OpenDevice(TrackFormat{22050, 1, 16});
   if (device == 0) return false;
   SDL_CloseAudioDevice(device);
   return true;

@@ -14,12 +14,12 @@
 //
 // Runs on the caller's thread; SDL plays the queue on its own thread.
 
-#include "decoder/sound_backend.h"
+#include "platform/sound_backend.h"
 
 namespace platform {
 
 // The back-end's table (name "sdl").
-const zanth::SoundBackend& SdlSoundBackend();
+const SoundBackend& SdlSoundBackend();
 
 // Starts SDL's audio and checks that a device opens (and closes it again);
 // false when there is no usable sound device.

@@ -13,7 +13,7 @@
 #include "bench/decode/gif_movie.h"
 #include "bench/decode/synthetic_movie.h"
 #include "decoder/zanth.h"
-#include "tests/decoder/zth_writer.h"
+#include "tests/support/zth_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "decoder/sound_dpcm.h"
 #include "decoder/transform_audio.h"
-#include "tests/sound/transform_reference.h"
+#include "tests/support/transform_reference.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "decoder/big_tree.h"
 #include "decoder/bit_reader.h"
-#include "tests/decoder/zth_writer.h"
+#include "tests/support/zth_writer.h"
 
 using zanth::BigTree;
 using zanth::BitReader;

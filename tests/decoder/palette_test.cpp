@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "decoder/palette_chunk.h"
-#include "tests/decoder/zth_writer.h"
+#include "tests/support/zth_writer.h"
 
 using zanth::ApplyPaletteChunk;
 using zanth::PaletteStatus;

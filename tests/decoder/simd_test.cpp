@@ -7,7 +7,7 @@
 
 #include "decoder/video_decode.h"
 #include "decoder/zanth.h"
-#include "tests/decoder/zth_writer.h"
+#include "tests/support/zth_writer.h"
 
 using namespace zanth;
 

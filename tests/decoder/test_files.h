@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoder/zanth.h"
-#include "tests/decoder/zth_writer.h"
+#include "tests/support/zth_writer.h"
 
 namespace zthtest {
 

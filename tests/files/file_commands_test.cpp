@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "script_folder.h"
+#include "tests/support/script_harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/process.h"
-#include "script_folder.h"
+#include "tests/support/script_harness.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/player/script_harness.h"
+#include "tests/support/script_harness.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/player/script_harness.h"
+#include "tests/support/script_harness.h"
 
 struct ScriptOutcome {
   std::string value;  // the variable after the run; "" when unset

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/sound/test_bits.h"
+#include "tests/support/test_bits.h"
 
 namespace zanth {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/sound/test_bits.h"
+#include "tests/support/test_bits.h"
 
 namespace zanth {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/time.h"
 
-namespace zanth {
+namespace platform {
 namespace {
 
 TEST(SdlSoundBackend, FeedsTheDeviceAndCountsWhatItPlayed) {
@@ -50,4 +50,4 @@ TEST(SdlSoundBackend, FeedsTheDeviceAndCountsWhatItPlayed) {
 }
 
 }  // namespace
-}  // namespace zanth
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoder/transform_bands.h"
-#include "tests/sound/transform_reference.h"
+#include "tests/support/transform_reference.h"
 
 namespace zanth {
 namespace {

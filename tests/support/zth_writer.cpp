@@ -1,4 +1,4 @@
-#include "tests/decoder/zth_writer.h"
+#include "tests/support/zth_writer.h"
 
 #include <algorithm>
 #include <cstring>

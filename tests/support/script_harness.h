@@ -1,5 +1,7 @@
 #pragma once
 // Runs ZanthScr in-process on small scripts in a temporary folder, for tests.
+// ScriptHarness is the runner; ScriptFolder is a test fixture that also makes
+// the folder the current one for the whole test.
 //
 //   ScriptHarness h;
 //   std::string boxes = h.Run("VARSET A 5\n");
@@ -12,11 +14,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/program.h"
@@ -33,6 +37,7 @@ class ScriptHarness {
   }
   ~ScriptHarness() {
     std::error_code ignored;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(dir_, ignored);
   }
   ScriptHarness(const ScriptHarness&) = delete;
@@ -55,9 +60,10 @@ class ScriptHarness {
 
   // Writes `script` as main.zs and runs "ZanthScr main.zs <args>"; returns
   // what the run printed to stderr (the message boxes).
-  std::string Run(const std::string& script, const std::vector<std::string>& args = {}) {
-    WriteFile("main.zs", script);
-    std::vector<std::string> words{"ZanthScr", "main.zs"};
+  std::string Run(const std::string& script, const std::vector<std::string>& args = {},
+                  const std::string& scriptName = "main.zs") {
+    WriteFile(scriptName, script);
+    std::vector<std::string> words{"ZanthScr", scriptName};
     words.insert(words.end(), args.begin(), args.end());
     return RunCommandLine(words);
   }
@@ -91,4 +97,50 @@ class ScriptHarness {
 
  private:
   std::filesystem::path dir_;
+};
+
+// A test fixture around a ScriptHarness whose folder is the current folder
+// from SetUp to TearDown; scripts run as t.zs.
+class ScriptFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    folder_ = harness_.dir().string();
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // Runs `script` as t.zs with `arguments` after the script name; returns
+  // what the program wrote to stderr (its message boxes).
+  std::string Run(const std::string& script, const std::vector<std::string>& arguments = {}) {
+    return harness_.Run(script, arguments, "t.zs");
+  }
+
+  // The text of the "Error" box of a run, "" when there was none.
+  static std::string ErrorText(const std::string& stderrText) { return ScriptHarness::ErrorBox(stderrText); }
+  static std::string Var(const std::string& name) { return ScriptHarness::Variable(name); }
+
+  static void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+  // Waits (at most about 10 s) for a file that another program writes.
+  static bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+      if (Exists(path)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  ScriptHarness harness_;
+  std::string folder_;
+  std::filesystem::path previous_;
 };
