@@ -192,13 +192,15 @@ uint64_t PlayedPosition(BackendTrack* track) {
 
 // Closes the device; returns the ring bytes it held and had not played.
 uint32_t CloseAndCountHeld(BlockTrack& b) {
+  // A device of an ended session is gone with its thread: no lock needed.
+  const bool live = Live(b);
+  if (live) SDL_LockAudioDevice(b.device);
   uint32_t held = 0;
-  if (Live(b)) {
-    SDL_LockAudioDevice(b.device);
-    for (int i = 0; i < b.queued; ++i) {
-      const Block& block = b.blocks[b.queue[i]];
-      held += block.ringBytes - (i == 0 ? std::min(b.offset, block.ringBytes) : 0);
-    }
+  for (int i = 0; i < b.queued; ++i) {
+    const Block& block = b.blocks[b.queue[i]];
+    held += block.ringBytes - (i == 0 ? std::min(b.offset, block.ringBytes) : 0);
+  }
+  if (live) {
     SDL_UnlockAudioDevice(b.device);
     CloseDevice(b.device, b.session);
   }
@@ -221,6 +223,7 @@ void Stop(BackendTrack* track) {
 bool Start(BackendTrack* track) {
   BlockTrack& b = Of(track);
   if (Live(b)) return true;
+  if (b.device != 0) Stop(track);  // its session ended while it played
   return OpenDeviceAndTest(b);
 }
 

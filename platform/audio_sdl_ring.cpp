@@ -210,11 +210,11 @@ bool CreateDeviceRing(RingTrack& r) {
 
 // Closes the device; returns the ring bytes it held and had not played.
 uint32_t CloseAndCountHeld(RingTrack& r) {
-  uint32_t held = 0;
-  if (Live(r)) {
-    SDL_LockAudioDevice(r.device);
-    for (const Segment& s : r.segments)
-      if (s.fromRing) held += s.length;
+  // A device of an ended session is gone with its thread: no lock needed.
+  const bool live = Live(r);
+  if (live) SDL_LockAudioDevice(r.device);
+  const uint32_t held = r.ringQueued;
+  if (live) {
     SDL_UnlockAudioDevice(r.device);
     CloseDevice(r.device, r.session);
   }
@@ -293,18 +293,24 @@ uint64_t PlayedPosition(BackendTrack* track) {
   return r.lastPosition;
 }
 
-void Stop(BackendTrack* track) {
-  Busy busy;
+// Stop, with the busy counter held.
+void Release(BackendTrack* track) {
   RingTrack& r = Of(track);
   const uint32_t held = CloseAndCountHeld(r);
   if (!GiveBackToRing(track, held)) r.ringPlayed += held;
   r.playedBeforeCallback = r.lastRaw = r.lastPosition = r.ringPlayed;
 }
 
+void Stop(BackendTrack* track) {
+  Busy busy;
+  Release(track);
+}
+
 bool Start(BackendTrack* track) {
   Busy busy;
   RingTrack& r = Of(track);
   if (Live(r)) return true;
+  if (r.device != 0) Release(track);  // its session ended while it played
   return StartSubsystems() && CreateDeviceRing(r);
 }
 
