@@ -118,8 +118,9 @@ std::string ProgressLine::Clear() {
   return "\r\x1b[K";
 }
 
-std::string ProgressLine::Redraw() const {
+std::string ProgressLine::Redraw() {
   if (mode_ != Mode::kLive || line_.empty()) return {};
+  shown_ = true;
   return "\r" + line_ + "\x1b[K";
 }
 

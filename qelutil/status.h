@@ -65,7 +65,7 @@ class ProgressLine {
   // The bytes that remove a live line before a message (empty otherwise).
   std::string Clear();
   // The bytes that redraw the live line after a message.
-  std::string Redraw() const;
+  std::string Redraw();
   // The bytes that end the display.
   std::string Finish();
 

@@ -54,7 +54,8 @@ std::string CommaNum(int64_t value) {
 
 int32_t MakeFrameRate(int32_t value) {
   if (value <= 0) return value;
-  return static_cast<int32_t>((200000 / value + 1) / 2);
+  const int32_t rounded = (200000 / value + 1) / 2;
+  return rounded > 0 ? rounded : 1;
 }
 
 }  // namespace qel

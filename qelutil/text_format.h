@@ -19,7 +19,8 @@ std::string CommaNum(int64_t value);
 
 // The frame duration from a /F value, negated as the header's frameRate field
 // holds it: frames per second (positive) give 100000 / value rounded to the
-// nearest, a frame duration in 10-microsecond units; a negative value is
+// nearest (at least 1),
+// a frame duration in 10-microsecond units; a negative value is
 // minus milliseconds per frame and is returned unchanged; 0 gives 0.
 int32_t MakeFrameRate(int32_t value);
 
