@@ -63,7 +63,7 @@ bool overwrite(std::string_view output, int) {
     StatusMessage("'" + name + "' already exists; use /O to overwrite it.", 1);
     return false;
   }
-  return AskYesNo("'" + name + "' already exists. Overwrite it?", false);
+  return StatusAsk("'" + name + "' already exists. Overwrite it?", false);
 }
 
 TempFileGuard& TempFileGuard::operator=(TempFileGuard&& other) noexcept {

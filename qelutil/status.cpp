@@ -95,7 +95,10 @@ std::string FormatStatusLine(std::string_view text, uint64_t elapsedMs) {
 }
 
 std::string ProgressLine::Update(std::string_view text, bool urgent, uint64_t nowMs, uint64_t startMs) {
-  const std::string line = FormatStatusLine(text, nowMs >= startMs ? nowMs - startMs : 0);
+  return Show(FormatStatusLine(text, nowMs >= startMs ? nowMs - startMs : 0), urgent, nowMs);
+}
+
+std::string ProgressLine::Show(std::string line, bool urgent, uint64_t nowMs) {
   switch (mode_) {
     case Mode::kOff:
       return {};
@@ -180,6 +183,23 @@ void StatusMessageTitle(std::string_view text, std::string_view title, int flag)
   full += "\n";
   full += text;
   StatusMessage(full, flag);
+}
+
+void StatusShowLine(std::string_view line, bool urgent) {
+  StatusState& s = State();
+  const Console& c = CurrentConsole();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Write(c.err, s.line.Show(std::string(line), urgent, c.clockMs()));
+}
+
+bool StatusAsk(std::string_view question, bool fallback) {
+  StatusState& s = State();
+  const Console& c = CurrentConsole();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Write(c.err, s.line.Clear());
+  const bool answer = AskYesNo(question, fallback);
+  Write(c.err, s.line.Redraw());
+  return answer;
 }
 
 bool StatusPoll() {

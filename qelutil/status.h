@@ -47,6 +47,13 @@ void StatusMessage(std::string_view text, int flag);
 // A message with a title line: the title, then the text.
 void StatusMessageTitle(std::string_view text, std::string_view title, int flag);
 
+// Shows a status line composed by the caller (no time added), like StatusSet.
+void StatusShowLine(std::string_view line, bool urgent);
+
+// Asks a yes/no question on the terminal, with the status line out of the
+// way; `fallback` without a terminal (see AskYesNo in qelutil/console.h).
+bool StatusAsk(std::string_view question, bool fallback);
+
 // Runs the cancel routine once when the stop flag is set; returns the flag.
 bool StatusPoll();
 
@@ -62,6 +69,8 @@ class ProgressLine {
   // The bytes to write for a new status text at `nowMs`, `startMs` being the
   // start of the run; empty when nothing is to be written now.
   std::string Update(std::string_view text, bool urgent, uint64_t nowMs, uint64_t startMs);
+  // The same for a line that is already composed.
+  std::string Show(std::string line, bool urgent, uint64_t nowMs);
   // The bytes that remove a live line before a message (empty otherwise).
   std::string Clear();
   // The bytes that redraw the live line after a message.

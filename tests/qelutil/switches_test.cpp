@@ -4,6 +4,7 @@
 
 #include "qelutil/switches.h"
 #include "qelutil/text_format.h"
+#include "qelutil/tool_start.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -130,6 +131,11 @@ TEST(Switches, WordsAndNames) {
   std::string longLine = std::string(1000, 'a') + " /K5";
   EXPECT_EQ(GetSwitchNum(longLine, 'K', 0), 5);
   EXPECT_EQ(longLine.size(), 1000u);
+}
+
+TEST(Switches, ToolStartTakesTheStatusOption) {
+  const char* argv[] = {"Audiox", "in.wav", "/#0", "out file.wav", "/O"};
+  EXPECT_EQ(QelToolStart(5, argv), "in.wav \"out file.wav\" /O");
 }
 
 TEST(TextFormat, NumbersTimesRates) {
