@@ -58,4 +58,8 @@ bool StandardProgress(std::string_view text, int kind) {
   return StatusPoll();
 }
 
+int StandardProgressRoutine(const char* text, int kind) {
+  return StandardProgress(text ? std::string_view(text) : std::string_view(), kind) ? 1 : 0;
+}
+
 }  // namespace qel

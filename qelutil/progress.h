@@ -50,4 +50,11 @@ void InstallStopHandler();
 // the stop flag.
 bool StandardProgress(std::string_view text, int kind);
 
+// The plain-function form of a routine (returns the stop flag as 0 or 1), for
+// readers and writers that take a function pointer.
+using ProgressRoutine = int (*)(const char* text, int kind);
+
+// StandardProgress in that form; a null text counts as empty.
+int StandardProgressRoutine(const char* text, int kind);
+
 }  // namespace qel

@@ -132,6 +132,10 @@ TEST(Progress, StandardRoutineKinds) {
   ClearStop();
   EXPECT_TRUE(StandardProgress("", kProgressStop));
   EXPECT_TRUE(StopRequested());
+  ClearStop();
+  const ProgressRoutine routine = StandardProgressRoutine;
+  EXPECT_EQ(routine(nullptr, kProgressStatus), 0);
+  EXPECT_EQ(routine("bad", kProgressError), 1);
 }
 
 TEST(Overwrite, RefusesWithoutTerminalAsksWithOne) {
