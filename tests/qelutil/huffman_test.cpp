@@ -233,6 +233,74 @@ TEST(HuffRoundTrip, WithoutOutputNoTree) {
   EXPECT_EQ(qel::HuffStartEncode(huff.get()), -1);
 }
 
+TEST(HuffRoundTrip, FourTreesOfAFileThroughTheDecodersTreeBlock) {
+  // The four video trees written one after the other, as a file's tree block,
+  // then per frame the symbols of all four interleaved in one bit stream.
+  std::mt19937 rng(21);
+  constexpr int kFrames = 6;
+  struct Symbol {
+    int tree;
+    uint16_t value;
+  };
+  std::vector<std::vector<Symbol>> frames(kFrames);
+  for (auto& frame : frames) {
+    for (int i = 0; i < 800; ++i) {
+      const int tree = static_cast<int>(rng() % 4);
+      uint16_t v = 0;
+      switch (tree) {
+        case 0: v = static_cast<uint16_t>(rng() % 7 ? 0x00FF : rng()); break;          // patterns
+        case 1: v = static_cast<uint16_t>((rng() % 16) * 257); break;                   // colour pairs
+        case 2: v = static_cast<uint16_t>(rng()); break;                                // pixels
+        case 3: v = static_cast<uint16_t>((rng() % 4) | (rng() % 3) << 2); break;       // block types
+      }
+      frame.push_back({tree, v});
+    }
+  }
+  zthtest::TempDir dir("qel_huff");
+  const std::string path = dir.File("trees.bin");
+  std::array<qel::HuffPtr, 4> huffs;
+  for (auto& h : huffs) {
+    h.reset(qel::HuffOpen(0));
+    qel::HuffInitStats(h.get());
+  }
+  for (const auto& frame : frames) {
+    for (const Symbol& s : frame) qel::HuffAddStat(huffs[s.tree].get(), s.value);
+    for (auto& h : huffs) qel::HuffInitLasts(h.get());
+  }
+  qel::QelFile* file = qel::QelFileCreate(0, path);
+  uint32_t sizes[4];
+  for (int t = 0; t < 4; ++t) {
+    qel::HuffSetOutput(huffs[t].get(), file);
+    const int32_t size = qel::HuffStartEncode(huffs[t].get());
+    ASSERT_GT(size, 12);
+    sizes[t] = static_cast<uint32_t>(size);
+  }
+  const qel::Huff* all[] = {huffs[0].get(), huffs[1].get(), huffs[2].get(), huffs[3].get()};
+  EXPECT_TRUE(qel::HuffTreesLeaveMarker(all, 4));
+  qel::QelFileByteAlign(file);
+  const uint64_t treeBlockSize = qel::QelFileGetPos(file);
+  std::vector<uint64_t> frameStart;
+  for (const auto& frame : frames) {
+    frameStart.push_back(qel::QelFileGetPos(file));
+    for (const Symbol& s : frame) ASSERT_TRUE(qel::HuffEncode(huffs[s.tree].get(), s.value));
+    for (auto& h : huffs) qel::HuffInitLasts(h.get());
+    qel::QelFileByteAlign(file);
+  }
+  frameStart.push_back(qel::QelFileGetPos(file));
+  ASSERT_TRUE(qel::QelFileClose(file));
+
+  const std::vector<uint8_t> bytes = ReadAll(path);
+  zanth::VideoTrees trees;
+  ASSERT_EQ(trees.Read(bytes.data(), static_cast<size_t>(treeBlockSize), sizes), zanth::TreeStatus::kOk);
+  zanth::BigTree* byIndex[] = {&trees.pattern, &trees.pair, &trees.full, &trees.type};
+  for (int f = 0; f < kFrames; ++f) {
+    trees.ResetSlots();
+    zanth::BitReader bits(bytes.data() + frameStart[f], frameStart[f + 1] - frameStart[f]);
+    for (const Symbol& s : frames[f]) ASSERT_EQ(byIndex[s.tree]->Decode(bits), s.value) << "frame " << f;
+    EXPECT_FALSE(bits.overrun());
+  }
+}
+
 TEST(HuffMarker, TreesThatStoreEveryValueAreRefused) {
   zthtest::TempDir dir("qel_huff");
   qel::QelFilePtr file(qel::QelFileCreate(0, dir.File("x")));

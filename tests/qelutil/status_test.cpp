@@ -74,6 +74,9 @@ TEST(StatusLine, TerminalRedrawsInPlaceLogWritesLinesNowAndThen) {
   EXPECT_EQ(log.Clear(), "");
   EXPECT_EQ(log.Finish(), "");
 
+  ProgressLine narrow(ProgressLine::Mode::kLive, 20);
+  EXPECT_EQ(narrow.Update("Analyzing frame 1 of 4", false, 0, 0), "\rAnalyzing frame 1 o\x1b[K");
+
   ProgressLine off(ProgressLine::Mode::kOff);
   EXPECT_EQ(off.Update("Zanthing", true, 0, 0), "");
 }
