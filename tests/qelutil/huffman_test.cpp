@@ -164,6 +164,17 @@ TEST(HuffRoundTrip, EveryValueAndFewFreeOnes) {
   most[0].push_back(40);
   EncodeAndDecode(most);
 
+  // Every value, 0 once as a plain value and many values repeated at once
+  // (through slot 0): the slot leaf gets a shorter code than plain 0 but must
+  // come after it in the tree.
+  Frames repeats(1);
+  for (uint32_t v = 1; v < 65536; ++v) {
+    repeats[0].push_back(static_cast<uint16_t>(v));
+    if (v % 2 == 0) repeats[0].push_back(static_cast<uint16_t>(v));
+    if (v == 30000) repeats[0].push_back(0);
+  }
+  EncodeAndDecode(repeats);
+
   // Every value, and value 0 repeated right after itself (slot 0 holds it).
   Frames withZeros(1);
   for (uint32_t v = 0; v < 65536; ++v) {
