@@ -143,6 +143,29 @@ TEST(HuffRoundTrip, ShapesOfStreams) {
   }
 }
 
+TEST(HuffRoundTrip, RandomSweep) {
+  // Many random mixtures of alphabet size, frame length and recent repeats.
+  std::mt19937 rng(99);
+  for (int round = 0; round < 40; ++round) {
+    const uint32_t alphabet = 1 + rng() % (round % 4 == 0 ? 65536 : 300);
+    const uint32_t repeatPercent = rng() % 101;
+    Frames frames(1 + rng() % 5);
+    for (auto& frame : frames) {
+      const size_t length = rng() % 1500;
+      std::array<uint16_t, 3> recent{0, 0, 0};
+      for (size_t i = 0; i < length; ++i) {
+        uint16_t v = rng() % 100 < repeatPercent ? recent[rng() % 3]
+                                                 : static_cast<uint16_t>((rng() % alphabet) * 2654435761u >> 16);
+        if (v != recent[0]) recent = {v, recent[0], recent[1]};
+        frame.push_back(v);
+      }
+    }
+    SCOPED_TRACE(round);
+    EncodeAndDecode(frames, round % 2 ? 10 : 12);
+    if (HasFailure()) return;
+  }
+}
+
 TEST(HuffRoundTrip, NothingCountedWritesAnAbsentTree) {
   const RoundTrip r = EncodeAndDecode({{}});
   EXPECT_EQ(r.sizeField, 12);
