@@ -17,6 +17,7 @@
 #include "qelutil/huffman.h"
 #include "qelutil/huffman_code.h"
 #include "qelutil/qel_file.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -164,6 +165,36 @@ TEST(HuffRoundTrip, RandomSweep) {
     EncodeAndDecode(frames, round % 2 ? 10 : 12);
     if (HasFailure()) return;
   }
+}
+
+TEST(HuffTreeFormat, OneValueTreeBitForBit) {
+  // 1234 three times: one plain leaf is cheaper than a slot leaf. Escapes are
+  // free values that reuse the leaf's bytes (low byte 0xD2 first).
+  zthtest::TempDir dir("qel_huff");
+  qel::HuffPtr huff(qel::HuffOpen(0));
+  qel::HuffInitStats(huff.get());
+  for (int i = 0; i < 3; ++i) qel::HuffAddStat(huff.get(), 1234);
+  qel::QelFile* file = qel::QelFileCreate(0, dir.File("t"));
+  qel::HuffSetOutput(huff.get(), file);
+  EXPECT_EQ(qel::HuffStartEncode(huff.get()), 16);  // one node
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(qel::HuffEncode(huff.get(), 1234));
+  ASSERT_TRUE(qel::QelFileClose(file));
+
+  zthtest::BitWriter expect;
+  expect.Put(1, 1);                       // present
+  expect.Put(1, 1);                       // low-byte tree: one leaf 0xD2, end bit
+  expect.Put(0, 1);
+  expect.Put(0xD2, 8);
+  expect.Put(0, 1);
+  expect.Put(1, 1);                       // high-byte tree: one leaf 0x04, end bit
+  expect.Put(0, 1);
+  expect.Put(0x04, 8);
+  expect.Put(0, 1);
+  for (uint32_t e : {0x00D2u, 0x01D2u, 0x02D2u}) expect.Put(e, 16);
+  expect.Put(0, 1);                       // the leaf; its bytes take no bits
+  expect.Put(0, 1);                       // end
+  EXPECT_EQ(qel::HuffTreeBits(huff.get()), expect.bitCount());
+  EXPECT_EQ(ReadAll(dir.File("t")), expect.bytes());
 }
 
 TEST(HuffRoundTrip, NothingCountedWritesAnAbsentTree) {
