@@ -30,10 +30,9 @@ void Shift(uint16_t slots[3], uint16_t v) {
   slots[0] = v;
 }
 
-// How the counted values are coded: which slots have a leaf, and the weight
-// of every leaf (values coded as themselves, and each slot).
+// How the counted values are coded: the weight of every leaf (values coded
+// as themselves, and each slot; a slot of weight 0 has no leaf).
 struct Plan {
-  uint32_t slotMask = 0;              // slots allowed a leaf
   std::vector<uint16_t> litValues;    // plain leaves
   std::vector<uint64_t> litWeights;
   std::array<uint64_t, 3> slotWeights{};
@@ -89,13 +88,12 @@ uint64_t TreeCost(const Plan& plan) {
 }
 
 // Optimal lengths for a plan's leaves (plain leaves first, then slots).
-std::vector<int> PlanLengths(const Plan& plan, std::vector<uint64_t>* weightsOut = nullptr) {
+std::vector<int> PlanLengths(const Plan& plan) {
   std::vector<uint64_t> weights;
   for (uint64_t w : plan.litWeights)
     if (w > 0) weights.push_back(w);
   for (uint64_t w : plan.slotWeights)
     if (w > 0) weights.push_back(w);
-  if (weightsOut) *weightsOut = weights;
   return HuffmanLengths(weights, kHuffMaxCodeLength);
 }
 
@@ -105,7 +103,6 @@ std::vector<int> PlanLengths(const Plan& plan, std::vector<uint64_t>* weightsOut
 Plan MakePlan(const Huff& h, uint32_t allowed, std::vector<uint64_t>& litScratch) {
   constexpr uint32_t kInf = std::numeric_limits<uint32_t>::max();
   Plan plan;
-  plan.slotMask = allowed;
   auto assign = [&](auto chooser) {
     std::fill(litScratch.begin(), litScratch.end(), 0);
     std::array<uint64_t, 3> slotW{};
@@ -122,7 +119,6 @@ Plan MakePlan(const Huff& h, uint32_t allowed, std::vector<uint64_t>& litScratch
       }
     }
     Plan p;
-    p.slotMask = allowed;
     p.slotWeights = slotW;
     for (uint16_t v : h.seen)
       if (litScratch[v] > 0) {
