@@ -178,11 +178,8 @@ Coded OurCodec(const Material& m, int level) {
   });
   const uint64_t rate = CSFileGetFormat(writer).bytesPerSecond();
   uint64_t given = 0;
-  for (uint64_t frame = 0;; ++frame) {
-    const uint32_t placed = CSFilePut(writer, SpreadAmount(frame, kPeriod, rate, given));
-    if (placed == 0) break;
-    given += placed;
-  }
+  const uint64_t frames = static_cast<uint64_t>(Seconds(m) * 100000 / kPeriod) + 1;
+  for (uint64_t frame = 0; frame < frames; ++frame) given += CSFilePut(writer, SpreadAmount(frame, kPeriod, rate, given));
   TrackDecoder decoder(CSFileTrackFormat(writer));
   CSFileClose(writer);
   std::vector<uint8_t> pcm;

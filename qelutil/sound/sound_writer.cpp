@@ -19,6 +19,8 @@ constexpr uint32_t kStereo = 1u << 28;
 constexpr uint32_t kSixteenBits = 1u << 29;
 constexpr uint32_t kTransform = 1u << 27;
 constexpr uint32_t kCosine = 1u << 26;
+constexpr uint32_t kTrialSeconds = 6;
+constexpr uint32_t kMinLosslessMs = 100;
 
 // The input's sound, once or as an endless loop of a fixed length.
 class SoundFeed {
@@ -95,6 +97,7 @@ struct CSFile {
   // Transform coding: input values (16-bit, interleaved) from value
   // `windowStart` on, the blocks coded so far and the values placed in chunks.
   std::unique_ptr<TransformEncoder> encoder;
+  TransformVariant variant = TransformVariant::kCosine;
   std::vector<int16_t> window;
   uint64_t windowStart = 0;
   uint64_t inputValues = 0;
@@ -132,6 +135,13 @@ struct CSFile {
   }
 
   uint32_t PutLossless(uint32_t bytes) {
+    // Every lossless chunk carries its own trees (up to a few hundred bytes
+    // each), so a chunk takes at least kMinLosslessMs of sound: a smaller
+    // request places nothing, and the next frame asks for this one's sound
+    // too. The sound then stays at most that much behind the one second it
+    // runs ahead of the picture, and never ahead of it.
+    const uint64_t minimum = uint64_t{format.bytesPerSecond()} * kMinLosslessMs / 1000;
+    if (bytes < minimum) return 0;
     pcm.resize(bytes / format.blockAlign() * format.blockAlign());
     const size_t got = pcm.empty() ? 0 : feed->Read(pcm.data(), pcm.size());
     if (got == 0) {
@@ -205,8 +215,19 @@ CSFile* CSFileOpen(const std::string& input, const CSFileOptions& options, Sound
     file->feed->Loop(frames * file->format.blockAlign());
   }
   if (file->level > 0) {
-    file->encoder = std::make_unique<TransformEncoder>(file->format.rate, file->format.channels,
-                                                       TransformVariant::kCosine, file->level);
+    SoundFeed sample(input, s, nullptr);
+    std::vector<int16_t> values;
+    if (sample.Open()) {
+      std::vector<uint8_t> pcm(uint64_t{kTrialSeconds} * file->format.bytesPerSecond());
+      pcm.resize(sample.Read(pcm.data(), pcm.size()));
+      values.resize(pcm.size() / 2);
+      std::memcpy(values.data(), pcm.data(), values.size() * 2);
+    }
+    // Judged at the middle level for every level, so that a sound keeps its
+    // variant and lossier levels always give smaller files.
+    file->variant = ChooseTransformVariant(values, file->format.rate, file->format.channels, 5);
+    file->encoder = std::make_unique<TransformEncoder>(file->format.rate, file->format.channels, file->variant,
+                                                       file->level);
   }
   return file.release();
 }
@@ -224,7 +245,7 @@ uint32_t CSFileTrackFormat(const CSFile* file) {
   uint32_t d = file->format.rate | kPresent | kCompressed;
   if (file->format.channels == 2) d |= kStereo;
   if (file->format.bits == 16) d |= kSixteenBits;
-  if (file->encoder) d |= kTransform | kCosine;
+  if (file->encoder) d |= kTransform | (file->variant == TransformVariant::kCosine ? kCosine : 0);
   return d;
 }
 

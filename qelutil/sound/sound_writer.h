@@ -6,8 +6,11 @@
 // Level 0 is lossless: Huffman-DPCM with trees built for each chunk; the
 // chunks decode to exactly the bytes the reader delivered (8- or 16-bit,
 // mono or stereo, as the input or /R /B /C say). Levels 1 (nearly
-// transparent) to 9 (smallest) use the transform codec (cosine variant) with
-// a masking model; such a track is always 16-bit.
+// transparent) to 9 (smallest) use the transform codec with a masking model;
+// such a track is always 16-bit. The variant (cosine transform per channel,
+// or one Fourier transform of the interleaved channels, which suits stereo
+// whose channels are much alike) is chosen by trying both on the first
+// seconds of the sound.
 //
 // A chunk is a u32 chunk length (counting itself), a u32 decoded length (the
 // PCM bytes it decodes to) and the payload. Transform chunks may end in the
@@ -61,8 +64,10 @@ void CSFileSetOutput(CSFile* file, SoundChunkSink sink);
 
 // Takes up to `bytes` bytes of sound (whole sample frames of CSFileGetFormat)
 // and writes one chunk holding them. Returns the bytes of sound placed; 0
-// when the sound is used up (nothing is written then) or on a read or write
-// error (reported through the progress callback).
+// when nothing was written: the sound is used up, a read or write error
+// (reported through the progress callback), or, in lossless mode, a request
+// for less than a tenth of a second of sound (each lossless chunk carries its
+// own trees; the next, larger request takes the sound).
 uint32_t CSFilePut(CSFile* file, uint32_t bytes);
 
 // The layout of the track: the rate, bits and channels the chunks decode to.

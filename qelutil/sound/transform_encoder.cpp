@@ -16,6 +16,10 @@ namespace {
 
 constexpr double kQuantiserStep = 0.15289164787221953823;  // ln of the ratio between neighbouring quantisers
 constexpr int32_t kMaxMagnitude = 32767;                     // widest run: 15 bits
+constexpr double kMaskingShare = 0.25;
+// Rounding offset taken off every quantised magnitude: values just above a
+// half step round down, since a 1 costs a sign bit and may widen its run.
+constexpr double kDeadZone = 0.35;
 // Run lengths in units of 8 coefficients for the 4-bit length codes; a run
 // without a code is 8 coefficients long.
 constexpr std::array<uint32_t, 16> kRunEights = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 32, 64};
@@ -62,8 +66,7 @@ TransformEncoder::TransformEncoder(uint32_t rate, uint32_t channels, TransformVa
   // Level 1 hides the noise 10 dB under the masking threshold; every level
   // allows 3 dB more. The dead zone grows with the level: small values that
   // would round up to 1 cost a sign bit and widen their run.
-  noiseGainDb_ = -10.0 + 3.0 * (level - 1);
-  deadZone_ = 0.10 + 0.025 * (level - 1);
+  noiseGainDb_ = -18.0 + 3.0 * (level - 1);
 
   const uint32_t signalRate = fourier ? rate * channels : rate;
   const transform::BandLayout layout = transform::MakeBandLayout(signalRate, n_);
@@ -124,9 +127,11 @@ void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* inte
   }
   std::vector<double> noise = MaskingThresholds(coef, bands, 32768.0 / scale_);
 
-  // Half of the shaping follows the masking threshold, half spreads the
-  // noise evenly over the bands that carry signal above it (the even spread
-  // is what maximises the signal-to-noise ratio for a given number of bits).
+  // A quarter of the shaping (on a log scale) follows the masking
+  // threshold, the rest spreads the noise evenly over the bands that carry
+  // signal above it: the even spread is what maximises the signal-to-noise
+  // ratio for a given number of bits, the masking part moves noise to where
+  // the signal hides it.
   const double gain = std::pow(10.0, noiseGainDb_ / 10.0);
   double logSum = 0, weight = 0;
   std::vector<double> energy(bandCount, 0.0);
@@ -147,9 +152,14 @@ void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* inte
   std::array<uint8_t, transform::kMaxBands> index{};
   for (size_t k = 0; k < bandCount; ++k) {
     double allowed = noise[k];
-    if (evenNoise > 0 && energy[k] > noise[k]) allowed = std::sqrt(noise[k] * evenNoise);
+    if (evenNoise > 0 && energy[k] > noise[k]) allowed = std::pow(noise[k], kMaskingShare) * std::pow(evenNoise, 1 - kMaskingShare);
     const double step = std::sqrt(12.0 * std::max(allowed, 1e-12));
-    const long i = std::lround(std::log(std::max(step, 1.0)) / kQuantiserStep);
+    long i = std::lround(std::log(std::max(step, 1.0)) / kQuantiserStep);
+    // The widest run holds magnitudes below 2^15: a band whose largest
+    // value would not fit takes a coarser quantiser.
+    float peak = 0;
+    for (uint32_t j = bands[k].first; j < bands[k].end; ++j) peak = std::max(peak, std::fabs(coef[j]));
+    while (i < 255 && peak / table[static_cast<size_t>(std::clamp<long>(i, 0, 255))] + 0.5 >= kMaxMagnitude) ++i;
     index[k] = static_cast<uint8_t>(std::clamp<long>(i, 0, 255));
   }
 
@@ -159,7 +169,7 @@ void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* inte
   for (uint32_t i = 2; i < n_; ++i) {
     while (band + 1 < bandCount && bandStart_[band + 1] <= i) ++band;
     const float q = table[index[band]];
-    const double scaled = std::fabs(double{coef[i]}) / q + 0.5 - deadZone_;
+    const double scaled = std::fabs(double{coef[i]}) / q + 0.5 - kDeadZone;
     const int32_t v = std::min<int32_t>(kMaxMagnitude, scaled > 0 ? static_cast<int32_t>(scaled) : 0);
     value[i] = coef[i] < 0 ? -v : v;
   }

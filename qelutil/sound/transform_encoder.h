@@ -20,8 +20,9 @@ namespace zanth {
 
 class TransformEncoder {
  public:
-  // `level` 1 (nearly transparent) .. 9 (smallest). Rate 1 .. 0xFFFFFF,
-  // channels 1 or 2.
+  // `level` 1 (nearly transparent) .. 9 (smallest): level 1 keeps the
+  // noise 18 dB under the masking threshold, each level allows 3 dB more.
+  // Rate 1 .. 0xFFFFFF, channels 1 or 2.
   TransformEncoder(uint32_t rate, uint32_t channels, TransformVariant variant, int level);
   ~TransformEncoder();
   TransformEncoder(const TransformEncoder&) = delete;
@@ -48,11 +49,15 @@ class TransformEncoder {
   uint32_t rate_, channels_, codedChannels_, n_, blockValues_;
   double scale_;
   double noiseGainDb_;  // noise allowed relative to the masking threshold
-  double deadZone_;     // rounding offset taken off every quantised magnitude
   std::unique_ptr<Plans> plans_;
   std::vector<uint32_t> bandStart_;  // coefficient index where each band starts, plus n
   std::vector<double> bandLowHz_, bandHighHz_;
 };
+
+// The variant that codes `values` (interleaved 16-bit sound, a few seconds)
+// better at `level`, tried on the first seconds of the sound: each is tried, decoded with the decoder, and judged by
+// its signal-to-noise ratio less 6 dB for every bit per value it spends.
+TransformVariant ChooseTransformVariant(const std::vector<int16_t>& values, uint32_t rate, uint32_t channels, int level);
 
 // The 29-bit coefficient float nearest to `value`.
 uint32_t CoefficientFloatBits(float value);

@@ -71,11 +71,17 @@ TEST_P(LosslessRoundTrip, ChunksDecodeToTheInputBytes) {
   ASSERT_GT(chunks.size(), 2u);
   TrackDecoder decoder(descriptor);
   std::vector<uint8_t> decoded;
-  for (const auto& chunk : chunks) {
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    const auto& chunk = chunks[i];
     decoder.Decode(chunk, decoded);
     // Every payload byte is needed: without its last byte the chunk fails.
     uint32_t length = 0;
     std::memcpy(&length, chunk.data() + 4, 4);
+    // Frames of 67 ms are paired: no chunk but the last holds under 100 ms,
+    // as each carries its own trees.
+    if (i + 1 < chunks.size()) {
+      EXPECT_GE(length, c.rate * c.bits / 8 * c.channels / 10);
+    }
     std::vector<uint8_t> out(length);
     if (c.signal != Signal::kSilence) {
       EXPECT_FALSE(DpcmDecode(chunk.data() + 8, chunk.size() - 9, length, out.data(), out.data() + length, out.data()));

@@ -65,7 +65,7 @@ LevelResult CodeAtLevel(const std::string& path, int level, const std::vector<in
   EXPECT_NE(writer, nullptr);
   if (!writer) return {};
   const uint32_t descriptor = CSFileTrackFormat(writer);
-  EXPECT_EQ(descriptor & 0x0C000000u, 0x0C000000u);  // transform-coded, cosine variant
+  EXPECT_EQ(descriptor & 0x08000000u, 0x08000000u);  // transform-coded
   const auto chunks = CollectChunks(writer, 60, 6667);
   CSFileClose(writer);
   TrackDecoder decoder(descriptor);
