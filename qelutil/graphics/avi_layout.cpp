@@ -6,6 +6,7 @@ namespace qelgfx {
 namespace {
 
 bool Is(const uint8_t* p, const char* fourcc) { return std::memcmp(p, fourcc, 4) == 0; }
+bool IsPair(const uint8_t* p, const char* two) { return p[0] == two[0] && p[1] == two[1]; }
 
 struct Walker {
   Walker(ByteSource& s, AviLayout& l, std::string& e) : source(s), layout(l), error(e) {}
@@ -69,13 +70,13 @@ struct Walker {
   bool MovieChunk(const uint8_t* id, uint64_t at, uint32_t size) {
     int stream = StreamNumber(id);
     if (stream < 0) return true;
-    if (stream == videoStream && (Is(id + 2, "db") || Is(id + 2, "dc"))) {
+    if (stream == videoStream && (IsPair(id + 2, "db") || IsPair(id + 2, "dc"))) {
       if (layout.frames.size() >= kMaxFrames) { error = "too many frames"; return false; }
       layout.frames.push_back({{at, size}, std::move(pendingPalette)});
       pendingPalette.clear();
-    } else if (stream == videoStream && Is(id + 2, "pc")) {
+    } else if (stream == videoStream && IsPair(id + 2, "pc")) {
       if (pendingPalette.size() < 16) pendingPalette.push_back({at, size});
-    } else if (stream == audioStream && Is(id + 2, "wb")) {
+    } else if (stream == audioStream && IsPair(id + 2, "wb")) {
       if (layout.audioChunks.size() >= 8 * kMaxFrames) { error = "too many sound chunks"; return false; }
       layout.audioChunks.push_back({at, size});
     }

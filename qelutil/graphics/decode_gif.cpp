@@ -72,6 +72,12 @@ class GifDecoder final : public FrameDecoder {
     out.sourceBytes = static_cast<uint32_t>(bytes_.size() / controls_.size());
     if (indexed_) {
       out.pixels = canvas_;
+    } else if (wholeFrameIndexed_) {
+      // A frame that covered the whole picture with its own colours keeps them.
+      out.indexed = true;
+      out.pixels = wholeIndices_;
+      out.palette = wholePalette_;
+      out.paletteCount = 256;
     } else {
       out.pixels.resize(canvas_.size() / 4 * 3);
       for (size_t i = 0, n = canvas_.size() / 4; i < n; ++i) std::memcpy(&out.pixels[i * 3], &canvas_[i * 4], 3);
@@ -209,6 +215,17 @@ class GifDecoder final : public FrameDecoder {
     }
     if (control.disposal == 3) saved_ = canvas_;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif_->SColorMap;
+    wholeFrameIndexed_ = !indexed_ && map && d.Left == 0 && d.Top == 0 && d.Width == info_.width &&
+                         d.Height == info_.height && control.transparent < 0;
+    if (wholeFrameIndexed_) {
+      wholeIndices_ = indices;
+      wholePalette_.fill(0);
+      for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+        wholePalette_[i * 3] = map->Colors[i].Red;
+        wholePalette_[i * 3 + 1] = map->Colors[i].Green;
+        wholePalette_[i * 3 + 2] = map->Colors[i].Blue;
+      }
+    }
     for (int y = 0; y < d.Height; ++y) {
       int cy = d.Top + y;
       if (cy < 0 || cy >= info_.height) continue;
@@ -251,6 +268,9 @@ class GifDecoder final : public FrameDecoder {
   uint8_t background_ = 0;
   std::vector<uint8_t> canvas_, saved_;
   Dispose pendingDispose_;
+  bool wholeFrameIndexed_ = false;
+  std::vector<uint8_t> wholeIndices_;
+  std::array<uint8_t, 768> wholePalette_{};
 };
 
 }  // namespace

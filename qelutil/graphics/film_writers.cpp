@@ -315,7 +315,7 @@ class AviWriter final : public FramesWriter {
       file_.Discard();
       return false;
     }
-    std::vector<uint8_t> h = Header(static_cast<uint32_t>(moviEnd - (moviAt_ - 4)));
+    std::vector<uint8_t> h = Header(static_cast<uint32_t>(moviEnd - moviAt_));
     file_.WriteAt(0, h.data(), h.size());
     std::vector<uint8_t> riffSize;
     Put32(riffSize, static_cast<uint32_t>(file_.size() - 8));
