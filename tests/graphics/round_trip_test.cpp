@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics_fixture.h"
+#include "tests/graphics/graphics_fixture.h"
 
 namespace gfxtest {
 namespace {
