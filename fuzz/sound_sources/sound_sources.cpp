@@ -1,4 +1,4 @@
-// The sound readers that parse bytes themselves: the AVI audio walk, the
+// The sound readers that parse bytes: the AVI sound stream, the
 // Zanther track reader (with the decoder's chunk decoders behind it) and raw
 // data of a forced layout. The first byte picks the reader (0 AVI, 1
 // Zanther, 2 raw) and, for raw data, the next byte its layout; the rest is
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<zanth::SoundSource> source;
   auto bytes = zanth::MemoryBytes(data + 2, size - 2);
   switch (kind) {
-    case 0: source = zanth::OpenAviSource(std::move(bytes), track, &error); break;
+    case 0: source = zanth::OpenAviSource("", data + 2, size - 2, &error); break;
     case 1: source = zanth::OpenZantherSource(std::move(bytes), track, &error); break;
     default: source = zanth::OpenRawSource(std::move(bytes), 1 + data[1] % 4, 8000, data[1] / 4, &error); break;
   }

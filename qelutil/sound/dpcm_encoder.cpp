@@ -3,8 +3,8 @@
 #include <array>
 #include <cassert>
 
-#include "qelutil/sound/bit_sink.h"
-#include "qelutil/sound/byte_tree_code.h"
+#include "qelutil/bit_writer.h"
+#include "qelutil/byte_tree_writer.h"
 
 namespace zanth {
 namespace {
@@ -18,17 +18,17 @@ uint32_t SampleAt(const uint8_t* pcm, size_t frame, int channel, const SoundForm
 
 }  // namespace
 
-size_t DpcmEncode(const uint8_t* pcm, size_t bytes, const SoundFormat& format, std::vector<uint8_t>& out) {
+size_t DpcmEncode(const uint8_t* pcm, size_t byteCount, const SoundFormat& format, std::vector<uint8_t>& out) {
   assert(format.bits == 8 || format.bits == 16);
   assert(format.channels == 1 || format.channels == 2);
-  const size_t frames = bytes / format.blockAlign();
-  assert(frames >= 1 && frames * format.blockAlign() == bytes);
+  const size_t frames = byteCount / format.blockAlign();
+  assert(frames >= 1 && frames * format.blockAlign() == byteCount);
   const int channels = static_cast<int>(format.channels);
   const bool wide = format.bits == 16;
   const uint32_t mask = wide ? 0xFFFF : 0xFF;
 
   // counts[channel][0] low bytes (or 8-bit deltas), [1] high bytes.
-  std::array<std::array<std::array<uint32_t, 256>, 2>, 2> counts{};
+  std::array<std::array<std::array<uint64_t, 256>, 2>, 2> counts{};
   for (int c = 0; c < channels; ++c) {
     uint32_t previous = SampleAt(pcm, 0, c, format);
     for (size_t i = 1; i < frames; ++i) {
@@ -40,24 +40,23 @@ size_t DpcmEncode(const uint8_t* pcm, size_t bytes, const SoundFormat& format, s
     }
   }
 
-  const size_t start = out.size();
-  BitSink bits(out);
-  bits.PutBit(1);
-  bits.PutBit(channels == 2);
-  bits.PutBit(wide);
-  std::vector<ByteTreeCode> trees;  // channel-major: [low, high] per channel
+  qel::BitWriter bits;
+  bits.PutBits(1, 1);
+  bits.PutBits(channels == 2, 1);
+  bits.PutBits(wide, 1);
+  std::vector<qel::ByteTreeWriter> trees;  // channel-major: [low, high] per channel
   for (int c = 0; c < channels; ++c) {
     for (int part = 0; part < (wide ? 2 : 1); ++part) {
       trees.emplace_back(counts[c][part]);
-      bits.PutBit(0);  // the bit before each tree that the reader skips
-      trees.back().WriteTree(bits);
+      bits.PutBits(0, 1);  // the bit before each tree that the reader skips
+      trees.back().Write(bits);
     }
   }
   // First sample frame: right channel first, high byte before low byte.
   for (int c = channels - 1; c >= 0; --c) {
     const uint32_t s = SampleAt(pcm, 0, c, format);
-    if (wide) bits.Put(s >> 8, 8);
-    bits.Put(s & 0xFF, 8);
+    if (wide) bits.PutBits(s >> 8, 8);
+    bits.PutBits(s & 0xFF, 8);
   }
   const int perChannel = wide ? 2 : 1;
   for (size_t i = 1; i < frames; ++i) {
@@ -67,7 +66,9 @@ size_t DpcmEncode(const uint8_t* pcm, size_t bytes, const SoundFormat& format, s
       if (wide) trees[c * perChannel + 1].Encode(bits, static_cast<uint8_t>(delta >> 8));
     }
   }
-  return out.size() - start;
+  const std::vector<uint8_t> bytes = bits.Bytes();
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return bytes.size();
 }
 
 }  // namespace zanth

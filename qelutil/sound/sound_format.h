@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "qelutil/progress.h"
+
 namespace zanth {
 
 struct SoundFormat {
@@ -17,9 +19,9 @@ struct SoundFormat {
   bool operator==(const SoundFormat&) const = default;
 };
 
-// The progress callback of the opening calls: kind 0 progress, 1 status
-// text, 2 error, 3 stop request. Returns the caller's stop flag (non-zero:
-// stop). May be null.
-using SoundProgress = int (*)(const char* text, int kind);
+// The progress routine of the opening calls (qelutil/progress.h): kind 0
+// progress, 1 status text, 2 error, 3 stop request; returns the stop flag.
+// May be null.
+using SoundProgress = qel::ProgressRoutine;
 
 }  // namespace zanth

@@ -11,7 +11,8 @@
 
 #include "platform/paths.h"
 #include "qelutil/sound/sound_source.h"
-#include "qelutil/sound/sound_switches.h"
+#include "qelutil/graphics/input_sequence.h"
+#include "qelutil/switches.h"
 
 namespace zanth {
 
@@ -24,37 +25,6 @@ bool EndsWithIgnoringCase(const std::string& name, const char* tail) {
   return name.size() >= n && platform::EqualsIgnoringCase(std::string_view(name).substr(name.size() - n), tail);
 }
 
-bool NamesSoundFile(const std::string& name) {
-  static const char* const kExtensions[] = {".wav", ".aif", ".aiff", ".aifc", ".au",  ".snd", ".flac",
-                                            ".ogg", ".oga", ".opus", ".voc",  ".w64", ".caf"};
-  for (const char* e : kExtensions) {
-    if (EndsWithIgnoringCase(name, e)) return true;
-  }
-  return false;
-}
-
-// The sound file a list names: the first line (switches after it dropped,
-// quotes removed) with a sound file's extension, taken relative to the list's
-// folder. Empty when there is none.
-std::string SoundFileOfList(const std::string& listPath) {
-  std::ifstream in(listPath, std::ios::binary);
-  std::string line;
-  const size_t slash = listPath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : listPath.substr(0, slash + 1);
-  for (int lines = 0; lines < 100000 && std::getline(in, line); ++lines) {
-    const size_t switches = line.find(" /");
-    if (switches != std::string::npos) line.erase(switches);
-    line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
-    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
-    size_t start = 0;
-    while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
-    line.erase(0, start);
-    if (line.empty() || !NamesSoundFile(line)) continue;
-    const std::string normal = platform::NormalizePath(line);
-    return platform::MapPath(normal[0] == '/' ? normal : folder + normal);
-  }
-  return {};
-}
 
 std::unique_ptr<SoundSource> OpenSource(const std::string& path, const SoundSettings& s, int depth,
                                         std::string* resolved, std::string* error) {
@@ -68,12 +38,14 @@ std::unique_ptr<SoundSource> OpenSource(const std::string& path, const SoundSett
     return OpenRawSource(std::move(bytes), s.forcedType, s.forcedRate, s.skipBytes, error);
   }
   if (depth == 0 && EndsWithIgnoringCase(path, ".lst")) {
-    const std::string named = SoundFileOfList(path);
-    if (named.empty()) {
+    // The graphics list reader knows the list's lines; its sound line is ours.
+    qelgfx::InputSequence list;
+    if (!qelgfx::ExpandInput(path, list, *error)) return nullptr;
+    if (list.soundFile.empty()) {
       *error = "The list file names no sound file.";
       return nullptr;
     }
-    return OpenSource(named, s, depth + 1, resolved, error);
+    return OpenSource(list.soundFile, s, depth + 1, resolved, error);
   }
   auto bytes = OpenFileBytes(path);
   if (!bytes) {
@@ -85,10 +57,10 @@ std::unique_ptr<SoundSource> OpenSource(const std::string& path, const SoundSett
   if (haveHead && (std::memcmp(head, "ZTH2", 4) == 0 || std::memcmp(head, "ZTH4", 4) == 0)) {
     return OpenZantherSource(std::move(bytes), s.track, error);
   }
-  if (haveHead && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
-    return OpenAviSource(std::move(bytes), s.track, error);
-  }
   bytes.reset();
+  if (haveHead && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
+    return OpenAviSource(path, nullptr, 0, error);
+  }
   return OpenSndfileSource(path, error);
 }
 
@@ -223,9 +195,8 @@ void SFileCommandLine(std::string& line, SoundSettings* s) {
                           {'T', &s->track},   {'S', &s->startMs},    {'E', &s->endMs},
                           {'Y', &s->forcedType}, {'D', &s->forcedRate}, {'K', &s->skipBytes}};
   for (const Field& f : fields) {
-    int64_t v = 0;
     // A negative value becomes one SFileOpen refuses or ignores.
-    if (TakeSoundSwitch(line, f.letter, &v)) *f.value = static_cast<uint32_t>(v);
+    *f.value = static_cast<uint32_t>(qel::GetSwitchNum(line, f.letter, static_cast<int32_t>(*f.value)));
   }
 }
 

@@ -5,7 +5,7 @@
 //     CAF, W64 and the rest of what it reads;
 //   - the sound tracks of Zanther files (any track, /T), decoded with the
 //     decoder library's own chunk decoders;
-//   - the PCM audio stream of AVI files (/T picks among several);
+//   - the sound stream of AVI files (plain PCM; the first sound stream);
 //   - raw data of a forced layout (/Y type, /D rate, /K bytes to skip);
 //   - a list file (.lst) that names a sound file on one of its lines: that
 //     file's sound is read (the graphics list reader leaves such lines to us).
@@ -30,7 +30,7 @@ struct SoundSettings {
   uint32_t rate = 0;        // /R: 0 keeps the source's rate
   uint32_t bits = 0;        // /B: 8 or 16; 0 keeps the source's (16 for finer sources)
   uint32_t channels = 0;    // /C: 1 or 2; 0 keeps the source's
-  uint32_t track = 0;       // /T: track or audio stream from 1; 0 the first with sound
+  uint32_t track = 0;       // /T: Zanther sound track from 1; 0 the first with sound
   uint32_t startMs = 0;     // /S
   uint32_t endMs = 0;       // /E: 0 reads to the end
   uint32_t forcedType = 0;  // /Y: 1 8-bit mono, 2 8-bit stereo, 3 16-bit mono, 4 16-bit stereo
@@ -40,9 +40,10 @@ struct SoundSettings {
 
 struct SFile;
 
-// Reads the switches /R /B /C /T /S /E /Y /D /K (a letter in either case with
-// a decimal number) from `line` and removes them, leaving other text and
-// switches in place. Values out of range are refused by SFileOpen.
+// Reads the switches /R /B /C /T /S /E /Y /D /K (GetSwitchNum: a letter in
+// either case with a decimal number) from `line` and removes them, leaving
+// other text and switches in place; absent switches keep the value in
+// `settings`. Values out of range are refused by SFileOpen.
 void SFileCommandLine(std::string& line, SoundSettings* settings);
 
 // Opens `name` (Windows-style names are mapped). On failure reports a

@@ -1,7 +1,7 @@
 #pragma once
 // Inside the sound reader: where PCM comes from. Each source reads one kind
 // of input (a sound file through libsndfile, raw data of a forced layout, a
-// sound track of a Zanther file, the audio stream of an AVI file) and
+// sound track of a Zanther file, the sound stream of an AVI file) and
 // delivers sample frames as floats in [-1, 1), interleaved, in the layout it
 // reports. Sources that parse bytes themselves read through ByteSource, so
 // they run on files and on memory alike.
@@ -59,8 +59,10 @@ std::unique_ptr<SoundSource> OpenRawSource(std::unique_ptr<ByteSource> bytes, ui
                                            uint64_t skip, std::string* error);
 // `track` 1..7 picks that track; 0 the first track present.
 std::unique_ptr<SoundSource> OpenZantherSource(std::unique_ptr<ByteSource> bytes, uint32_t track, std::string* error);
-// `track` 1.. picks that audio stream; 0 the first.
-std::unique_ptr<SoundSource> OpenAviSource(std::unique_ptr<ByteSource> bytes, uint32_t track, std::string* error);
+// The sound stream of an AVI file (through the graphics library's AVI
+// reader): the file at `path`, or with `data` the `size` bytes there, which
+// the caller keeps alive.
+std::unique_ptr<SoundSource> OpenAviSource(const std::string& path, const uint8_t* data, size_t size, std::string* error);
 
 // Appends `bytes` of PCM in `format` to `out` as floats.
 void PcmToFloat(const uint8_t* pcm, size_t bytes, const SoundFormat& format, std::vector<float>& out);

@@ -7,7 +7,8 @@
 
 #include "qelutil/sound/dpcm_encoder.h"
 #include "qelutil/sound/sound_reader.h"
-#include "qelutil/sound/sound_switches.h"
+#include "qelutil/qel_file.h"
+#include "qelutil/switches.h"
 #include "qelutil/sound/transform_encoder.h"
 
 namespace zanth {
@@ -189,11 +190,10 @@ struct CSFile {
 };
 
 void CSFileCommandline(std::string& line, CSFileSettings* s) {
-  int64_t v = 0;
-  if (TakeSoundSwitch(line, 'L', &v)) s->lossyLevel = static_cast<int32_t>(v);
-  if (TakeSoundSwitch(line, 'R', &v)) s->rate = static_cast<uint32_t>(v);
-  if (TakeSoundSwitch(line, 'B', &v)) s->bits = static_cast<uint32_t>(v);
-  if (TakeSoundSwitch(line, 'C', &v)) s->channels = static_cast<uint32_t>(v);
+  s->lossyLevel = qel::GetSwitchNum(line, 'L', s->lossyLevel);
+  s->rate = static_cast<uint32_t>(qel::GetSwitchNum(line, 'R', static_cast<int32_t>(s->rate)));
+  s->bits = static_cast<uint32_t>(qel::GetSwitchNum(line, 'B', static_cast<int32_t>(s->bits)));
+  s->channels = static_cast<uint32_t>(qel::GetSwitchNum(line, 'C', static_cast<int32_t>(s->channels)));
 }
 
 CSFile* CSFileOpen(const std::string& input, const CSFileOptions& options, SoundProgress progress) {
@@ -233,6 +233,12 @@ CSFile* CSFileOpen(const std::string& input, const CSFileOptions& options, Sound
 }
 
 void CSFileSetOutput(CSFile* file, SoundChunkSink sink) { file->sink = std::move(sink); }
+
+void CSFileSetOutput(CSFile* file, qel::QelFile* output) {
+  file->sink = [output](const uint8_t* data, size_t size) {
+    return qel::QelFileWrite(output, data, size) == size && !qel::QelFileWriteError(output);
+  };
+}
 
 uint32_t CSFilePut(CSFile* file, uint32_t bytes) {
   if (file->failed) return 0;

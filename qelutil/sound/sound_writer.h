@@ -25,6 +25,10 @@
 
 #include "qelutil/sound/sound_format.h"
 
+namespace qel {
+struct QelFile;
+}
+
 namespace zanth {
 
 struct CSFileSettings {
@@ -34,7 +38,8 @@ struct CSFileSettings {
   uint32_t channels = 0;   // /C: 1 or 2; 0 keeps the input's
 };
 
-// Reads /L /R /B /C from `line` and removes them.
+// Reads /L /R /B /C from `line` (GetSwitchNum) and removes them; absent
+// switches keep the value in `settings`.
 void CSFileCommandline(std::string& line, CSFileSettings* settings);
 
 struct CSFileOptions {
@@ -61,6 +66,10 @@ CSFile* CSFileOpen(const std::string& input, const CSFileOptions& options, Sound
 // write error.
 using SoundChunkSink = std::function<bool(const uint8_t* data, size_t size)>;
 void CSFileSetOutput(CSFile* file, SoundChunkSink sink);
+// Chunks written at the current position of a buffered output file (the
+// Zanther file being written); a write error sets the file's write-error
+// flag, which the caller tests, and is reported once.
+void CSFileSetOutput(CSFile* file, qel::QelFile* output);
 
 // Takes up to `bytes` bytes of sound (whole sample frames of CSFileGetFormat)
 // and writes one chunk holding them. Returns the bytes of sound placed; 0

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "decoder/transform_bands.h"
-#include "qelutil/sound/bit_sink.h"
+#include "qelutil/bit_writer.h"
 #include "qelutil/sound/masking_model.h"
 
 namespace zanth {
@@ -116,7 +116,7 @@ void TransformEncoder::Analyse(const double* signal, float* coef) {
   }
 }
 
-void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* intended) {
+void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, float* intended) {
   const size_t bandCount = bandStart_.size() - 1;
   std::vector<MaskingBand> bands(bandCount);
   for (size_t k = 0; k < bandCount; ++k) {
@@ -215,9 +215,9 @@ void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* inte
     }
   }
 
-  bits.Put(CoefficientFloatBits(coef[0]), 29);
-  bits.Put(CoefficientFloatBits(coef[1]), 29);
-  for (size_t k = 0; k < bandCount; ++k) bits.Put(index[k], 8);
+  bits.PutBits(CoefficientFloatBits(coef[0]), 29);
+  bits.PutBits(CoefficientFloatBits(coef[1]), 29);
+  for (size_t k = 0; k < bandCount; ++k) bits.PutBits(index[k], 8);
   if (intended) {
     intended[0] = transform::CoefficientFloat(CoefficientFloatBits(coef[0]));
     intended[1] = transform::CoefficientFloat(CoefficientFloatBits(coef[1]));
@@ -238,12 +238,12 @@ void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* inte
     int width = 0;
     for (uint32_t x = g; x < endGroup; ++x) width = std::max(width, groupWidth[x]);
     if (code < 0) {
-      bits.PutBit(0);
+      bits.PutBits(0, 1);
     } else {
-      bits.PutBit(1);
-      bits.Put(static_cast<uint32_t>(code), 4);
+      bits.PutBits(1, 1);
+      bits.PutBits(static_cast<uint32_t>(code), 4);
     }
-    bits.Put(static_cast<uint32_t>(width), 4);
+    bits.PutBits(static_cast<uint32_t>(width), 4);
     if (width == 0) {
       while (nextBand < bandCount && bandStart_[nextBand] < end) q = table[index[nextBand++]];
       if (intended) std::fill(intended + first, intended + end, 0.0f);
@@ -251,8 +251,8 @@ void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* inte
       for (uint32_t i = first; i < end; ++i) {
         if (nextBand < bandCount && i >= bandStart_[nextBand]) q = table[index[nextBand++]];
         const uint32_t magnitude = static_cast<uint32_t>(std::abs(value[i]));
-        bits.Put(magnitude, width);
-        if (magnitude != 0) bits.PutBit(value[i] < 0);
+        bits.PutBits(magnitude, width);
+        if (magnitude != 0) bits.PutBits(value[i] < 0, 1);
         if (intended) {
           const float v = static_cast<float>(magnitude) * q;
           intended[i] = magnitude == 0 ? 0.0f : value[i] < 0 ? -v : v;
@@ -264,8 +264,8 @@ void TransformEncoder::CodeChannel(const float* coef, BitSink& bits, float* inte
 }
 
 void TransformEncoder::EncodeBlock(const int16_t* values, std::vector<uint8_t>& out, std::vector<float>* intended) {
-  BitSink bits(out);
-  if (variant_ == TransformVariant::kCosine) bits.Put(0, 2);  // two bits the decoder skips
+  qel::BitWriter bits;
+  if (variant_ == TransformVariant::kCosine) bits.PutBits(0, 2);  // two bits the decoder skips
   std::vector<double> signal(n_);
   std::vector<float> coef(n_);
   if (intended) intended->assign(size_t{n_} * codedChannels_, 0.0f);
@@ -274,7 +274,10 @@ void TransformEncoder::EncodeBlock(const int16_t* values, std::vector<uint8_t>& 
     Analyse(signal.data(), coef.data());
     CodeChannel(coef.data(), bits, intended ? intended->data() + size_t{c} * n_ : nullptr);
   }
-  bits.AlignWord();
+  // The next block starts on the next 32-bit word.
+  while (bits.bitCount() % 32 != 0) bits.PutBits(0, static_cast<int>(std::min<size_t>(8, 32 - bits.bitCount() % 32)));
+  const std::vector<uint8_t> bytes = bits.Bytes();
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace zanth

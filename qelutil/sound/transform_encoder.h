@@ -16,6 +16,10 @@
 
 #include "decoder/transform_audio.h"
 
+namespace qel {
+class BitWriter;
+}
+
 namespace zanth {
 
 class TransformEncoder {
@@ -43,7 +47,7 @@ class TransformEncoder {
   struct Plans;
 
   void Analyse(const double* signal, float* coef);
-  void CodeChannel(const float* coef, class BitSink& bits, float* intended);
+  void CodeChannel(const float* coef, qel::BitWriter& bits, float* intended);
 
   TransformVariant variant_;
   uint32_t rate_, channels_, codedChannels_, n_, blockValues_;

@@ -2,10 +2,7 @@
 
 #include <random>
 
-#include "decoder/bit_reader.h"
-#include "decoder/byte_tree.h"
 #include "decoder/sound_dpcm.h"
-#include "qelutil/sound/byte_tree_code.h"
 #include "qelutil/sound/dpcm_encoder.h"
 #include "qelutil/sound/sound_writer.h"
 #include "tests/soundwriter/sound_test_files.h"
@@ -111,43 +108,6 @@ TEST(DpcmEncoder, AnyChunkLengthRoundTrips) {
     ASSERT_TRUE(DpcmDecode(payload.data(), payload.size(), static_cast<uint32_t>(out.size()), out.data(),
                            out.data() + out.size(), out.data()));
     EXPECT_EQ(out, std::vector<uint8_t>(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames * 4)));
-  }
-}
-
-// Trees: a lone value costs no bits per value; counts that would make codes
-// deeper than the limit are flattened, and the decoder reads every code back.
-TEST(ByteTreeCode, TreesDecodeWithTheDecodersReader) {
-  std::array<uint32_t, 256> single{};
-  single[77] = 1000;
-  ByteTreeCode lone(single);
-  EXPECT_EQ(lone.CodedBits(single), 0u);
-
-  std::array<uint32_t, 256> fibonacci{};
-  uint32_t a = 1, b = 1;
-  for (int v = 0; v < 40; ++v) {
-    fibonacci[v] = a;
-    const uint32_t next = a + b;
-    a = b;
-    b = next > 100000000 ? 100000000 : next;
-  }
-  for (const auto& counts : {single, fibonacci}) {
-    ByteTreeCode code(counts);
-    std::vector<uint8_t> bytes;
-    BitSink sink(bytes);
-    code.WriteTree(sink);
-    EXPECT_EQ(sink.bitCount(), code.treeBits());
-    for (int v = 0; v < 256; ++v) {
-      if (counts[v]) code.Encode(sink, static_cast<uint8_t>(v));
-    }
-    BitReader reader(bytes.data(), bytes.size());
-    ByteTree tree;
-    ASSERT_TRUE(tree.Read(reader));
-    for (int v = 0; v < 256; ++v) {
-      if (counts[v]) {
-        EXPECT_EQ(tree.Decode(reader), v);
-      }
-    }
-    EXPECT_FALSE(reader.overrun());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 
 #include "qelutil/sound/sound_reader.h"
 #include "qelutil/sound/sound_writer.h"
@@ -54,9 +55,11 @@ TEST(SoundSwitches, CommandLineSwitchesAreTakenOut) {
   std::string line = "in.wav out.wav /r22050 /B8 /C1 /T2 /S100 /E900 /y3 /D8000 /K44 /O";
   SoundSettings s;
   SFileCommandLine(line, &s);
-  auto squeeze = [](std::string text) {
-    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
-    return text;
+  auto squeeze = [](const std::string& text) {  // the words, one blank apart
+    std::istringstream in(text);
+    std::string word, out;
+    while (in >> word) out += (out.empty() ? "" : " ") + word;
+    return out;
   };
   EXPECT_EQ(squeeze(line), "in.wav out.wav /O");
   EXPECT_EQ(s.rate, 22050u);
@@ -72,7 +75,7 @@ TEST(SoundSwitches, CommandLineSwitchesAreTakenOut) {
   std::string compressor = "a.avi b.zth /L5 /N1000 /R11025";
   CSFileSettings w;
   CSFileCommandline(compressor, &w);
-  EXPECT_EQ(squeeze(compressor), "a.avi b.zth /N1000 ");
+  EXPECT_EQ(squeeze(compressor), "a.avi b.zth /N1000");
   EXPECT_EQ(w.lossyLevel, 5);
   EXPECT_EQ(w.rate, 11025u);
 }
