@@ -1,0 +1,29 @@
+#include "qelutil/graphics/progress.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace qelgfx {
+
+int Report(GFileProgress progress, int kind, const std::string& text) {
+  return progress ? progress(text.c_str(), kind) : 0;
+}
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    std::vector<char> buffer(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    out.assign(buffer.data(), static_cast<size_t>(n));
+  }
+  va_end(args);
+  return out;
+}
+
+}  // namespace qelgfx
