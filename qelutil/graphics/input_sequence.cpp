@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/paths.h"
-#include "qelutil/graphics/gfile_switches.h"
+#include "qelutil/switches.h"
 
 namespace qelgfx {
 namespace {
@@ -140,9 +140,8 @@ bool IsSoundFileName(const std::string& name) {
 }
 
 void TakeLineSwitches(std::string& line, int32_t& first, int32_t& last) {
-  int32_t value = 0;
-  if (TakeSwitchNumber(line, 'S', value)) first = value;
-  if (TakeSwitchNumber(line, 'E', value)) last = value;
+  first = qel::GetSwitchNum(line, 'S', first);
+  last = qel::GetSwitchNum(line, 'E', last);
   line = Trimmed(line);
 }
 
