@@ -333,6 +333,8 @@ void PumpScripted(PumpState& s) {
   if (!s.scriptLoaded) LoadScript(s);
   if (s.nextScripted >= s.script.events.size()) return;
   const uint32_t now = Now(s) - s.scriptBase;
+  // Input goes to the window: until one is open, due events wait for it.
+  if (!s.window) return;
   while (s.nextScripted < s.script.events.size() && s.script.events[s.nextScripted].atMs <= now) {
     Inject(s.script.events[s.nextScripted++], s);
   }

@@ -9,6 +9,7 @@
 //   220 click 10 20         or both (click)
 //   300 close               the window's close box
 //
+// Events go to the player's window: those due before one is open wait for it.
 // Empty lines and lines starting with '#' are ignored. Times need not be in
 // order: events are delivered by time, lines of equal time in file order.
 

@@ -9,13 +9,19 @@
 #include "platform/window.h"
 
 namespace platform {
+
+void SetScriptedEventWindow(const Window* window);
+
 namespace {
 
 class HeadlessWindow final : public Window {
  public:
   explicit HeadlessWindow(const WindowOptions& o)
       : width_(o.width), height_(o.height), x_(o.x), y_(o.y), fullScreen_(o.fullScreen),
-        shown_(size_t{o.width} * o.height, 0) {}
+        shown_(size_t{o.width} * o.height, 0) {
+    SetScriptedEventWindow(this);
+  }
+  ~HeadlessWindow() override { SetScriptedEventWindow(nullptr); }
 
   void Update(const uint8_t* pixels, ptrdiff_t pitch, const uint32_t palette[256], const Rect* rects,
               size_t count) override {
