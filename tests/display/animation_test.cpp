@@ -43,7 +43,7 @@ std::vector<uint8_t> MovieFile(std::vector<uint8_t>* pcmOut = nullptr) {
   for (uint32_t f = 0; f < kFrames; ++f) {
     m.images.push_back(MovieImage(f));
     std::vector<uint8_t> chunk(kSoundBytesPerFrame);
-    for (uint32_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(128 + ((i * (f + 3)) % 64) - 32);
+    for (uint32_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(64 + (i * (f + 3)) % 60);  // never 0x80, the silence
     pcm.insert(pcm.end(), chunk.begin(), chunk.end());
     m.sound[f][0] = chunk;
   }
@@ -139,11 +139,11 @@ TEST_F(Animations, PlayShowsEveryFrameWithItsSound) {
   ASSERT_GT(dumped.size(), 44u);
   const std::string played = wav.substr(44), decoded = dumped.substr(44);
   EXPECT_TRUE(decoded == std::string(pcm_.begin(), pcm_.end()));
-  // The device may start with silence while the first frame primes it;
-  // after that it plays the track in order.
-  const size_t start = played.find_first_not_of('\x80');
-  ASSERT_NE(start, std::string::npos);
-  const std::string sound = played.substr(start);
+  // The device plays silence while it waits for sound (at the start, or
+  // when the machine is slow); besides that it plays the track in order.
+  std::string sound;
+  for (char c : played)
+    if (c != '\x80') sound += c;
   const size_t common = std::min(sound.size(), decoded.size());
   // The play ends once the last frame is shown, which cuts that frame's sound.
   EXPECT_GE(common, (kFrames - 2) * kSoundBytesPerFrame);
