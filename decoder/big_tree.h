@@ -33,6 +33,12 @@ class BigTree {
  public:
   // Largest node count accepted whatever the size field says.
   static constexpr uint32_t kMaxNodes = 1u << 18;
+  // The most bits a tree of kMaxNodes nodes can take in a stream: its flags,
+  // two byte trees of 511 nodes (255 internal bits, 256 leaves of 9 bits, an
+  // end bit), three 16-bit escapes, and the nodes, each leaf coded with two
+  // byte codes of at most 255 bits.
+  static constexpr uint64_t kMaxStreamBits =
+      3 + 2 * (255 + 256 * 9 + 1) + 48 + uint64_t{kMaxNodes / 2} + uint64_t{kMaxNodes / 2 + 1} * (1 + 2 * 255);
 
   BigTree() = default;
   BigTree(const BigTree&) = delete;
@@ -100,6 +106,10 @@ class BigTree {
 
 // The four trees of a file's tree block, in stream order.
 struct VideoTrees {
+  // The largest tree block four trees can fill; a larger announced block is
+  // corrupt.
+  static constexpr uint64_t kMaxBlockBytes = 4 * ((BigTree::kMaxStreamBits + 7) / 8) + 4;
+
   BigTree pattern;
   BigTree pair;
   BigTree full;

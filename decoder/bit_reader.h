@@ -7,10 +7,11 @@
 // end read as 0 and set a sticky overrun flag, so a caller checks overrun()
 // once per unit of work instead of after every read.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "decoder/byte_order.h"
 
 namespace zanth {
 
@@ -63,7 +64,6 @@ class BitReader {
     if (size_ >= 8 && next_ <= size_ - 8) {
       uint64_t word;
       std::memcpy(&word, data_ + next_, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
       const int bytes = (63 - count_) >> 3;
       word &= (uint64_t{1} << (bytes * 8)) - 1;
       buffer_ |= word << count_;

@@ -116,6 +116,9 @@ bool DirtyRects::Next(uint32_t mode, const uint8_t* map, const DirtyGeometry& g,
       if (paletteChanged) Queue(DirtyRect{g.outLeft, g.outTop, 0, 0});
     }
   }
+  // Without a map (the output was removed) the scan ends; what is queued is
+  // still handed out.
+  if (state_ == kScanning && !map) state_ = kFinished;
   while (state_ == kScanning && queued_ < 4) {
     DirtyRect r;
     if (!BuildRect(mode, map, g, &r)) {

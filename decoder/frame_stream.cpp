@@ -24,6 +24,20 @@ std::atomic<uint32_t> gSimulatedReadRate{0};
 
 }  // namespace
 
+uint32_t ReadAheadRingSize(uint32_t requested, bool timed, uint64_t peakSecondBytes, uint64_t total) {
+  uint64_t ring;
+  if (requested != kZanthReadAheadAuto) {
+    ring = requested;
+  } else {
+    ring = timed ? peakSecondBytes : 12288;
+    if (ring > total / 4) ring = total / 4;
+    if (ring < 12288) ring = 12288;
+  }
+  if (ring > kMaxReadAheadRing) ring = kMaxReadAheadRing;
+  ring = (ring + kBlock - 1) / kBlock * kBlock;
+  return static_cast<uint32_t>(ring < 8192 ? 8192 : ring);
+}
+
 void SetSimulatedReadRate(uint32_t bytesPerSecond) { gSimulatedReadRate = bytesPerSecond; }
 uint32_t SimulatedReadRate() { return gSimulatedReadRate; }
 
@@ -151,7 +165,7 @@ void FrameStream::Position(uint64_t offset) {
   // Bytes already in the ring are used where they are.
   if (offset > streamPos_ && offset - streamPos_ < available_) {
     const uint32_t skip = static_cast<uint32_t>(offset - streamPos_);
-    readPos_ = (readPos_ + skip) % ringSize_;
+    readPos_ = static_cast<uint32_t>((uint64_t{readPos_} + skip) % ringSize_);
     available_ -= skip;
     streamPos_ = offset;
     return;

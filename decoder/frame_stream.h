@@ -123,6 +123,14 @@ class FrameStream {
 };
 
 // Library-wide simulated read rate (bytes per second, 0 = none) for kZanthOpenThrottle.
+// The read-ahead ring's size for a file whose records take `total` bytes.
+// `requested` is the opener's size (kZanthReadAheadAuto: a second of the
+// file's busiest data, or 12288 bytes for untimed files, at most a quarter
+// of the records). The result is a multiple of 4096, at least 8192 and at
+// most kMaxReadAheadRing.
+constexpr uint32_t kMaxReadAheadRing = 1u << 30;
+uint32_t ReadAheadRingSize(uint32_t requested, bool timed, uint64_t peakSecondBytes, uint64_t total);
+
 void SetSimulatedReadRate(uint32_t bytesPerSecond);
 uint32_t SimulatedReadRate();
 

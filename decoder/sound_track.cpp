@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "decoder/allocator.h"
 #include "decoder/sound_dpcm.h"
+#include "platform/debug_output.h"
 
 namespace zanth {
 
@@ -134,22 +136,20 @@ void SoundTracks::WriteSilence(SoundTrack& t, uint32_t n) {
 }
 
 // Writes `length` bytes of the chunk's sound at the write position (not yet advanced).
-void SoundTracks::DecodeChunk(SoundTrack& t, const uint8_t* chunk, uint32_t chunkSize, uint32_t length) {
-  if (length == 0) return;
+bool SoundTracks::DecodeChunk(SoundTrack& t, const uint8_t* chunk, uint32_t chunkSize, uint32_t length) {
+  if (length == 0) return true;
   if (!t.compressed) {
     WriteBytes(t, chunk + 4, length);
-    return;
+    return true;
   }
   const uint8_t* payload = chunk + 8;
   const size_t payloadBytes = chunkSize - 8;
-  if (t.transform) {
-    // A corrupt chunk comes back as silence; the ring still advances.
-    (void)TransformDecodeChunk(t.transform, payload, payloadBytes, length, t.backend.ringStart, t.backend.ringEnd,
-                               t.write);
-    return;
-  }
-  (void)DpcmDecode(payload, payloadBytes, length, t.backend.ringStart, t.backend.ringEnd, t.write,
-                   t.backend.format.bitsPerSample);
+  // A corrupt chunk comes back as silence; the ring still advances.
+  if (t.transform)
+    return TransformDecodeChunk(t.transform, payload, payloadBytes, length, t.backend.ringStart, t.backend.ringEnd,
+                                t.write);
+  return DpcmDecode(payload, payloadBytes, length, t.backend.ringStart, t.backend.ringEnd, t.write,
+                    t.backend.format.bitsPerSample);
 }
 
 void SoundTracks::DecodeFrame(const FrameChunks& chunks, bool timed, bool* waiting) {
@@ -186,7 +186,11 @@ void SoundTracks::DecodeFrame(const FrameChunks& chunks, bool timed, bool* waiti
       t->frameEnd += uint64_t{silence} << 10;
     }
     t->backend.needsPriming = false;
-    DecodeChunk(*t, chunk, chunkSize, length);
+    if (!DecodeChunk(*t, chunk, chunkSize, length)) {
+      // Reported once per track, as a damaged file tends to damage every chunk.
+      if (t->corruptChunks++ == 0)
+        platform::DebugOutput("Corrupt Zanther sound chunk on track " + std::to_string(i) + " - played as silence\r\n");
+    }
     t->write = t->backend.ringStart + (t->write - t->backend.ringStart + length) % t->ringSize;
     t->totalWritten += uint64_t{silence} + length;
     t->backend.fill.fetch_add(silence + length);

@@ -30,6 +30,7 @@ struct SoundTrack {
   bool starved = false;            // no chunk in the frame just decoded
   uint32_t overflows = 0;          // chunks cut to the ring's free space
   uint32_t underruns = 0;          // silence inserted after the back-end ran dry
+  uint32_t corruptChunks = 0;      // chunks that did not decode (played as silence)
 };
 
 struct TrackTiming {
@@ -85,7 +86,8 @@ class SoundTracks {
   void Close(int i);
   void WriteBytes(SoundTrack& t, const uint8_t* source, uint32_t n);
   void WriteSilence(SoundTrack& t, uint32_t n);
-  void DecodeChunk(SoundTrack& t, const uint8_t* chunk, uint32_t chunkSize, uint32_t length);
+  // False when a compressed chunk is corrupt; its length is then silence.
+  bool DecodeChunk(SoundTrack& t, const uint8_t* chunk, uint32_t chunkSize, uint32_t length);
 
   SoundTrack* tracks_[7] = {};
   int master_ = -1;

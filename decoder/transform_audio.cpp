@@ -1,17 +1,16 @@
 #include "decoder/transform_audio.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "decoder/allocator.h"
 #include "decoder/bit_reader.h"
+#include "decoder/byte_order.h"
 #include "decoder/ring_output.h"
 #include "decoder/transform_bands.h"
 #include "decoder/transform_fft.h"
 
-static_assert(std::endian::native == std::endian::little, "blocks are copied to the ring as little-endian samples");
 
 namespace zanth {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decoder/byte_order.h"
 #include "decoder/video_decode.h"
 
 namespace zanth::video_detail {

@@ -18,8 +18,6 @@ using namespace zanth;
 
 std::atomic<int32_t> gFrameRateOverride{0};
 
-constexpr uint32_t kBlock = 4096;
-
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -79,6 +77,195 @@ bool ValidHeader(const ZanthHeader& h) {
 
 uint32_t RoundUp(uint64_t v, uint32_t to) { return static_cast<uint32_t>((v + to - 1) / to * to); }
 
+// The steps of an open. Each returns null on success or the message the
+// failed open reports; the caller releases what was made.
+using StepError = const char*;
+
+// Reads the 104 header bytes field by field (little-endian) and checks the
+// signature and the picture's size.
+StepError ReadHeader(const HeaderReader& in, Zanth* z) {
+  uint8_t raw[104];
+  if (!in.Read(0, raw, sizeof raw, &z->stats)) return "Wasn't a Zanther file\r\n";
+  ZanthHeader& h = z->header;
+  auto u32 = [&raw](size_t offset) { return ReadU32(raw + offset); };
+  std::memcpy(h.signature, raw, 4);
+  h.width = u32(4);
+  h.height = u32(8);
+  h.frameCount = u32(12);
+  h.frameRate = static_cast<int32_t>(u32(16));
+  h.headerFlags = u32(20);
+  for (int i = 0; i < 7; ++i) h.soundChunkMax[i] = u32(24 + 4 * i);
+  h.treeBlockSize = u32(52);
+  h.patternTreeSize = u32(56);
+  h.pairTreeSize = u32(60);
+  h.fullTreeSize = u32(64);
+  h.typeTreeSize = u32(68);
+  for (int i = 0; i < 7; ++i) h.trackFormat[i] = u32(72 + 4 * i);
+  h.reserved = u32(100);
+  if (!ValidHeader(h)) return "Wasn't a Zanther file\r\n";
+  if (h.width == 0 || h.height == 0 || h.width > kMaxDimension || h.height > kMaxDimension ||
+      uint64_t{h.width} * h.height > kMaxPixels || h.frameCount == 0 || h.frameCount > kMaxFrames)
+    return "Unsupported Zanther file dimensions\r\n";
+  return nullptr;
+}
+
+// The frame period, with the library-wide override when the opener asks for it.
+void SetTiming(Zanth* z, uint32_t flags) {
+  ZanthPrivate* p = z->internal;
+  ZanthHeader& h = z->header;
+  p->periodBeforeOverride = PeriodFromFrameRate(h.frameRate);
+  if (flags & kZanthOpenRateOverride) h.frameRate = gFrameRateOverride;
+  p->period = PeriodFromFrameRate(h.frameRate);
+}
+
+// The record size and type tables that follow the header.
+StepError ReadTables(const HeaderReader& in, Zanth* z) {
+  ZanthPrivate* p = z->internal;
+  const ZanthHeader& h = z->header;
+  p->ringFrame = (h.headerFlags & 1) != 0;
+  const uint32_t n = h.frameCount + (p->ringFrame ? 1 : 0);
+  p->recordCount = n;
+  if (104 + uint64_t{n} * 5 > in.size()) return "Truncated Zanther file: frame tables\r\n";
+  p->recordSizes = static_cast<uint32_t*>(ZanthAlloc(size_t{n} * 4));
+  p->recordTypes = static_cast<uint8_t*>(ZanthAlloc(n));
+  p->recordOffsets = static_cast<uint64_t*>(ZanthAlloc((size_t{n} + 1) * 8));
+  if (!p->recordSizes || !p->recordTypes || !p->recordOffsets) return "Couldn't allocate track table\r\n";
+  AccountMemory(z, int64_t{n} * 13 + 8);
+  uint8_t* sizeBytes = reinterpret_cast<uint8_t*>(p->recordSizes);
+  if (!in.Read(104, sizeBytes, size_t{n} * 4, &z->stats) || !in.Read(104 + uint64_t{n} * 4, p->recordTypes, n, &z->stats))
+    return "Truncated Zanther file: frame tables\r\n";
+  for (uint32_t i = 0; i < n; ++i) p->recordSizes[i] = ReadU32(sizeBytes + 4 * i);
+  return nullptr;
+}
+
+// The tree block, read whole and turned into the four video trees. Its
+// announced size is capped at what four trees of the largest size the
+// decoder accepts can take, so a hostile size never sizes a buffer.
+StepError ReadTrees(const HeaderReader& in, Zanth* z) {
+  ZanthPrivate* p = z->internal;
+  const ZanthHeader& h = z->header;
+  const uint64_t tablesEnd = 104 + uint64_t{p->recordCount} * 5;
+  p->frameDataOffset = tablesEnd + h.treeBlockSize;
+  if (h.treeBlockSize > VideoTrees::kMaxBlockBytes) return "Corrupt Zanther file: tree block\r\n";
+  if (p->frameDataOffset > in.size()) return "Truncated Zanther file: tree block\r\n";
+  const uint64_t wanted = uint64_t{h.treeBlockSize} + 4096;
+  const size_t scratchSize = RoundUp(wanted > 8192 ? wanted : 8192, 4);
+  uint8_t* block = static_cast<uint8_t*>(ZanthAlloc(scratchSize));
+  if (!block) return "Couldn't allocate input buffer\r\n";
+  const bool read = in.Read(tablesEnd, block, h.treeBlockSize, &z->stats);
+  const uint32_t sizes[4] = {h.patternTreeSize, h.pairTreeSize, h.fullTreeSize, h.typeTreeSize};
+  const TreeStatus status = read ? p->trees.Read(block, h.treeBlockSize, sizes) : TreeStatus::kTruncated;
+  ZanthFree(block);
+  switch (status) {
+    case TreeStatus::kOk:
+      break;
+    case TreeStatus::kOutOfMemory:
+      return "Couldn't allocate input buffer\r\n";
+    case TreeStatus::kTooLarge:
+      return "Corrupt Zanther file: a tree exceeds its size\r\n";
+    default:
+      return "Corrupt Zanther file: tree block\r\n";
+  }
+  AccountMemory(z, int64_t{4} * (p->trees.pattern.nodeCount() + p->trees.pair.nodeCount() +
+                                 p->trees.full.nodeCount() + p->trees.type.nodeCount()) +
+                       3 * 16384 + 4096);
+  return nullptr;
+}
+
+// Record positions; every record must lie inside the file.
+StepError PlaceRecords(const HeaderReader& in, Zanth* z, SizeFigures* figures) {
+  ZanthPrivate* p = z->internal;
+  const uint32_t n = p->recordCount;
+  p->recordOffsets[0] = 0;
+  for (uint32_t i = 0; i < n; ++i) p->recordOffsets[i + 1] = p->recordOffsets[i] + (p->recordSizes[i] & ~3u);
+  if (p->recordOffsets[n] > in.size() - p->frameDataOffset) return "Truncated Zanther file: frame records\r\n";
+  uint32_t framesPerSecond = p->period ? 100000 / p->period : 100000;
+  if (framesPerSecond == 0) framesPerSecond = 1;
+  *figures = MeasureFrameSizes(p->recordSizes, n, framesPerSecond);
+  z->largestFrame = figures->largest;
+  z->peakSecondBytes = figures->peakSecondBytes;
+  z->peakSecondFrame = figures->peakSecondFrame;
+  z->stats.averageFrameSize = figures->average;
+  return nullptr;
+}
+
+// Streams the records through a read-ahead ring, or loads them all (small
+// files, memory images, or when the opener asks).
+StepError StartBuffering(const ZanthSource& source, const uint8_t* image, Zanth* z, uint32_t readAheadSize,
+                         const SizeFigures& figures, uint32_t* flags) {
+  ZanthPrivate* p = z->internal;
+  const uint64_t total = p->recordOffsets[p->recordCount];
+  if (!(*flags & kZanthOpenLoadAll)) {
+    const uint32_t ring = ReadAheadRingSize(readAheadSize, p->period != 0, figures.peakSecondBytes, total);
+    if (total * 4 / 5 <= ring) {
+      *flags |= kZanthOpenLoadAll;
+    } else {
+      if (!p->frames.StartStreaming(&p->file, p->frameDataOffset, total, ring, figures.largest & ~3u, &z->stats))
+        return "Couldn't allocate I/O buffer\r\n";
+      p->frames.SetThrottle((*flags & kZanthOpenThrottle) != 0);
+    }
+  }
+  if (*flags & kZanthOpenLoadAll) {
+    if (image) {
+      p->frames.UseImage(image + p->frameDataOffset, total);
+    } else {
+      bool shortRead = false;
+      if (!p->frames.LoadAll(&p->file, p->frameDataOffset, total, &z->stats, &shortRead))
+        return shortRead ? "Truncated Zanther file: frame records\r\n" : "Couldn't allocate I/O buffer\r\n";
+      if (source.kind == ZanthSource::Kind::kPath) p->file.Close();
+    }
+  }
+  AccountMemory(z, static_cast<int64_t>(p->frames.memoryBytes()));
+  return nullptr;
+}
+
+// Block geometry and the map of changed blocks.
+StepError PrepareVideo(Zanth* z) {
+  ZanthPrivate* p = z->internal;
+  const ZanthHeader& h = z->header;
+  p->format.blocksX = h.width / 4;
+  p->format.blocksY = h.height / 4;
+  p->format.zth4 = std::memcmp(h.signature, "ZTH4", 4) == 0;
+  p->storedHeight = h.height;
+  const size_t mapBytes = ChangedMapBytes(p->format);
+  p->changedMap = static_cast<uint8_t*>(ZanthAlloc(mapBytes));
+  if (!p->changedMap) return "Couldn't allocate I/O buffer\r\n";
+  std::memset(p->changedMap, 0, mapBytes);
+  AccountMemory(z, static_cast<int64_t>(mapBytes));
+  return nullptr;
+}
+
+// Opens the tracks the opener names; a track that cannot open is skipped.
+void OpenTracks(Zanth* z, uint32_t flags) {
+  ZanthPrivate* p = z->internal;
+  const ZanthHeader& h = z->header;
+  const TrackTiming timing{p->period, p->periodBeforeOverride, h.frameCount};
+  for (int i = 0; i < 7; ++i) {
+    if (!(flags & (kZanthOpenTrack0 << i))) continue;
+    if (p->tracks.Open(i, h.trackFormat[i], timing, flags)) z->openFlags |= kZanthOpenTrack0 << i;
+  }
+  AccountMemory(z, static_cast<int64_t>(p->tracks.memoryBytes()));
+}
+
+// The file's Y mode, unless the opener forces one; the handle's height is the
+// displayed one.
+void ApplyYMode(Zanth* z, uint32_t flags) {
+  ZanthPrivate* p = z->internal;
+  ZanthHeader& h = z->header;
+  uint32_t yBits = h.headerFlags & 6;
+  switch (flags & kZanthForceNoYMode) {
+    case kZanthForceInterlace: yBits = 2; break;
+    case kZanthForceDouble: yBits = 4; break;
+    case kZanthForceNoYMode: yBits = 0; break;
+    default: break;
+  }
+  h.headerFlags = (h.headerFlags & ~6u) | yBits;
+  p->yMode = yBits == 2 ? YMode::kInterlace : yBits == 4 ? YMode::kDouble : YMode::kNone;
+  if (p->yMode == YMode::kInterlace) z->openFlags |= kZanthForceInterlace;
+  if (p->yMode == YMode::kDouble) z->openFlags |= kZanthForceDouble;
+  if (p->yMode != YMode::kNone) h.height *= 2;
+}
+
 }  // namespace
 
 namespace zanth {
@@ -137,156 +324,27 @@ Zanth* ZanthOpen(const ZanthSource& source, uint32_t flags, uint32_t readAheadSi
   p->file.TakeFrom(file);
   const HeaderReader in(&p->file, image, sourceSize);
 
-  // Header.
-  uint8_t raw[104];
-  if (!in.Read(0, raw, sizeof raw, &z->stats)) return Fail(z, callerMemory, "Wasn't a Zanther file\r\n");
-  ZanthHeader& h = z->header;
-  std::memcpy(h.signature, raw, 4);
-  uint32_t* fields = &h.width;
-  for (int i = 0; i < 25; ++i) fields[i] = ReadU32(raw + 4 + 4 * i);
-  if (!ValidHeader(h)) return Fail(z, callerMemory, "Wasn't a Zanther file\r\n");
-  if (h.width == 0 || h.height == 0 || h.width > kMaxDimension || h.height > kMaxDimension ||
-      uint64_t{h.width} * h.height > kMaxPixels || h.frameCount == 0 || h.frameCount > kMaxFrames)
-    return Fail(z, callerMemory, "Unsupported Zanther file dimensions\r\n");
-
-  // Frame rate and period.
-  p->periodBeforeOverride = PeriodFromFrameRate(h.frameRate);
-  if (flags & kZanthOpenRateOverride) h.frameRate = gFrameRateOverride;
-  p->period = PeriodFromFrameRate(h.frameRate);
-  uint32_t framesPerSecond = p->period ? 100000 / p->period : 100000;
-  if (framesPerSecond == 0) framesPerSecond = 1;
-
-  // Tables.
-  p->ringFrame = (h.headerFlags & 1) != 0;
-  const uint32_t n = h.frameCount + (p->ringFrame ? 1 : 0);
-  p->recordCount = n;
-  const uint64_t tablesEnd = 104 + uint64_t{n} * 5;
-  if (tablesEnd > sourceSize) return Fail(z, callerMemory, "Truncated Zanther file: frame tables\r\n");
-  p->recordSizes = static_cast<uint32_t*>(ZanthAlloc(size_t{n} * 4));
-  p->recordTypes = static_cast<uint8_t*>(ZanthAlloc(n));
-  p->recordOffsets = static_cast<uint64_t*>(ZanthAlloc((size_t{n} + 1) * 8));
-  if (!p->recordSizes || !p->recordTypes || !p->recordOffsets)
-    return Fail(z, callerMemory, "Couldn't allocate track table\r\n");
-  AccountMemory(z, int64_t{n} * 13 + 8);
-  {
-    uint8_t* sizeBytes = reinterpret_cast<uint8_t*>(p->recordSizes);
-    if (!in.Read(104, sizeBytes, size_t{n} * 4, &z->stats) || !in.Read(104 + uint64_t{n} * 4, p->recordTypes, n, &z->stats))
-      return Fail(z, callerMemory, "Truncated Zanther file: frame tables\r\n");
-    for (uint32_t i = 0; i < n; ++i) p->recordSizes[i] = ReadU32(sizeBytes + 4 * i);
+  SizeFigures figures;
+  StepError error = ReadHeader(in, z);
+  if (!error) {
+    SetTiming(z, flags);
+    error = ReadTables(in, z);
   }
-
-  // Trees.
-  p->frameDataOffset = tablesEnd + h.treeBlockSize;
-  if (p->frameDataOffset > sourceSize) return Fail(z, callerMemory, "Truncated Zanther file: tree block\r\n");
-  {
-    const uint32_t scratchSize = RoundUp(h.treeBlockSize + 4096 > 8192 ? h.treeBlockSize + 4096 : 8192, 4);
-    uint8_t* block = static_cast<uint8_t*>(ZanthAlloc(scratchSize));
-    if (!block) return Fail(z, callerMemory, "Couldn't allocate input buffer\r\n");
-    const bool read = in.Read(tablesEnd, block, h.treeBlockSize, &z->stats);
-    const uint32_t sizes[4] = {h.patternTreeSize, h.pairTreeSize, h.fullTreeSize, h.typeTreeSize};
-    const TreeStatus status = read ? p->trees.Read(block, h.treeBlockSize, sizes) : TreeStatus::kTruncated;
-    ZanthFree(block);
-    switch (status) {
-      case TreeStatus::kOk:
-        break;
-      case TreeStatus::kOutOfMemory:
-        return Fail(z, callerMemory, "Couldn't allocate input buffer\r\n");
-      case TreeStatus::kTooLarge:
-        return Fail(z, callerMemory, "Corrupt Zanther file: a tree exceeds its size\r\n");
-      default:
-        return Fail(z, callerMemory, "Corrupt Zanther file: tree block\r\n");
-    }
-    AccountMemory(z, int64_t{4} * (p->trees.pattern.nodeCount() + p->trees.pair.nodeCount() +
-                                   p->trees.full.nodeCount() + p->trees.type.nodeCount()) +
-                         3 * 16384 + 4096);
-  }
-
-  // Record positions; every record must lie inside the file.
-  p->recordOffsets[0] = 0;
-  for (uint32_t i = 0; i < n; ++i) p->recordOffsets[i + 1] = p->recordOffsets[i] + (p->recordSizes[i] & ~3u);
-  const uint64_t total = p->recordOffsets[n];
-  if (total > sourceSize - p->frameDataOffset) return Fail(z, callerMemory, "Truncated Zanther file: frame records\r\n");
-  const SizeFigures figures = MeasureFrameSizes(p->recordSizes, n, framesPerSecond);
-  z->largestFrame = figures.largest;
-  z->peakSecondBytes = figures.peakSecondBytes;
-  z->peakSecondFrame = figures.peakSecondFrame;
-  z->stats.averageFrameSize = figures.average;
-
-  // Buffering.
-  if (!(flags & kZanthOpenLoadAll)) {
-    uint64_t ring;
-    if (readAheadSize != kZanthReadAheadAuto) {
-      ring = RoundUp(readAheadSize > 0xFFFFE000u ? 0xFFFFE000u : readAheadSize, kBlock);
-    } else {
-      ring = p->period ? figures.peakSecondBytes : 12288;
-      if (ring > total / 4) ring = total / 4;
-      if (ring < 12288) ring = 12288;
-      ring = RoundUp(ring, kBlock);
-    }
-    if (ring < 8192) ring = 8192;
-    if (total * 4 / 5 <= ring) {
-      flags |= kZanthOpenLoadAll;
-    } else {
-      if (!p->frames.StartStreaming(&p->file, p->frameDataOffset, total, static_cast<uint32_t>(ring),
-                                    figures.largest & ~3u, &z->stats))
-        return Fail(z, callerMemory, "Couldn't allocate I/O buffer\r\n");
-      p->frames.SetThrottle((flags & kZanthOpenThrottle) != 0);
-    }
-  }
-  if (flags & kZanthOpenLoadAll) {
-    if (image) {
-      p->frames.UseImage(image + p->frameDataOffset, total);
-    } else {
-      bool shortRead = false;
-      if (!p->frames.LoadAll(&p->file, p->frameDataOffset, total, &z->stats, &shortRead))
-        return Fail(z, callerMemory, shortRead ? "Truncated Zanther file: frame records\r\n"
-                                               : "Couldn't allocate I/O buffer\r\n");
-      if (source.kind == ZanthSource::Kind::kPath) p->file.Close();
-    }
-  }
-  AccountMemory(z, static_cast<int64_t>(p->frames.memoryBytes()));
-
-  // Video geometry and Y mode.
-  p->format.blocksX = h.width / 4;
-  p->format.blocksY = h.height / 4;
-  p->format.zth4 = std::memcmp(h.signature, "ZTH4", 4) == 0;
-  p->storedHeight = h.height;
-  p->changedMap = static_cast<uint8_t*>(ZanthAlloc(ChangedMapBytes(p->format)));
-  if (!p->changedMap) return Fail(z, callerMemory, "Couldn't allocate I/O buffer\r\n");
-  std::memset(p->changedMap, 0, ChangedMapBytes(p->format));
-  AccountMemory(z, static_cast<int64_t>(ChangedMapBytes(p->format)));
+  if (!error) error = ReadTrees(in, z);
+  if (!error) error = PlaceRecords(in, z, &figures);
+  if (!error) error = StartBuffering(source, image, z, readAheadSize, figures, &flags);
+  if (!error) error = PrepareVideo(z);
+  if (error) return Fail(z, callerMemory, error);
 
   z->openFlags = flags & ~0x3FE000u;
   p->paletteFrame = -1;
   z->currentFrame = 0;
   PrepareCurrentFrame(z);
-
-  // Sound tracks.
-  const TrackTiming timing{p->period, p->periodBeforeOverride, h.frameCount};
-  for (int i = 0; i < 7; ++i) {
-    if (!(flags & (kZanthOpenTrack0 << i))) continue;
-    if (p->tracks.Open(i, h.trackFormat[i], timing, flags)) z->openFlags |= kZanthOpenTrack0 << i;
-  }
-  AccountMemory(z, static_cast<int64_t>(p->tracks.memoryBytes()));
-
+  OpenTracks(z, flags);
   if (flags & kZanthOpenFillReadAhead) p->frames.FillReadAhead();
+  ApplyYMode(z, flags);
 
-  // Y mode: the file's, unless the opener forces one.
-  uint32_t yBits = h.headerFlags & 6;
-  switch (flags & kZanthForceNoYMode) {
-    case kZanthForceInterlace: yBits = 2; break;
-    case kZanthForceDouble: yBits = 4; break;
-    case kZanthForceNoYMode: yBits = 0; break;
-    default: break;
-  }
-  h.headerFlags = (h.headerFlags & ~6u) | yBits;
-  p->yMode = yBits == 2 ? YMode::kInterlace : yBits == 4 ? YMode::kDouble : YMode::kNone;
-  if (p->yMode == YMode::kInterlace) z->openFlags |= kZanthForceInterlace;
-  if (p->yMode == YMode::kDouble) z->openFlags |= kZanthForceDouble;
-  if (p->yMode != YMode::kNone) h.height *= 2;
-
-  const uint32_t end = ZanthMilliseconds();
-  z->stats.openTimeMs = end - start;
+  z->stats.openTimeMs = ZanthMilliseconds() - start;
   z->stats.openReadTimeMs = z->stats.readTimeMs;
   Debug(("ZanthOpen returned: " + std::to_string(reinterpret_cast<uintptr_t>(z)) + "\r\n").c_str());
   return z;

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 namespace platform {
-namespace {
-
 bool NamesExistingEntry(std::string_view word) {
   std::string path(word);
   struct stat st{};
   return stat(path.c_str(), &st) == 0;
 }
+
+namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

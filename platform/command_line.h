@@ -15,6 +15,9 @@ namespace platform {
 
 bool IsSwitchWord(std::string_view word);
 
+// True when the word names an existing file or folder.
+bool NamesExistingEntry(std::string_view word);
+
 // Joins argv[1..] into one command line as the old system received it: words
 // separated by one blank, a word holding blanks (or empty) wrapped in double quotes.
 std::string JoinCommandLine(int argc, const char* const* argv);

@@ -62,13 +62,13 @@ namespace {
 std::vector<uint32_t> DecodeCodes(const BigTreeWriter& t, const std::vector<Code>& codes, int tableBits = 12) {
   BitWriter tw;
   t.Write(tw);
-  const std::vector<uint8_t> treeBytes = tw.Bytes();
+  const std::vector<uint8_t> treeBytes = tw.bytes();
   BitReader tr(treeBytes.data(), treeBytes.size());
   BigTree tree;
   EXPECT_EQ(tree.Read(tr, t.SizeField(), tableBits), TreeStatus::kOk);
   BitWriter sw;
   for (const Code& c : codes) sw.PutCode(c.bits, c.length);
-  const std::vector<uint8_t> stream = sw.Bytes();
+  const std::vector<uint8_t> stream = sw.bytes();
   BitReader sr(stream.data(), stream.size());
   std::vector<uint32_t> out;
   for (size_t i = 0; i < codes.size(); ++i) out.push_back(tree.Decode(sr));
@@ -133,7 +133,7 @@ TEST(BigTree, RejectsTruncatedOversizedAndMalformedTrees) {
   const BigTreeWriter t(leaves, {1000, 1001, 1002});
   BitWriter w;
   t.Write(w);
-  std::vector<uint8_t> bytes = w.Bytes();
+  std::vector<uint8_t> bytes = w.bytes();
   {
     BitReader r(bytes.data(), bytes.size());
     BigTree tree;
@@ -157,7 +157,7 @@ TEST(BigTree, RejectsTruncatedOversizedAndMalformedTrees) {
   bad.Put(1, 1);
   for (int i = 0; i < 600; ++i) bad.Put(1, 1);
   bad.Put(0, 32);
-  const std::vector<uint8_t> badBytes = bad.Bytes();
+  const std::vector<uint8_t> badBytes = bad.bytes();
   BitReader r(badBytes.data(), badBytes.size());
   BigTree tree;
   EXPECT_EQ(tree.Read(r, 1 << 20, 12), TreeStatus::kCorrupt);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
+#include "decoder/frame_stream.h"
 #include "tests/decoder/test_files.h"
 
 using namespace zthtest;
@@ -325,4 +327,63 @@ TEST(Handle, TruncatedAndDamagedFilesNeverMisbehave) {
     for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
     exercise(bad);
   }
+}
+
+TEST(Handle, EveryHeaderFieldIsReadAtItsOffset) {
+  std::vector<uint8_t> bytes = EncodeMovie(SmallMovie(3, false));
+  // The fields the open does not check get distinct marks.
+  auto put = [&](size_t offset, uint32_t v) { std::memcpy(bytes.data() + offset, &v, 4); };
+  for (int i = 0; i < 7; ++i) put(24 + 4 * i, 0x1000 + i);
+  put(100, 0xABCD0123);
+  auto z = OpenImage(bytes);
+  ASSERT_TRUE(z);
+  const ZanthHeader& h = z->header;
+  EXPECT_EQ(std::string(h.signature, 4), "ZTH2");
+  auto at = [&](size_t offset) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+  };
+  EXPECT_EQ(h.width, at(4));
+  EXPECT_EQ(h.height, at(8));
+  EXPECT_EQ(h.frameCount, at(12));
+  EXPECT_EQ(static_cast<uint32_t>(h.frameRate), at(16));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(h.soundChunkMax[i], 0x1000u + i);
+  EXPECT_EQ(h.treeBlockSize, at(52));
+  EXPECT_EQ(h.patternTreeSize, at(56));
+  EXPECT_EQ(h.pairTreeSize, at(60));
+  EXPECT_EQ(h.fullTreeSize, at(64));
+  EXPECT_EQ(h.typeTreeSize, at(68));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(h.trackFormat[i], at(72 + 4 * i));
+  EXPECT_EQ(h.reserved, 0xABCD0123u);
+}
+
+TEST(Handle, AHugeAnnouncedTreeBlockIsRefusedBeforeAnythingIsSized) {
+  // The tree block claims nearly 4 GiB, and the (sparse) file is long enough
+  // to hold it: the size alone must stop the open.
+  std::vector<uint8_t> bytes = EncodeMovie(SmallMovie(2, false));
+  const uint32_t huge = 0xFFFFF800u;
+  std::memcpy(bytes.data() + 52, &huge, 4);
+  TempFile file(bytes);
+  std::filesystem::resize_file(file.path(), (uint64_t{1} << 32) + (uint64_t{1} << 20));
+  EXPECT_EQ(ZanthOpen(file.path(), 0), nullptr);
+}
+
+TEST(Handle, ReadAheadRingSizes) {
+  struct Case {
+    uint32_t requested;
+    bool timed;
+    uint64_t peak, total;
+    uint32_t ring;
+  };
+  const Case cases[] = {
+      {kZanthReadAheadAuto, true, 50000, 10000000, 53248},   // a second of the busiest data, in blocks
+      {kZanthReadAheadAuto, true, 50000, 100000, 28672},     // at most a quarter of the records
+      {kZanthReadAheadAuto, false, 50000, 10000000, 12288},  // untimed: 12288
+      {1, true, 0, 10000000, 8192},                          // at least 8192
+      {10000, true, 0, 10000000, 12288},                     // rounded up to 4096
+      {0xFFFFF000u, true, 0, uint64_t{1} << 40, zanth::kMaxReadAheadRing},  // capped: ring positions stay in range
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zanth::ReadAheadRingSize(c.requested, c.timed, c.peak, c.total), c.ring) << c.requested << " " << c.total;
 }

@@ -27,7 +27,7 @@ TEST(Simd, SameBitsSamePixelsInEveryLayout) {
     const std::array<uint16_t, 3> escapes{leaves[0][0], leaves[1][0], static_cast<uint16_t>(rng())};
     zthtest::BitWriter w;
     for (auto& l : leaves) zthtest::BigTreeWriter(l, escapes, trial % 3 ? zthtest::Shape::kBalanced : zthtest::Shape::kChain).Write(w);
-    const std::vector<uint8_t> block = w.Bytes();
+    const std::vector<uint8_t> block = w.bytes();
     std::vector<uint8_t> stream(200 + rng() % 4000);
     for (auto& b : stream) b = static_cast<uint8_t>(rng());
     VideoFormat format{static_cast<uint32_t>(1 + rng() % 20), static_cast<uint32_t>(1 + rng() % 12), (trial & 1) != 0};

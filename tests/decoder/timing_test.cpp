@@ -87,7 +87,7 @@ std::vector<Rect> Rects(Zanth* z, uint32_t mode) {
 // A 128 x 16 file (32 x 4 blocks, 8 map groups): frame 0 fills it, frame 1
 // changes the given block ranges [first, last) with solid blocks.
 std::vector<uint8_t> ChangeFile(const std::vector<std::pair<uint32_t, uint32_t>>& changes, bool palette,
-                                uint32_t headerFlags = 0) {
+                                uint32_t headerFlags = 0, uint32_t height = 16) {
   VideoStream first, second;
   first.Run(3, 63, 1);
   // Runs of up to 59 blocks, so any length can be coded.
@@ -104,7 +104,7 @@ std::vector<uint8_t> ChangeFile(const std::vector<std::pair<uint32_t, uint32_t>>
   const VideoTrees trees = VideoTrees::For({first, second});
   FileSpec spec;
   spec.width = 128;
-  spec.height = 16;
+  spec.height = height;
   spec.headerFlags = headerFlags;
   spec.treeBlock = trees.Block();
   spec.treeSizes = trees.SizeFields();
@@ -165,4 +165,25 @@ TEST(DirtyRects, PlacementAlignmentAndYModes) {
   EXPECT_EQ(SecondFrameRects(file, 0, 4, 0), (std::vector<Rect>{{64, 8, 68, 4}}));
   // Y-double: top and height doubled.
   EXPECT_EQ(SecondFrameRects(ChangeFile({{85, 86}}, false, 4), 0), (std::vector<Rect>{{64, 16, 64, 8}}));
+}
+
+TEST(DirtyRects, RemovingTheOutputMidScanEndsTheScan) {
+  // A 128 x 32 frame with map groups 0, 3, 4, 7, 8, 11, 12 and 15 changed:
+  // eight strips that never merge, more rectangles than the queue holds.
+  std::vector<std::pair<uint32_t, uint32_t>> changes;
+  for (uint32_t group : {0, 3, 4, 7, 8, 11, 12, 15}) changes.push_back({group * 16, group * 16 + 1});
+  const std::vector<uint8_t> file = ChangeFile(changes, false, 0, 32);
+  auto z = OpenImage(file);
+  ASSERT_TRUE(z);
+  std::vector<uint8_t> buffer(size_t{200} * 100);
+  ZanthSetOutput(z.get(), 0, 0, 200, 100, buffer.data(), 0);
+  ZanthDecodeFrame(z.get());
+  Rects(z.get(), 0);
+  ZanthAdvance(z.get());
+  ZanthDecodeFrame(z.get());
+  ASSERT_EQ(ZanthNextDirtyRect(z.get(), 0), 1u);
+  ZanthSetOutput(z.get(), 0, 0, 0, 0, nullptr, 0);
+  // The rectangles already queued may still come, then the scan ends.
+  EXPECT_LE(Rects(z.get(), 0).size(), 3u);
+  EXPECT_EQ(ZanthNextDirtyRect(z.get(), 0), 0u);
 }

@@ -141,3 +141,16 @@ TEST(Zthdump, ReportsBadFilesAndBadArguments) {
   EXPECT_EQ(RunDump(std::string(f.path()) + " out --ymode sideways").exitCode, 2);
   EXPECT_EQ(RunDump(std::string(f.path()) + " out --seeks 1,x").exitCode, 2);
 }
+
+TEST(Zthdump, CorruptSoundIsReportedWithDebugOutputOn) {
+  Movie m = DumpMovie();
+  // Frame 1's chunk announces 800 bytes, but its tree never ends.
+  m.sound[1][1] = std::vector<uint8_t>{0x20, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  TempFile f(EncodeMovie(m));
+  TempDir dir;
+  const Result r = RunDump(std::string(f.path()) + " " + dir.path() + " --frames 3", "ZANTHER_DEBUG=1");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("Corrupt Zanther sound chunk on track 1 - played as silence\r\n"), std::string::npos) << r.out;
+  const Result quiet = RunDump(std::string(f.path()) + " " + dir.path() + " --frames 3");
+  EXPECT_EQ(quiet.out.find("Corrupt Zanther sound chunk"), std::string::npos);
+}

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/guarded_ring.h"
 #include "tests/support/test_bits.h"
 
 namespace zanth {
@@ -58,27 +59,7 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& pcm, Format f, const Tes
   return out.bytes();
 }
 
-// A ring with guard bytes on both sides that must never change.
-struct Ring {
-  explicit Ring(size_t size) : memory(size + 2 * kGuard, 0xEE) {}
-  static constexpr size_t kGuard = 64;
-  uint8_t* start() { return memory.data() + kGuard; }
-  uint8_t* end() { return start() + size(); }
-  size_t size() const { return memory.size() - 2 * kGuard; }
-  // The `count` bytes from `offset` on, wrapping.
-  std::vector<uint8_t> Read(size_t offset, size_t count) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < count; ++i) bytes.push_back(start()[(offset + i) % size()]);
-    return bytes;
-  }
-  bool GuardsIntact() const {
-    for (size_t i = 0; i < kGuard; ++i) {
-      if (memory[i] != 0xEE || memory[memory.size() - 1 - i] != 0xEE) return false;
-    }
-    return true;
-  }
-  std::vector<uint8_t> memory;
-};
+using Ring = zthtest::GuardedRing;
 
 std::vector<uint8_t> RandomPcm(size_t bytes, uint32_t seed) {
   std::mt19937 rng(seed);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder/transform_bands.h"
+#include "tests/support/guarded_ring.h"
 #include "tests/support/transform_reference.h"
 
 namespace zanth {
@@ -28,30 +29,8 @@ DecoderPtr MakeDecoder(const TransformTrack& t) {
       TransformDecoderCreate(t.rate, t.channels, t.cosine ? TransformVariant::kCosine : TransformVariant::kFourier));
 }
 
-// A ring with guards; chunks are written one after another, wrapping.
-class Ring {
- public:
-  explicit Ring(size_t size) : memory_(size + 2 * kGuard, 0xEE), size_(size) {}
-  uint8_t* start() { return memory_.data() + kGuard; }
-  uint8_t* end() { return start() + size_; }
-  uint8_t* at(size_t offset) { return start() + offset % size_; }
-  std::vector<uint8_t> Read(size_t offset, size_t count) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < count; ++i) out.push_back(*at(offset + i));
-    return out;
-  }
-  bool GuardsIntact() const {
-    for (size_t i = 0; i < kGuard; ++i) {
-      if (memory_[i] != 0xEE || memory_[memory_.size() - 1 - i] != 0xEE) return false;
-    }
-    return true;
-  }
-
- private:
-  static constexpr size_t kGuard = 64;
-  std::vector<uint8_t> memory_;
-  size_t size_;
-};
+// Chunks are written one after another into the ring, wrapping.
+using Ring = zthtest::GuardedRing;
 
 std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
   std::vector<int16_t> s(bytes.size() / 2);

@@ -1,6 +1,6 @@
 #pragma once
-// Test-side writers: a bit stream in the decoder's bit order and byte trees
-// given as their leaves in preorder with their depths.
+// Byte trees given as their leaves in preorder with their depths, written
+// with the shared bit writer.
 
 #include <cstdint>
 #include <map>
@@ -8,29 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/bit_writer.h"
+
 namespace zanth::test {
 
-class BitWriter {
- public:
-  void Put(uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) PutBit((value >> i) & 1u);
-  }
-  void PutBit(uint32_t bit) {
-    if (bits_ % 8 == 0) bytes_.push_back(0);
-    if (bit) bytes_.back() |= static_cast<uint8_t>(1u << (bits_ % 8));
-    ++bits_;
-  }
-  // Pads with zero bits to a multiple of 32 bits.
-  void AlignWord() {
-    while (bits_ % 32 != 0) PutBit(0);
-  }
-  size_t bitCount() const { return bits_; }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  size_t bits_ = 0;
-};
+using zthtest::BitWriter;
 
 // A byte tree described by its leaves, left (0-branch) to right, each with its
 // depth; the depths must describe a full binary tree.

@@ -8,18 +8,6 @@
 
 namespace zthtest {
 
-void BitWriter::Put(uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (bits_ % 8 == 0) bytes_.push_back(0);
-    if ((v >> i) & 1) bytes_.back() |= static_cast<uint8_t>(1u << (bits_ % 8));
-    ++bits_;
-  }
-}
-
-void BitWriter::Append(const BitWriter& other) {
-  for (size_t i = 0; i < other.bits_; ++i) Put((other.bytes_[i / 8] >> (i % 8)) & 1, 1);
-}
-
 namespace {
 
 // Walks a tree of `count` leaves of the given shape in preorder: internal(),
@@ -136,7 +124,7 @@ std::vector<uint8_t> VideoTrees::Block() const {
   pair.Write(w);
   full.Write(w);
   type.Write(w);
-  return w.Bytes();
+  return w.bytes();
 }
 
 std::vector<uint8_t> VideoTrees::Encode(const VideoStream& s) const {
@@ -153,7 +141,7 @@ std::vector<uint8_t> VideoTrees::Encode(const VideoStream& s) const {
     const Code c = tree->CodeOf(static_cast<uint16_t>(sym.value));
     w.PutCode(c.bits, c.length);
   }
-  return w.Bytes();
+  return w.bytes();
 }
 
 std::vector<uint8_t> PaletteWriter::Chunk() const {
@@ -237,7 +225,7 @@ std::vector<uint8_t> DpcmChunkBody(const std::vector<uint8_t>& pcm, bool stereo,
   std::vector<uint8_t> body(4);
   const uint32_t length = static_cast<uint32_t>(frames * channels * sampleBytes);
   std::memcpy(body.data(), &length, 4);
-  const std::vector<uint8_t> payload = w.Bytes();
+  const std::vector<uint8_t> payload = w.bytes();
   body.insert(body.end(), payload.begin(), payload.end());
   return body;
 }

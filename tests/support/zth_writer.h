@@ -11,21 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bit_writer.h"
+
 namespace zthtest {
-
-class BitWriter {
- public:
-  // Appends the n low bits of v, least significant first.
-  void Put(uint32_t v, int n);
-  void PutCode(uint32_t code, int length) { Put(code, length); }
-  std::vector<uint8_t> Bytes() const { return bytes_; }
-  size_t bitCount() const { return bits_; }
-  void Append(const BitWriter& other);
-
- private:
-  std::vector<uint8_t> bytes_;
-  size_t bits_ = 0;
-};
 
 struct Code {
   uint32_t bits = 0;  // first bit lowest

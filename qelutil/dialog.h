@@ -1,0 +1,72 @@
+#pragma once
+// The dialog host of the video-to-EXE bundler, on the terminal.
+//
+// QelDialogInit runs the worker on a thread of its own and keeps the calling
+// thread for the "dialog": it shows the worker's fields on the status line of
+// qelutil/status.h (the status text, the percent of the progress bar, the
+// elapsed and remaining times), writes the output name and the file-size
+// field as plain lines when they change, and turns Ctrl+C into a press of the
+// Cancel button (id 2), whose routine runs on the calling thread as it would
+// on a dialog's thread. When the worker has ended, the host returns its
+// result. A finished dialog is not kept open: there is no View button to
+// press on a terminal.
+//
+// Field ids are those of the bundler's dialog: 301 output file, 302 status,
+// 305 elapsed, 306 remaining, 307 file size, 105 the elapsed label, 200 the
+// progress bar (SetProgress), 2/500/501 the buttons.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace qel {
+
+class QelDialog {
+ public:
+  // Sets the text of a field, a label or a button. Safe from any thread.
+  void SetText(int id, std::string_view text);
+  std::string Text(int id) const;
+  void SetTitle(std::string_view title);
+  std::string Title() const;
+  // Percent of the progress bar, 0 to 100.
+  void SetProgress(int percent);
+  int Progress() const;
+  void EnableButton(int id, bool enabled);
+  bool ButtonEnabled(int id) const;
+
+  // The status line for the present fields: "status  37%  Elapsed: 0:12  Remaining: 0:20".
+  std::string StatusLine() const;
+
+  // Bumped by every change; the host redraws when it moves.
+  uint64_t version() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<int, std::string> texts_;
+  std::map<int, bool> enabled_;
+  std::string title_;
+  int progress_ = 0;
+  uint64_t version_ = 0;
+};
+
+// The worker: (command line, dialog) -> the program's exit code.
+using QelDialogWorker = std::function<int(const std::string& commandLine, QelDialog& dialog)>;
+// A button press: (button id, dialog) -> 0 to close the dialog, else 1.
+using QelDialogButton = std::function<int(int id, QelDialog& dialog)>;
+
+// Shows the dialog, runs the worker off this thread and returns its result.
+// `option` and `present` are the "/#" switch (as for StatusInit); `showMode`
+// is kept for the caller's sake.
+int QelDialogInit(int32_t option, const std::string& commandLine, int showMode, bool present, QelDialogWorker worker,
+                  QelDialogButton button);
+
+// A message of the dialog (flag 1: an error), as StatusMessage shows it.
+void QelDialogMessage(std::string_view text, int flag);
+
+// A yes/no question, asked on a terminal; without one the answer is `fallback`.
+bool QelDialogAsk(std::string_view question, bool fallback);
+
+}  // namespace qel

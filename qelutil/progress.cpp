@@ -1,0 +1,65 @@
+#include "qelutil/progress.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "qelutil/console.h"
+#include "qelutil/status.h"
+
+namespace qel {
+namespace {
+
+std::atomic<bool> stopFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void OnStopSignal(int) {
+  if (stopFlag.exchange(true)) _exit(130);
+}
+
+}  // namespace
+
+bool StopRequested() { return stopFlag.load(); }
+void RequestStop() { stopFlag.store(true); }
+void ClearStop() { stopFlag.store(false); }
+
+void InstallStopHandler() {
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StandardProgress(std::string_view text, int kind) {
+  static std::atomic<uint64_t> lastShownMs{0};
+  switch (kind) {
+    case kProgressStop:
+      RequestStop();
+      break;
+    case kProgressError:
+      StatusMessage(text, 1);
+      RequestStop();
+      break;
+    case kProgressStatus:
+      StatusSet(text, true);
+      lastShownMs = CurrentConsole().clockMs();
+      break;
+    default: {
+      const uint64_t now = CurrentConsole().clockMs();
+      if (now - lastShownMs >= 250) {
+        StatusSet(text, false);
+        lastShownMs = now;
+      }
+      break;
+    }
+  }
+  return StatusPoll();
+}
+
+int StandardProgressRoutine(const char* text, int kind) {
+  return StandardProgress(text ? std::string_view(text) : std::string_view(), kind) ? 1 : 0;
+}
+
+}  // namespace qel

@@ -1,0 +1,94 @@
+#pragma once
+// The status window of the compressor and the tools, on the terminal.
+//
+// Messages go to the console (qelutil/console.h): flag 0 to standard output,
+// flag 1 (errors and warnings) to standard error, prefixed with the program
+// name. Texts may separate lines with CR LF; they are written with LF.
+//
+// The status line shows the latest status text with the elapsed time, and,
+// when the text holds "N of M" (such as "Analyzing frame 12 of 300"), the
+// percent done and the time left. When standard error is a terminal the line
+// is redrawn in place with a carriage return; otherwise (a log) it is written
+// as a plain line when a status text (kind 1) arrives and at most every 10
+// seconds for progress texts (kind 0). Messages first clear a live line.
+//
+// The status option "/#": absent or any other value, the line follows the
+// terminal as above; /#0 shows no status line; /#1 always plain lines; /#2
+// always the live line.
+//
+// All calls are safe from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qel {
+
+// Takes the "/#" value and whether it was given.
+void StatusInit(int32_t option, bool present);
+
+// Installs the Ctrl+C handler that sets the stop flag. Always true (one run
+// per process; nothing to check against).
+bool StatusCheck();
+
+// Starts the status display: the banner line goes to standard error (the
+// title is kept for StatusMessageTitle). `cancel` (optional) runs on the
+// calling thread of StatusPoll once the stop flag is seen set.
+void StatusOpen(std::string_view title, std::string_view banner, std::function<void()> cancel = {});
+
+// Shows a status text. `urgent` texts (status, kind 1) are always written;
+// others (progress, kind 0) are written at most every 10 seconds in a log.
+void StatusSet(std::string_view text, bool urgent = true);
+
+// Shows a message (see above).
+void StatusMessage(std::string_view text, int flag);
+
+// A message with a title line: the title, then the text.
+void StatusMessageTitle(std::string_view text, std::string_view title, int flag);
+
+// Shows a status line composed by the caller (no time added), like StatusSet.
+void StatusShowLine(std::string_view line, bool urgent);
+
+// Asks a yes/no question on the terminal, with the status line out of the
+// way; `fallback` without a terminal (see AskYesNo in qelutil/console.h).
+bool StatusAsk(std::string_view question, bool fallback);
+
+// Runs the cancel routine once when the stop flag is set; returns the flag.
+bool StatusPoll();
+
+// Ends the status line (a live line gets its final newline).
+void StatusClose(bool success);
+
+// The form of the status line, apart so that tests can drive it.
+class ProgressLine {
+ public:
+  enum class Mode { kOff, kPlain, kLive };
+  explicit ProgressLine(Mode mode) : mode_(mode) {}
+
+  // The bytes to write for a new status text at `nowMs`, `startMs` being the
+  // start of the run; empty when nothing is to be written now.
+  std::string Update(std::string_view text, bool urgent, uint64_t nowMs, uint64_t startMs);
+  // The same for a line that is already composed.
+  std::string Show(std::string line, bool urgent, uint64_t nowMs);
+  // The bytes that remove a live line before a message (empty otherwise).
+  std::string Clear();
+  // The bytes that redraw the live line after a message.
+  std::string Redraw();
+  // The bytes that end the display.
+  std::string Finish();
+
+ private:
+  Mode mode_;
+  bool shown_ = false;  // a live line is on the screen
+  bool anyLine_ = false;
+  uint64_t lastPlainMs_ = 0;
+  std::string line_;    // the live line without control bytes
+  size_t width_ = 0;    // characters of the live line on screen
+};
+
+// "label  37%  0:12 elapsed  0:20 left" (percent and time left only when the
+// text holds "N of M" with M above 0).
+std::string FormatStatusLine(std::string_view text, uint64_t elapsedMs);
+
+}  // namespace qel
