@@ -35,7 +35,7 @@ struct WindowOptions {
   std::string title = "ZanthScript";
   uint32_t width = 320, height = 240;  // surface pixels
   int32_t x = -1, y = -1;              // desktop position of the picture's top-left; -1 centres
-  int scale = 0;                       // 0: ZANTH_SCALE, else the largest that fits half the desktop
+  int scale = 0;                       // 0: ZANTH_SCALE, else the largest that covers half the desktop
   bool fullScreen = false;             // whole screen, picture scaled with its aspect kept
   bool caption = true;                 // title bar
   bool border = true;

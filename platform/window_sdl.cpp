@@ -237,7 +237,8 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& options) {
   if (options.width == 0 || options.height == 0) return nullptr;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  auto window = std::make_unique<SdlWindow>(options, ChooseScale(options.width, options.height, Desktop()));
+  const int scale = options.scale > 0 ? options.scale : ChooseScale(options.width, options.height, Desktop());
+  auto window = std::make_unique<SdlWindow>(options, scale);
   if (!window->Create()) return nullptr;
   return window;
 }

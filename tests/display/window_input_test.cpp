@@ -9,7 +9,7 @@
 #include "display/window.h"
 #include "platform/events.h"
 #include "platform/scripted_events.h"
-#include "tests/display/window_contract.h"
+#include "tests/support/window_contract.h"
 
 namespace {
 

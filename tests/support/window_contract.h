@@ -1,6 +1,6 @@
 #pragma once
 // What every window back-end must do, written once and run against each
-// (headless in display_tests, SDL under Xvfb in display_x11_tests):
+// (headless in display_tests, SDL under Xvfb in display_x11_tests); links platform:
 // rectangles converted through the palette and nothing else, resizing,
 // positions mapped between window and surface pixels.
 //
