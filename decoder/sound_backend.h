@@ -17,7 +17,9 @@ using platform::TrackFormat;
 const SoundBackend& InstalledSoundBackend();
 
 // Installs a table unless one is installed already; returns whether `backend`
-// is now the installed one.
+// is now the installed one. A table stays installed for the rest of the run,
+// except an SDL one after SDL was shut down (platform::ShutdownBackend): when
+// no track is open any more, the next track chooses again.
 bool InstallSoundBackend(const SoundBackend& backend);
 
 }  // namespace zanth

@@ -198,6 +198,17 @@ uint32_t ZanthSoundEnable(Zanth* z, int32_t mode);
 // Lets the sound back-end feed its device; nothing when no track is open.
 void ZanthSoundService();
 
+// Asks for the ring sound back-end (a half-second device ring per track,
+// serviced by a timer thread too) in place of the default block back-end.
+// When a back-end is installed already, returns whether it is the ring one;
+// otherwise installs the ring one and returns true when there is a display
+// and a sound device, else returns false (the default is used). The argument
+// is accepted for compatibility and not used.
+bool ZanthSoundViaDirectSound(void* soundObject);
+
+// The program's window, for the sound output (recorded; named in the debug output).
+void ZanthSoundWindow(void* window);
+
 // 0: never use the SIMD decoder; 1: use it when the processor has it; 2: only
 // report. Returns 1 when the SIMD decoder is in use.
 uint32_t ZanthMMXMode(uint32_t mode);

@@ -6,6 +6,26 @@
 
 using namespace zanth;
 
+namespace {
+
+// The millisecond clock wraps at 2^32 (every 49.7 days); frame times, in
+// 10-us units, live on the same circle, so a player running across the wrap
+// keeps its frames due. Times are compared by their signed distance.
+constexpr int64_t kClockCircle = (int64_t{1} << 32) * 100;
+
+int64_t OnCircle(int64_t t) {
+  t %= kClockCircle;
+  return t < 0 ? t + kClockCircle : t;
+}
+
+// a - b, between -half and +half the circle.
+int64_t Distance(int64_t a, int64_t b) {
+  const int64_t d = OnCircle(a - b);
+  return d >= kClockCircle / 2 ? d - kClockCircle : d;
+}
+
+}  // namespace
+
 void ZanthSoundService() {
   if (OpenTrackCount() > 0) InstalledSoundBackend().service();
 }
@@ -20,12 +40,12 @@ uint32_t ZanthNotYetDue(Zanth* z) {
     if (p->frameDue) return 0;
     const int64_t now = int64_t{ZanthMilliseconds()} * 100;
     if (!p->nextFrameTimeSet) {
-      p->nextFrameTime = now + p->period;
+      p->nextFrameTime = OnCircle(now + p->period);
       p->nextFrameTimeSet = true;
-    } else if (now >= p->nextFrameTime) {
-      p->nextFrameTime += p->period;
+    } else if (Distance(now, p->nextFrameTime) >= 0) {
+      p->nextFrameTime = OnCircle(p->nextFrameTime + p->period);
       // A caller far behind drops the backlog instead of racing through it.
-      if (now - p->nextFrameTime > int64_t{p->period}) p->nextFrameTime = now + p->period;
+      if (Distance(now, p->nextFrameTime) > int64_t{p->period}) p->nextFrameTime = OnCircle(now + p->period);
       if (p->period == 0) return 0;
       p->frameDue = true;
       return 0;

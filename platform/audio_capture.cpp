@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -21,7 +22,10 @@ class AudioCapture {
     return rate == rate_ && channels == channels_ && bits == bits_;
   }
 
+  // Devices that play on threads of their own write from there; two files
+  // playing the same track number share the file.
   void Write(const uint8_t* bytes, size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const size_t frame = static_cast<size_t>(channels_ * bits_ / 8);
     partial_.insert(partial_.end(), bytes, bytes + count);
     const size_t whole = partial_.size() - partial_.size() % frame;
@@ -36,6 +40,7 @@ class AudioCapture {
   int channels_;
   int bits_;
   std::vector<uint8_t> partial_;
+  std::mutex mutex_;
 };
 
 namespace {

@@ -29,7 +29,7 @@ std::string AudioCapturePath(const std::string& path, int trackIndex);
 
 // Appends PCM bytes in the capture's format (8-bit unsigned or 16-bit signed
 // little-endian, interleaved). Bytes of an incomplete sample frame are kept
-// until the frame is complete.
+// until the frame is complete. Safe to call from any thread.
 void AudioCaptureWrite(AudioCapture& capture, const uint8_t* bytes, size_t count);
 
 // Closes every capture file (also done at exit).

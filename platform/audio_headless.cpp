@@ -15,7 +15,7 @@ struct HeadlessTrack {
   bool playing = false;        // a span is running: bytes are due by the clock
   uint32_t spanStartMs = 0;
   uint64_t spanBytes = 0;      // bytes taken since the span started
-  uint32_t played = 0;         // bytes taken since open or reset
+  uint64_t played = 0;         // bytes taken since open or reset
   std::shared_ptr<AudioCapture> capture;
 };
 
@@ -103,12 +103,13 @@ void Close(BackendTrack* track) {
   track->backendData = nullptr;
 }
 
-uint32_t PlayedPosition(BackendTrack* track) {
+uint64_t PlayedPosition(BackendTrack* track) {
   Advance(track, Now());
   return Of(track).played;
 }
 
 void Reset(BackendTrack* track) {
+  DropQueuedSound(track);
   HeadlessTrack& h = Of(track);
   h.playing = false;
   h.spanBytes = 0;

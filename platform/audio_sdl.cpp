@@ -1,22 +1,54 @@
+// The default SDL sound back-end: two quarter-second blocks per track.
+
 #include "platform/audio_sdl.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "platform/audio_capture.h"
+#include "platform/audio_sdl_device.h"
+#include "platform/debug_output.h"
+#include "platform/time.h"
 
 namespace platform {
 namespace {
 
-struct SdlTrack {
-  SDL_AudioDeviceID device = 0;
-  uint32_t targetQueued = 0;   // bytes kept queued in the device
-  uint32_t handed = 0;         // bytes queued since open or reset
-  uint32_t lastPosition = 0;
-  bool fedSinceStart = false;  // something was queued since the device started
+using namespace sdl_audio;
+
+constexpr uint32_t kTestBlockWaitMs = 1000;
+
+struct Block {
+  std::vector<uint8_t> bytes;  // the block: ring bytes, then silence
+  uint32_t ringBytes = 0;      // how many of them came from the ring
+};
+
+struct BlockTrack {
+  BackendTrack* track = nullptr;
+  TrackFormat format;
+  uint32_t byteRate = 0;
+  uint32_t blockSize = 0;
+  uint8_t silence = 0;
+  SDL_AudioDeviceID device = 0;  // 0 while stopped
+  uint32_t session = 0;
   std::shared_ptr<AudioCapture> capture;
+  Block blocks[2];
+
+  // Shared with the callback, under the device lock. A block is finished
+  // ("done") while it is not in the queue.
+  int queue[2] = {};
+  int queued = 0;
+  uint32_t offset = 0;         // bytes of the front block played
+  uint64_t ringPlayed = 0;     // ring bytes played since open or reset
+  std::atomic<bool> callbackRan{false};
+
+  // Main thread: the clock estimate over the blocks handed out.
+  uint64_t playedBase = 0;     // bytes of spans that have ended
+  uint64_t spanBytes = 0;      // ring bytes handed out in the running span
+  uint64_t spanStartMs = 0;
+  uint64_t spanDurationMs = 0;
+  uint64_t lastPosition = 0;
 };
 
 BackendTrack*& Tracks() {
@@ -24,66 +56,183 @@ BackendTrack*& Tracks() {
   return tracks;
 }
 
-SdlTrack& Of(BackendTrack* track) { return *static_cast<SdlTrack*>(track->backendData); }
+BlockTrack& Of(BackendTrack* track) { return *static_cast<BlockTrack*>(track->backendData); }
 
-bool InitAudio() {
-  static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  return ready;
+bool Live(const BlockTrack& b) { return b.device != 0 && b.session == Session(); }
+
+// SDL's audio thread: plays the queued blocks in order, silence when there
+// are none; a block is finished when its last byte has been taken.
+void SDLCALL Callback(void* userdata, Uint8* out, int length) {
+  BlockTrack& b = *static_cast<BlockTrack*>(userdata);
+  b.callbackRan.store(true);
+  uint32_t left = static_cast<uint32_t>(length);
+  while (left > 0) {
+    if (b.queued == 0) {
+      std::fill(out, out + left, b.silence);
+      return;
+    }
+    Block& block = b.blocks[b.queue[0]];
+    const uint32_t n = std::min<uint32_t>(left, static_cast<uint32_t>(block.bytes.size()) - b.offset);
+    std::copy_n(block.bytes.data() + b.offset, n, out);
+    if (b.offset < block.ringBytes) {
+      const uint32_t ring = std::min(n, block.ringBytes - b.offset);
+      b.ringPlayed += ring;
+      if (b.capture) AudioCaptureWrite(*b.capture, block.bytes.data() + b.offset, ring);
+    }
+    b.offset += n;
+    out += n;
+    left -= n;
+    if (b.offset == block.bytes.size()) {
+      b.queue[0] = b.queue[1];
+      --b.queued;
+      b.offset = 0;
+    }
+  }
 }
 
-SDL_AudioDeviceID OpenDevice(const TrackFormat& f) {
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(f.sampleRate);
-  want.format = f.bitsPerSample == 16 ? AUDIO_S16LSB : AUDIO_U8;
-  want.channels = static_cast<Uint8>(f.channels);
-  want.samples = 1024;
-  SDL_AudioSpec have{};
-  // No allowed changes: SDL converts to whatever the hardware wants.
-  return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-}
+void Fail(const std::string& reason) { DebugOutput("SDL audio open failed - error: " + reason + "\r\n"); }
 
-bool Open(BackendTrack* track, uint32_t /*openFlags*/) {
-  const TrackFormat& f = track->format;
-  if (f.sampleRate == 0 || (f.channels != 1 && f.channels != 2) || (f.bitsPerSample != 8 && f.bitsPerSample != 16)) {
+// Opens the device and waits for it to start playing, as a test that it
+// exists and works: one that has not called back within a second is absent.
+bool OpenDeviceAndTest(BlockTrack& b) {
+  if (!Start()) {
+    Fail(LastError());
     return false;
   }
-  if (!InitAudio()) return false;
-  const SDL_AudioDeviceID device = OpenDevice(f);
-  if (device == 0) return false;
-  auto* s = new SdlTrack;
-  s->device = device;
-  // A quarter second, in whole sample frames.
-  s->targetQueued = std::max(f.BytesPerSecond() / 4 / f.BlockAlign(), 1u) * f.BlockAlign();
-  s->capture = OpenAudioCapture(track->trackIndex, f.sampleRate, f.channels, f.bitsPerSample);
-  track->backendData = s;
-  track->next = Tracks();
-  Tracks() = track;
-  SDL_PauseAudioDevice(device, 0);
+  b.callbackRan.store(false);
+  b.device = OpenDevice(b.format, Callback, &b);
+  if (b.device == 0) {
+    Fail(LastError());
+    return false;
+  }
+  b.session = Session();
+  SDL_PauseAudioDevice(b.device, 0);
+  for (uint32_t waited = 0; !b.callbackRan.load() && waited < kTestBlockWaitMs; ++waited) SleepMs(1);
+  if (!b.callbackRan.load()) {
+    CloseDevice(b.device, b.session);
+    b.device = 0;
+    Fail("the device does not play");
+    return false;
+  }
   return true;
 }
 
+bool Open(BackendTrack* track, uint32_t /*openFlags*/) {
+  if (!Playable(track->format)) return false;
+  DebugOutput("Using standard SDL audio\r\n");
+  auto b = std::make_unique<BlockTrack>();
+  b->track = track;
+  b->format = track->format;
+  b->byteRate = track->format.BytesPerSecond();
+  b->blockSize = (b->byteRate / 4 + 4095) / 4096 * 4096;
+  b->silence = SilenceByte(track->format);
+  for (Block& block : b->blocks) block.bytes.assign(b->blockSize, b->silence);
+  b->capture = OpenAudioCapture(track->trackIndex, track->format.sampleRate, track->format.channels,
+                                track->format.bitsPerSample);
+  if (!OpenDeviceAndTest(*b)) return false;
+  track->backendData = b.release();
+  track->next = Tracks();
+  Tracks() = track;
+  return true;
+}
+
+// Hands one finished block to the device when the ring has sound for it.
 void Feed(BackendTrack* track) {
-  SdlTrack& s = Of(track);
-  if (SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PAUSED) return;
-  const uint32_t queued = SDL_GetQueuedAudioSize(s.device);
+  BlockTrack& b = Of(track);
+  if (!Live(b)) return;
+  SDL_LockAudioDevice(b.device);
+  const int queued = b.queued;
+  const int finished = queued == 0 ? 0 : (queued == 1 ? 1 - b.queue[0] : -1);
+  SDL_UnlockAudioDevice(b.device);
   if (queued == 0) track->needsPriming.store(true);
-  if (queued >= s.targetQueued) return;
-  uint32_t count = std::min(s.targetQueued - queued, track->fill.load());
-  count -= count % track->format.BlockAlign();
-  while (count > 0) {
-    const uint32_t run = std::min<uint32_t>(count, static_cast<uint32_t>(track->ringEnd - track->readPos));
-    if (SDL_QueueAudio(s.device, track->readPos, run) != 0) return;
-    if (s.capture) AudioCaptureWrite(*s.capture, track->readPos, run);
-    track->readPos += run;
-    if (track->readPos == track->ringEnd) track->readPos = track->ringStart;
-    track->fill.fetch_sub(run);
-    s.handed += run;
-    count -= run;
+  const uint32_t fill = track->fill.load();
+  if (finished < 0 || fill <= 3) return;
+  uint32_t count = std::min(fill, b.blockSize);
+  count -= count % b.format.BlockAlign();
+  if (count == 0) return;
+  // The callback leaves a finished block alone, so it is written unlocked.
+  Block& block = b.blocks[finished];
+  TakeFromRing(track, block.bytes.data(), count);
+  std::fill(block.bytes.begin() + count, block.bytes.end(), b.silence);
+  block.ringBytes = count;
+  SDL_LockAudioDevice(b.device);
+  b.queue[b.queued++] = finished;
+  SDL_UnlockAudioDevice(b.device);
+
+  const uint64_t now = NowMs();
+  if (b.spanStartMs + b.spanDurationMs <= now) {
+    b.playedBase += b.spanBytes;
+    b.spanStartMs = now;
+    b.spanBytes = count;
+  } else {
+    b.spanBytes += count;
   }
+  b.spanDurationMs = b.spanBytes * 1000 / b.byteRate;
 }
 
 void Service() {
   for (BackendTrack* t = Tracks(); t; t = t->next) Feed(t);
+}
+
+uint64_t PlayedPosition(BackendTrack* track) {
+  BlockTrack& b = Of(track);
+  const uint64_t now = NowMs();
+  uint64_t estimate = b.playedBase + b.spanBytes;
+  if (now < b.spanStartMs + b.spanDurationMs)
+    estimate = b.playedBase + b.spanBytes * (now - b.spanStartMs) / b.spanDurationMs;
+  uint64_t played = b.ringPlayed;
+  if (Live(b)) {
+    SDL_LockAudioDevice(b.device);
+    played = b.ringPlayed;
+    SDL_UnlockAudioDevice(b.device);
+  }
+  b.lastPosition = std::max(b.lastPosition, std::min(estimate, played));
+  return b.lastPosition;
+}
+
+// Closes the device; returns the ring bytes it held and had not played.
+uint32_t CloseAndCountHeld(BlockTrack& b) {
+  uint32_t held = 0;
+  if (Live(b)) {
+    SDL_LockAudioDevice(b.device);
+    for (int i = 0; i < b.queued; ++i) {
+      const Block& block = b.blocks[b.queue[i]];
+      held += block.ringBytes - (i == 0 ? std::min(b.offset, block.ringBytes) : 0);
+    }
+    SDL_UnlockAudioDevice(b.device);
+    CloseDevice(b.device, b.session);
+  }
+  b.device = 0;
+  b.queued = 0;
+  b.offset = 0;
+  return held;
+}
+
+void Stop(BackendTrack* track) {
+  BlockTrack& b = Of(track);
+  const uint32_t held = CloseAndCountHeld(b);
+  // What the device held goes back to the ring, or counts as played when the
+  // decoder has already written over it.
+  if (!GiveBackToRing(track, held)) b.ringPlayed += held;
+  b.playedBase = b.lastPosition = b.ringPlayed;
+  b.spanBytes = b.spanDurationMs = 0;
+}
+
+bool Start(BackendTrack* track) {
+  BlockTrack& b = Of(track);
+  if (Live(b)) return true;
+  return OpenDeviceAndTest(b);
+}
+
+void Reset(BackendTrack* track) {
+  BlockTrack& b = Of(track);
+  if (Live(b)) SDL_LockAudioDevice(b.device);
+  b.queued = 0;
+  b.offset = 0;
+  b.ringPlayed = 0;
+  if (Live(b)) SDL_UnlockAudioDevice(b.device);
+  b.playedBase = b.spanBytes = b.spanDurationMs = b.lastPosition = 0;
+  DropQueuedSound(track);
 }
 
 void Close(BackendTrack* track) {
@@ -91,32 +240,10 @@ void Close(BackendTrack* track) {
   while (*link && *link != track) link = &(*link)->next;
   if (*link) *link = track->next;
   track->next = nullptr;
-  SdlTrack* s = &Of(track);
-  SDL_CloseAudioDevice(s->device);
-  delete s;
+  BlockTrack* b = &Of(track);
+  CloseAndCountHeld(*b);
+  delete b;
   track->backendData = nullptr;
-}
-
-uint32_t PlayedPosition(BackendTrack* track) {
-  SdlTrack& s = Of(track);
-  const uint32_t queued = SDL_GetQueuedAudioSize(s.device);
-  const uint32_t position = s.handed - std::min(queued, s.handed);
-  s.lastPosition = std::max(s.lastPosition, position);
-  return s.lastPosition;
-}
-
-void Reset(BackendTrack* track) {
-  SdlTrack& s = Of(track);
-  SDL_ClearQueuedAudio(s.device);
-  s.handed = 0;
-  s.lastPosition = 0;
-}
-
-void Stop(BackendTrack* track) { SDL_PauseAudioDevice(Of(track).device, 1); }
-
-bool Start(BackendTrack* track) {
-  SDL_PauseAudioDevice(Of(track).device, 0);
-  return true;
 }
 
 void VolumeAndPan(BackendTrack*, int32_t, int32_t) {}
@@ -125,16 +252,23 @@ constexpr SoundBackend kSdl = {
     "sdl", Open, Service, Close, PlayedPosition, Reset, Stop, Start, VolumeAndPan,
 };
 
+void SDLCALL SilenceCallback(void* userdata, Uint8* out, int length) {
+  std::fill(out, out + length, *static_cast<uint8_t*>(userdata));
+}
+
 }  // namespace
 
 const SoundBackend& SdlSoundBackend() { return kSdl; }
 
 bool SdlAudioAvailable() {
-  if (!InitAudio()) return false;
-  const SDL_AudioDeviceID device = OpenDevice(TrackFormat{22050, 1, 16});
+  if (!Start()) return false;
+  static uint8_t silence = 0;
+  const SDL_AudioDeviceID device = OpenDevice(TrackFormat{22050, 1, 16}, SilenceCallback, &silence);
   if (device == 0) return false;
-  SDL_CloseAudioDevice(device);
+  CloseDevice(device, Session());
   return true;
 }
+
+uint32_t SdlAudioSession() { return Session(); }
 
 }  // namespace platform

@@ -1,28 +1,58 @@
 #pragma once
-// The SDL sound back-end: each open track gets its own SDL audio device in
-// queue mode, fed from the track's ring.
+// The two SDL sound back-ends. Each open track gets its own SDL audio device
+// whose callback plays what the back-end gave it; SDL converts to whatever
+// the hardware wants.
 //
-// service keeps about a quarter second of each track queued in its device;
-// a device whose queue has run empty after it played something asks for
-// priming (needsPriming), as does one that was never fed. The played position
-// is the bytes handed to the device less the bytes still queued, never
-// decreasing; reset clears the queue and sets it to 0. stop pauses the device
-// with its queue kept, start resumes it.
+// "sdl" (the default): two blocks per track, each a quarter second of bytes
+// (byte rate / 4 rounded up to 4096). service fills at most one finished
+// block per track per call from the ring, padding it with silence, and hands
+// it to the device; when both blocks are finished the track has run dry and
+// asks for priming. A new device must start playing within a second (the
+// first callback), or the open fails. The played position is estimated from
+// the clock over the blocks handed out, never beyond what the device took.
+// stop closes the device, start opens it again.
 //
-// With ZANTH_AUDIO_CAPTURE=path set, every byte handed to a device is also
-// written to a WAV file (platform/audio_capture.h).
+// "sdl-ring" (chosen by ZanthSoundViaDirectSound / SYSTEMUSEDIRECTSOUND): a
+// device ring of half a second (byte rate / 2 rounded up to 4096) that plays
+// in a loop once it holds data. service refills it when more than a quarter
+// is free (whole multiples of 4 bytes from the ring), writes a quarter of
+// silence after its data when the track's ring is empty and more than four
+// fifths are free, and, when playing has passed the end of the data, asks for
+// priming and stops and rewinds the device ring. An SDL timer runs service
+// every 75 ms besides the decoder's own calls; a busy counter lets only one
+// of them work at a time, at most once per 10 ms, and is held around every
+// other operation. The played position is the ring bytes played, carried on
+// by the clock between the device's callbacks and never beyond what the
+// device took. stop closes the device, start opens it again.
 //
-// Runs on the caller's thread; SDL plays the queue on its own thread.
+// Both give back, on stop, what the device held and had not played (see
+// platform/sound_backend.h). With ZANTH_AUDIO_CAPTURE=path set, every ring
+// byte a device plays is also written to a WAV file (platform/audio_capture.h).
+// With debug output on (platform/debug_output.h) both say which back-end and
+// device they use and why an open failed.
 
 #include "platform/sound_backend.h"
 
 namespace platform {
 
-// The back-end's table (name "sdl").
 const SoundBackend& SdlSoundBackend();
+const SoundBackend& SdlRingSoundBackend();
 
 // Starts SDL's audio and checks that a device opens (and closes it again);
 // false when there is no usable sound device.
 bool SdlAudioAvailable();
+
+// Ends the SDL audio session before SDL_Quit (called by ShutdownBackend): the
+// ring back-end's timer stops, and devices of tracks still open are taken as
+// gone. A later open or SdlAudioAvailable starts SDL's audio anew.
+void ShutdownSdlAudio();
+
+// Counts SDL audio sessions (raised by ShutdownSdlAudio), so that a table
+// installed in an ended session can be told apart.
+uint32_t SdlAudioSession();
+
+// Remembers the program's window for the ring back-end (there is nothing to
+// tie it to on this platform; the debug output names it).
+void SdlSoundWindow(void* window);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/backend.h"
 
+#include "platform/audio_sdl.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -19,20 +21,27 @@ bool EnvSet(const char* name) {
 }
 
 struct BackendState {
+  bool decided = false;
   Backend backend = Backend::kHeadless;
   bool sdlVideo = false;
 };
 
+BackendState& Stored() {
+  static BackendState state;
+  return state;
+}
+
+// Decided at the first call after start or after a shutdown.
 BackendState& State() {
-  static BackendState state = [] {
-    BackendState s;
-    if (EnvIsOne("ZANTH_HEADLESS")) return s;
-    if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return s;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return s;
-    s.backend = Backend::kSdl;
-    s.sdlVideo = true;
-    return s;
-  }();
+  BackendState& state = Stored();
+  if (state.decided) return state;
+  state = BackendState{};
+  state.decided = true;
+  if (EnvIsOne("ZANTH_HEADLESS")) return state;
+  if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return state;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return state;
+  state.backend = Backend::kSdl;
+  state.sdlVideo = true;
   return state;
 }
 
@@ -43,12 +52,14 @@ Backend ActiveBackend() { return State().backend; }
 bool SdlVideoReady() { return State().sdlVideo; }
 
 void ShutdownBackend() {
-  BackendState& s = State();
-  if (s.sdlVideo) {
+  // Sound may have started SDL without a window (a sound device in a
+  // headless run, a test); whatever part of SDL is up goes down, and the
+  // next start decides and starts everything anew.
+  if (SDL_WasInit(0) != 0) {
+    ShutdownSdlAudio();
     SDL_Quit();
-    s.sdlVideo = false;
-    s.backend = Backend::kHeadless;
   }
+  Stored() = BackendState{};
 }
 
 }  // namespace platform

@@ -11,13 +11,15 @@ namespace platform {
 
 enum class Backend { kHeadless, kSdl };
 
-// The backend in force; decided at the first call and fixed afterwards.
+// The backend in force; decided at the first call and fixed until ShutdownBackend.
 Backend ActiveBackend();
 
 // True when the SDL video subsystem is up (only with Backend::kSdl).
 bool SdlVideoReady();
 
-// Releases what the backend holds (SDL subsystems). Safe to call more than once.
+// Releases what the backend holds (every SDL subsystem, the sound devices of
+// tracks still open included). Safe to call more than once; a later call of
+// ActiveBackend (or a sound device opening) starts afresh.
 void ShutdownBackend();
 
 }  // namespace platform

@@ -6,6 +6,21 @@
 // The decoder writes a track's ring (write side, `fill` up); the back-end's
 // service takes bytes from the read side (`readPos`, `fill` down). `fill` is
 // atomic because a back-end may service from its own thread.
+//
+// What every back-end keeps to (tests/sound/backend_contract_test.cpp holds
+// each of them to it):
+// - Bytes leave the ring in order and each is played at most once.
+// - The played position counts the ring bytes the device has played since
+//   open or reset: 64 bits (a looping file plays for days), never decreasing,
+//   never beyond the bytes taken from the ring.
+// - stop leaves the device holding nothing: what it had taken from the ring
+//   and not played goes back to the ring (read position moved back, fill up)
+//   while the decoder has not written over it, and otherwise counts as played.
+//   So after stop, played position + fill is exactly what was written to the
+//   ring, and after start playing resumes at the first byte not played.
+// - A device that played everything it had and wants more asks for priming
+//   (needsPriming) by the next service.
+// - reset drops the queued sound of the ring itself (below).
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +48,15 @@ struct BackendTrack {
   BackendTrack* next = nullptr;    // the back-end's list of open tracks
 };
 
+// Drops what the ring holds: the read position moves to the end of the
+// queued bytes. For back-ends' reset.
+inline void DropQueuedSound(BackendTrack* track) {
+  const uint32_t size = static_cast<uint32_t>(track->ringEnd - track->ringStart);
+  const uint32_t fill = track->fill.exchange(0);
+  const uint32_t offset = static_cast<uint32_t>(track->readPos - track->ringStart);
+  track->readPos = track->ringStart + (uint64_t{offset} + fill) % size;
+}
+
 struct SoundBackend {
   const char* name;
   // Prepares the device side for a track and links it in; false on failure
@@ -44,10 +68,14 @@ struct SoundBackend {
   void (*close)(BackendTrack* track);
   // Bytes of the track played so far: monotonic, in the count of the bytes
   // written to the ring since open or reset.
-  uint32_t (*playedPosition)(BackendTrack* track);
-  // Stops and rewinds; the played position goes back to 0.
+  uint64_t (*playedPosition)(BackendTrack* track);
+  // Stops and rewinds: what the device and the ring hold is dropped (the
+  // read position moves to the end of the queued bytes, fill 0, so a service
+  // running on another thread finds nothing to take); the played position
+  // goes back to 0.
   void (*reset)(BackendTrack* track);
-  // Stops playback and releases the device buffer (pause).
+  // Stops playback and releases the device buffer (pause); see above for
+  // what happens to the bytes it held.
   void (*stop)(BackendTrack* track);
   // Recreates the device buffer and resumes; false on failure.
   bool (*start)(BackendTrack* track);

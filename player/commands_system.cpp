@@ -113,7 +113,10 @@ void Cmd_SYSTEMDATETIME() {
 // it offers the modes, the number is read and the desktop stays as it is.
 void Cmd_SYSTEMDISPLAYRESOLUTION() { NeedNumber(); }
 
-void Cmd_SYSTEMUSEDIRECTSOUND() { ChooseDirectSound(); }
+void Cmd_SYSTEMUSEDIRECTSOUND() {
+  (void)ZanthSoundViaDirectSound(nullptr);
+  ChooseDirectSound();
+}
 
 void Cmd_SYSTEMUSEMMX() {
   const std::string variable = NeedVariable();

@@ -19,7 +19,7 @@ namespace {
 bool Open(zanth::BackendTrack*, uint32_t) { return true; }
 void Service() {}
 void Close(zanth::BackendTrack*) {}
-uint32_t Played(zanth::BackendTrack* t) {
+uint64_t Played(zanth::BackendTrack* t) {
   // Drains here, so both the ring reading and the timing paths run.
   const uint32_t n = t->fill.load();
   uint32_t left = n;
@@ -34,7 +34,7 @@ uint32_t Played(zanth::BackendTrack* t) {
   t->fill.fetch_sub(n);
   auto* played = reinterpret_cast<uintptr_t*>(&t->backendData);
   *played += n;
-  return static_cast<uint32_t>(*played);
+  return *played;
 }
 void Reset(zanth::BackendTrack* t) { t->backendData = nullptr; }
 void Stop(zanth::BackendTrack*) {}

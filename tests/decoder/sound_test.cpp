@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "tests/decoder/fake_backend.h"
+#include "tests/support/fake_backend.h"
 #include "tests/decoder/test_files.h"
 
 using namespace zthtest;
@@ -167,6 +167,38 @@ TEST_F(Sound, FramesWaitForTheMasterTrack) {
   fakesound::SetPlayed(1, 792);
   EXPECT_EQ(ZanthNotYetDue(z.get()), 0u);
   EXPECT_EQ(ZanthNotYetDue(z.get()), 0u);
+}
+
+TEST_F(Sound, FramesStayDueWhenThePlayedPositionPassesFourGiB) {
+  // A looping file plays for ever: at 2 MB/s (500 kHz 16-bit stereo, half a
+  // second per frame) the sound passes 2^32 bytes after about 36 minutes.
+  SoundMovie s;
+  s.movie.width = s.movie.height = 8;
+  s.movie.frameRate = 500;
+  s.movie.ringFrame = true;
+  s.movie.trackFormat[0] = kPresent | kStereo | k16 | 500000;
+  for (int f = 0; f < 2; ++f) {
+    s.movie.images.push_back(PatternImage(8, 8, f));
+    s.movie.sound.emplace_back();
+    s.movie.sound[f][0] = std::vector<uint8_t>(1000000, static_cast<uint8_t>(f));
+  }
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
+  ASSERT_TRUE(z);
+  uint64_t played = 0;
+  int frames = 0;
+  while (played < (uint64_t{1} << 32) + 4000000) {
+    ASSERT_EQ(ZanthDecodeFrame(z.get()), 0) << frames;
+    const bool hadSound = fakesound::Queued(0) > 0;
+    if (hadSound) {
+      ASSERT_EQ(ZanthNotYetDue(z.get()), 1u) << frames;  // its sound is still to play
+    }
+    played += fakesound::Queued(0);
+    fakesound::Drop(0);
+    ASSERT_EQ(ZanthNotYetDue(z.get()), 0u) << "frame " << frames << " at byte " << played;
+    ZanthAdvance(z.get());
+    ++frames;
+  }
+  EXPECT_GT(frames, 8000);
 }
 
 TEST_F(Sound, PauseAndResumeReplayOrSilenceTheLastPreload) {

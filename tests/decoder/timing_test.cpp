@@ -58,6 +58,29 @@ TEST_F(ClockTiming, FramesFallDueOnePeriodApartAndBacklogIsDropped) {
   }
 }
 
+TEST_F(ClockTiming, FramesStayDueWhenTheClockWraps) {
+  // 49.7 days after start the millisecond clock passes 2^32 and starts at 0.
+  gNow = 0xFFFFFFFFu - 120;
+  auto z = OpenImage(TimedFile(100, 6));
+  ASSERT_TRUE(z);
+  std::vector<uint8_t> buffer;
+  uint32_t due = gNow;
+  for (int frame = 0; frame < 5; ++frame) {
+    SCOPED_TRACE(frame);
+    DecodeTo8Bit(z.get(), buffer);
+    if (frame == 0) {
+      EXPECT_EQ(ZanthNotYetDue(z.get()), 1u);  // schedules the frame one period on
+    }
+    due += 100;
+    gNow = due - 1;
+    EXPECT_EQ(ZanthNotYetDue(z.get()), 1u);
+    gNow = due;
+    EXPECT_EQ(ZanthNotYetDue(z.get()), 0u);
+    ZanthAdvance(z.get());
+  }
+  EXPECT_LT(gNow, 1000u);  // the clock did wrap
+}
+
 TEST_F(ClockTiming, NoFrameRateMeansNoWaiting) {
   auto z = OpenImage(TimedFile(0));
   ASSERT_TRUE(z);

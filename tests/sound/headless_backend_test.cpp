@@ -14,6 +14,8 @@
 #include "decoder/clock.h"
 #include "decoder/sound_backend.h"
 #include "platform/audio_capture.h"
+#include "tests/support/backend_track.h"
+#include "tests/support/wav_file.h"
 
 namespace zanth {
 namespace {
@@ -21,28 +23,7 @@ namespace {
 uint32_t g_nowMs = 0;
 uint32_t FakeClock() { return g_nowMs; }
 
-// One track with its ring; the test plays the decoder's part (writing).
-struct Track {
-  Track(uint32_t rate, uint16_t channels, uint16_t bits, int index = 0, size_t ringBytes = 8192)
-      : ring(ringBytes) {
-    t.format = TrackFormat{rate, channels, bits};
-    t.trackIndex = index;
-    t.ringStart = ring.data();
-    t.ringEnd = ring.data() + ring.size();
-    t.readPos = t.ringStart;
-  }
-  void Write(const std::vector<uint8_t>& bytes) {
-    for (uint8_t b : bytes) {
-      ring[writeAt] = b;
-      writeAt = (writeAt + 1) % ring.size();
-    }
-    t.fill += static_cast<uint32_t>(bytes.size());
-  }
-  void WriteCount(size_t count, uint8_t value = 0x80) { Write(std::vector<uint8_t>(count, value)); }
-  std::vector<uint8_t> ring;
-  size_t writeAt = 0;
-  BackendTrack t;
-};
+using Track = zthtest::BackendTestTrack;
 
 class HeadlessBackend : public testing::Test {
  protected:
@@ -135,11 +116,14 @@ TEST_F(HeadlessBackend, StopStartAndReset) {
   g_nowMs += 50;
   EXPECT_EQ(backend.playedPosition(&track.t), 1500u);
 
-  backend.reset(&track.t);
-  EXPECT_EQ(backend.playedPosition(&track.t), 0u);  // restarts playing from here
+  backend.reset(&track.t);  // drops the queued 4500 bytes
+  EXPECT_EQ(backend.playedPosition(&track.t), 0u);
+  EXPECT_EQ(track.t.fill.load(), 0u);
+  track.WriteCount(1000);  // restarts playing from here
+  backend.service();
   g_nowMs += 20;
   EXPECT_EQ(backend.playedPosition(&track.t), 200u);
-  EXPECT_EQ(track.t.fill.load(), 6000u - 1500u - 200u);
+  EXPECT_EQ(track.t.fill.load(), 800u);
   backend.close(&track.t);
 }
 
@@ -148,7 +132,7 @@ TEST_F(HeadlessBackend, PositionNeverDecreasesAndMatchesTheBytesTaken) {
   ASSERT_TRUE(backend.open(&a.t, 0));
   ASSERT_TRUE(backend.open(&b.t, 0));
   std::mt19937 rng(3);
-  uint32_t lastA = 0, lastB = 0, writtenA = 0, writtenB = 0;
+  uint64_t lastA = 0, lastB = 0, writtenA = 0, writtenB = 0;
   for (int step = 0; step < 2000; ++step) {
     g_nowMs += rng() % 40;
     if (rng() % 3 == 0 && a.t.fill.load() < 4000) {
@@ -162,7 +146,7 @@ TEST_F(HeadlessBackend, PositionNeverDecreasesAndMatchesTheBytesTaken) {
       writtenB += n;
     }
     if (rng() % 2) backend.service();
-    const uint32_t pa = backend.playedPosition(&a.t), pb = backend.playedPosition(&b.t);
+    const uint64_t pa = backend.playedPosition(&a.t), pb = backend.playedPosition(&b.t);
     ASSERT_GE(pa, lastA);
     ASSERT_GE(pb, lastB);
     ASSERT_EQ(pa + a.t.fill.load(), writtenA);
@@ -183,34 +167,7 @@ TEST_F(HeadlessBackend, RejectsFormatsItCannotPlay) {
   EXPECT_FALSE(backend.open(&twelveBits.t, 0));
 }
 
-// The fmt fields and data bytes of a WAV file.
-struct Wav {
-  uint16_t format = 0, channels = 0, bits = 0;
-  uint32_t rate = 0;
-  std::vector<uint8_t> data;
-};
-
-Wav ReadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Wav wav;
-  auto u16 = [&](size_t at) { return static_cast<uint16_t>(f[at] | f[at + 1] << 8); };
-  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-  if (f.size() < 12 || std::memcmp(f.data(), "RIFF", 4) != 0 || std::memcmp(f.data() + 8, "WAVE", 4) != 0) return wav;
-  for (size_t at = 12; at + 8 <= f.size();) {
-    const uint32_t size = u32(at + 4);
-    if (std::memcmp(f.data() + at, "fmt ", 4) == 0) {
-      wav.format = u16(at + 8);
-      wav.channels = u16(at + 10);
-      wav.rate = u32(at + 12);
-      wav.bits = u16(at + 22);
-    } else if (std::memcmp(f.data() + at, "data", 4) == 0 && at + 8 + size <= f.size()) {
-      wav.data.assign(f.begin() + static_cast<long>(at + 8), f.begin() + static_cast<long>(at + 8 + size));
-    }
-    at += 8 + size + (size & 1);
-  }
-  return wav;
-}
+using zthtest::ReadWav;
 
 TEST_F(HeadlessBackend, CapturesWhatItPlaysToWavFiles) {
   EXPECT_EQ(platform::AudioCapturePath("out.wav", 0), "out.wav");
@@ -248,7 +205,7 @@ TEST_F(HeadlessBackend, CapturesWhatItPlaysToWavFiles) {
   backend.close(&again.t);
   platform::CloseAudioCaptures();
 
-  const Wav first = ReadWav(path);
+  const zthtest::WavFile first = ReadWav(path);
   EXPECT_EQ(first.format, 1);
   EXPECT_EQ(first.channels, 1);
   EXPECT_EQ(first.bits, 8);
@@ -257,7 +214,7 @@ TEST_F(HeadlessBackend, CapturesWhatItPlaysToWavFiles) {
   expected.insert(expected.end(), {1, 2, 3, 4, 5});
   EXPECT_EQ(first.data, expected);
 
-  const Wav second = ReadWav((dir / "sound_3.wav").string());
+  const zthtest::WavFile second = ReadWav((dir / "sound_3.wav").string());
   EXPECT_EQ(second.channels, 2);
   EXPECT_EQ(second.bits, 16);
   EXPECT_EQ(second.rate, 16000u);

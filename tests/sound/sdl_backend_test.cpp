@@ -18,7 +18,7 @@ TEST(SdlSoundBackend, FeedsTheDeviceAndCountsWhatItPlayed) {
 
   std::vector<uint8_t> ring(8192, 0x80);
   BackendTrack track;
-  track.format = TrackFormat{8000, 1, 8};  // a quarter second is 2000 bytes
+  track.format = TrackFormat{8000, 1, 8};  // a quarter second is 2000 bytes: blocks of 4096
   track.ringStart = ring.data();
   track.ringEnd = ring.data() + ring.size();
   track.readPos = ring.data() + 7000;  // the first feed wraps
@@ -28,16 +28,18 @@ TEST(SdlSoundBackend, FeedsTheDeviceAndCountsWhatItPlayed) {
   EXPECT_EQ(sdl.playedPosition(&track), 0u);
 
   track.fill = 6000;
+  sdl.service();  // one block per service
+  EXPECT_EQ(track.fill.load(), 6000u - 4096u);
+  EXPECT_EQ(track.readPos, ring.data() + 7000 + 4096 - 8192);
   sdl.service();
-  EXPECT_EQ(track.fill.load(), 4000u);
-  EXPECT_EQ(track.readPos, ring.data() + 808);
+  EXPECT_EQ(track.fill.load(), 0u);
 
-  uint32_t last = 0;
+  uint64_t last = 0;
   for (int waited = 0; waited < 3000 && last == 0; waited += 10) {
     platform::SleepMs(10);
-    const uint32_t now = sdl.playedPosition(&track);
+    const uint64_t now = sdl.playedPosition(&track);
     ASSERT_GE(now, last);
-    ASSERT_LE(now, 2000u);
+    ASSERT_LE(now, 6000u);
     last = now;
   }
   EXPECT_GT(last, 0u) << "the device never took any sound";

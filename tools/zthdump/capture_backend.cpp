@@ -9,7 +9,7 @@ namespace {
 struct State {
   std::vector<zanth::BackendTrack*> tracks;
   CapturedTrack captured[7];
-  uint32_t played[7] = {};
+  uint64_t played[7] = {};
 };
 
 State& S() {
@@ -46,7 +46,7 @@ void Close(zanth::BackendTrack* t) {
   v.erase(std::remove(v.begin(), v.end(), t), v.end());
 }
 
-uint32_t Played(zanth::BackendTrack* t) { return S().played[t->trackIndex]; }
+uint64_t Played(zanth::BackendTrack* t) { return S().played[t->trackIndex]; }
 void Reset(zanth::BackendTrack* t) { S().played[t->trackIndex] = 0; }
 void Stop(zanth::BackendTrack*) {}
 bool Start(zanth::BackendTrack*) { return true; }
