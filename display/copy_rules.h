@@ -7,11 +7,13 @@
 //   merge        dst = src where src != key, else the background pixel
 //
 // Rows are given by their first byte and the step to the next row (negative
-// for bottom-up pictures); the caller has clipped the rectangle.
+// for bottom-up pictures); the caller has clipped the rectangle, and source
+// and destination do not overlap. The decoder library's row primitives do
+// the work.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include "decoder/row_ops.h"
 
 namespace zanth {
 
@@ -25,26 +27,12 @@ struct CopySource {
 
 inline void CopyRect(CopyRule rule, const CopySource& src, uint8_t* dst, ptrdiff_t dstStep, uint32_t w, uint32_t h,
                      uint8_t key) {
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* s = src.pixels + ptrdiff_t(y) * src.step;
-    const uint8_t* o = src.other ? src.other + ptrdiff_t(y) * src.step : nullptr;
-    uint8_t* d = dst + ptrdiff_t(y) * dstStep;
-    switch (rule) {
-      case CopyRule::kPlain:
-        std::memmove(d, s, w);
-        break;
-      case CopyRule::kTransparent:
-        for (uint32_t x = 0; x < w; ++x)
-          if (s[x] != key) d[x] = s[x];
-        break;
-      case CopyRule::kMask:
-        for (uint32_t x = 0; x < w; ++x)
-          if (o[x] != key) d[x] = s[x];
-        break;
-      case CopyRule::kMerge:
-        for (uint32_t x = 0; x < w; ++x) d[x] = s[x] != key ? s[x] : o[x];
-        break;
-    }
+  const ptrdiff_t dstSkip = dstStep - ptrdiff_t(w), srcSkip = src.step - ptrdiff_t(w);
+  switch (rule) {
+    case CopyRule::kPlain: ZanthCopyRect(dst, dstSkip, src.pixels, srcSkip, w, h); break;
+    case CopyRule::kTransparent: ZanthCopyKeyed(dst, dstSkip, src.pixels, srcSkip, w, h, key); break;
+    case CopyRule::kMask: ZanthCopyMasked(dst, dstSkip, src.pixels, srcSkip, w, h, key, src.other); break;
+    case CopyRule::kMerge: ZanthCopyKeyedOver(dst, dstSkip, src.pixels, srcSkip, w, h, key, src.other); break;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "decoder/clock.h"
+#include "decoder/row_ops.h"
 #include "decoder/zanth.h"
 #include "display/surface.h"
 #include "display/window.h"
@@ -100,32 +101,11 @@ void FadeOutScreen() {
 }
 
 uint8_t DarkestEntry(const uint8_t* p) {
-  int best = 0, bestMax = 256, bestSum = 1000;
-  for (int i = 0; i < 256; ++i) {
-    const int r = p[3 * i], g = p[3 * i + 1], b = p[3 * i + 2];
-    const int mx = std::max({r, g, b}), sum = r + g + b;
-    if (mx < bestMax || (mx == bestMax && sum < bestSum)) {
-      best = i;
-      bestMax = mx;
-      bestSum = sum;
-      if (sum == 0) break;
-    }
-  }
-  return uint8_t(best);
+  return uint8_t(ZanthDarkestEntry(reinterpret_cast<const uint8_t(*)[3]>(p)));
 }
 
 uint8_t BrightestEntry(const uint8_t* p) {
-  int best = 0, bestMin = -1, bestSum = -1;
-  for (int i = 0; i < 256; ++i) {
-    const int r = p[3 * i], g = p[3 * i + 1], b = p[3 * i + 2];
-    const int mn = std::min({r, g, b}), sum = r + g + b;
-    if (mn > bestMin || (mn == bestMin && sum >= bestSum)) {
-      best = i;
-      bestMin = mn;
-      bestSum = sum;
-    }
-  }
-  return uint8_t(best);
+  return uint8_t(ZanthBrightestEntry(reinterpret_cast<const uint8_t(*)[3]>(p)));
 }
 
 void DefaultPalette(uint8_t* p) {

@@ -1,6 +1,7 @@
 #include "display/surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/copy_rules.h"
 #include "platform/window.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoder/row_ops.h"
 #include "display/animation.h"
 #include "display/bitmap.h"
 #include "display/copy_rules.h"
@@ -122,7 +123,7 @@ void Cmd_BITMAPCHANGECOLOR() {
   Bitmap& b = NeedBitmap();
   const uint8_t from = NeedColour();
   const uint8_t to = NeedColour();
-  std::replace(b.pixels.begin(), b.pixels.end(), from, to);
+  ZanthReplaceByte(b.pixels.data(), b.pixels.size(), from, to);
 }
 
 void Cmd_BITMAPSETPIXEL() {
