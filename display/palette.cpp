@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoder/blitter.h"
 #include "decoder/clock.h"
 #include "decoder/row_ops.h"
 #include "decoder/zanth.h"
@@ -44,6 +45,7 @@ void SetScreenPalette(DisplaySurface* s, const uint8_t* palette768) {
     s->colours[i] = (r << 16) | (g << 8) | b;
   }
   if (s->desktopColours > 256) s->repaintAll = 1;
+  if (s->blitter) ZanthBlitterPalette(s->blitter, s->colours, kZanthPaletteBgr | kZanthPaletteQuad);
 }
 
 void ShowScreenPalette() {

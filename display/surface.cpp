@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoder/blitter.h"
 #include "display/copy_rules.h"
 #include "platform/window.h"
 
@@ -29,7 +30,21 @@ bool KindFits(uint32_t kind, uint32_t width, uint32_t height) {
 
 void Update(DisplaySurface* s, const platform::Rect* rects, size_t count) {
   if (!s->window || count == 0) return;
-  s->window->Update(SurfaceRow(s, 0), SurfaceRowStep(s), s->colours, rects, count);
+  if (s->blitter) {
+    const ptrdiff_t pitch16 = ptrdiff_t(s->width) * 2;
+    for (size_t i = 0; i < count; ++i) {
+      const platform::Rect& r = rects[i];
+      const uint32_t x = uint32_t(std::max(r.x, 0)), y = uint32_t(std::max(r.y, 0));
+      if (x >= s->width || y >= s->height) continue;
+      const uint32_t w = std::min<uint32_t>(uint32_t(r.w), s->width - x);
+      const uint32_t h = std::min<uint32_t>(uint32_t(r.h), s->height - y);
+      ZanthBlitterDraw(s->blitter, s->pixels16.data(), pitch16, x, y, SurfaceRow(s, 0), SurfaceRowStep(s), x, y, w, h);
+    }
+    s->window->Update16(s->pixels16.data(), pitch16, rects, count);
+    s->acceleratedUsed = 1;
+  } else {
+    s->window->Update(SurfaceRow(s, 0), SurfaceRowStep(s), s->colours, rects, count);
+  }
   s->pendingPresent = 1;
 }
 
@@ -46,7 +61,7 @@ const char* DisplayKindName(uint32_t kind) {
   }
 }
 
-DisplaySurface* CreateSurface(uint32_t kind, uint32_t width, uint32_t height) {
+DisplaySurface* CreateSurface(uint32_t kind, uint32_t width, uint32_t height, bool allowAcceleration) {
   if (width == 0 || height == 0 || width > 16384 || height > 16384) return nullptr;
   if (kind == kKindAutomatic) kind = kKindDibSection;  // always available here; kind 4 is the fallback
   if (!KindFits(kind, width, height)) return nullptr;
@@ -67,10 +82,28 @@ DisplaySurface* CreateSurface(uint32_t kind, uint32_t width, uint32_t height) {
   s->freeCount = s->freeEnd - s->firstFree;
   s->flushCapacity = std::max<uint32_t>(16, ((width / 64) * (height / 4)) / 2);
   s->pixels.assign(size_t{s->pitch} * height, 0);
+  // Accelerated blitting: a 16-bit desktop takes 16-bit pictures, made by
+  // the blitter from the indices and the palette.
+  if (kind == kKindDibSection && allowAcceleration && s->desktopColours > 256 && s->desktopColours <= 65536) {
+    s->blitter = ZanthBlitterCreate(kZanthBlit565);
+    if (s->blitter) {
+      s->pixels16.assign(size_t{width} * height, 0);
+      ZanthBlitterPalette(s->blitter, s->colours, kZanthPaletteBgr | kZanthPaletteQuad);
+    }
+  }
   return s;
 }
 
-void DestroySurface(DisplaySurface* surface) { delete surface; }
+void DestroySurface(DisplaySurface* surface) {
+  if (surface) ZanthBlitterFree(surface->blitter);
+  delete surface;
+}
+
+std::string AcceleratedModeName(const DisplaySurface& s) {
+  if (!s.blitter) return "";
+  char name[kZanthBlitterNameBytes];
+  return ZanthBlitterModeName(s.blitter, name);
+}
 
 uint8_t* SurfaceRow(DisplaySurface* s, uint32_t y) {
   const uint32_t row = s->bottomUp ? s->height - 1 - y : y;

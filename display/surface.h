@@ -17,6 +17,7 @@
 namespace platform {
 class Window;
 }
+struct ZanthBlitter;
 
 namespace zanth {
 
@@ -53,7 +54,9 @@ struct DisplaySurface {
   uint32_t shown = 0;           // something was flushed or the palette set
   std::vector<uint8_t> pixels;  // pitch x height bytes
   platform::Window* window = nullptr;  // where flushes go (owned by the window layer)
-  uint32_t acceleratedUsed = 0;
+  ZanthBlitter* blitter = nullptr;     // accelerated blitting: frames drawn into a 16-bit picture
+  std::vector<uint16_t> pixels16;      // that picture (width x height, 5-6-5)
+  uint32_t acceleratedUsed = 0;        // a flush went through the blitter
   uint32_t flushState = 0;      // 0 flush at once, 1 replaying, 2 collecting
   std::vector<FlushEntry> flushList;
   uint32_t flushCapacity = 16;
@@ -64,12 +67,16 @@ struct DisplaySurface {
 // The one surface; null when there is none.
 extern DisplaySurface* Screen;
 
-// Makes a surface for kind (kindAndFlags low bits: a DisplayKind; 0 tries
-// kind 5 then 4) of width x height, cleared to index 0, palette black.
-// Null when the kind cannot take the size (full screen: at most 320 x 240 or
-// 320 x 200). Kind 1 raises a height of 200 or less to 204.
-DisplaySurface* CreateSurface(uint32_t kind, uint32_t width, uint32_t height);
+// Makes a surface for kind (a DisplayKind; 0 tries kind 5 then 4) of width x
+// height, cleared to index 0, palette black. Null when the kind cannot take
+// the size (full screen: at most 320 x 240 or 320 x 200). Kind 1 raises a
+// height of 200 or less to 204. Kind 5 on a 16-bit desktop draws through the
+// blitter into a 16-bit picture (accelerated blitting) unless not allowed.
+DisplaySurface* CreateSurface(uint32_t kind, uint32_t width, uint32_t height, bool allowAcceleration = true);
 void DestroySurface(DisplaySurface* surface);
+
+// The blitter's mode name ("16-bit 1x"...), empty without acceleration.
+std::string AcceleratedModeName(const DisplaySurface& s);
 
 // The name SCREENINFO reports for a kind.
 const char* DisplayKindName(uint32_t kind);

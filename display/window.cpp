@@ -27,6 +27,7 @@ namespace {
 
 struct WindowState {
   std::unique_ptr<platform::Window> window;
+  platform::PresentPath path = platform::PresentPath::kStreamingTexture;
   bool focus = true;
   int32_t mouseX = -1, mouseY = -1;
   TextOutputState text;
@@ -127,8 +128,9 @@ platform::WindowOptions OptionsFor(const DisplaySurface& s, int32_t x, int32_t y
   o.caption = !(flags & kFlagNoCaption);
   o.border = !(flags & kFlagNoDialogFrame) || (flags & kFlagThinBorder);
   o.topmost = flags & kFlagTopmost;
-  o.path = s.kind == kKindStandardDib ? platform::PresentPath::kPlainBuffer
-                                      : platform::PresentPath::kStreamingTexture;
+  o.path = s.blitter                     ? platform::PresentPath::kSixteenBit
+           : s.kind == kKindStandardDib ? platform::PresentPath::kPlainBuffer
+                                        : platform::PresentPath::kStreamingTexture;
   return o;
 }
 
@@ -165,7 +167,13 @@ bool OpenDisplay(uint32_t width, uint32_t height, int32_t x, int32_t y, uint32_t
     PresentScreen();
     return true;
   }
-  DisplaySurface* surface = CreateSurface(KindFromFlags(flags), width, height);
+  DisplaySurface* surface = CreateSurface(KindFromFlags(flags), width, height, !(flags & kFlagNoAcceleration));
+  // A surface that reaches the screen another way needs a window made for it.
+  if (w.window && surface && OptionsFor(*surface, x, y, flags).path != w.path) {
+    DestroySurface(Screen);
+    Screen = nullptr;
+    w.window.reset();
+  }
   if (w.window) {
     DestroySurface(Screen);
     Screen = nullptr;
@@ -178,6 +186,7 @@ bool OpenDisplay(uint32_t width, uint32_t height, int32_t x, int32_t y, uint32_t
     }
   } else {
     if (!surface) return false;
+    w.path = OptionsFor(*surface, x, y, flags).path;
     w.window = platform::OpenWindow(OptionsFor(*surface, x, y, flags));
     if (!w.window) {
       DestroySurface(surface);
@@ -234,7 +243,9 @@ void SleepBriefly() { platform::SleepMs(1); }
 
 std::string ScreenInfoText() {
   if (!Screen || !DisplayWindowExists()) return "";
-  return DisplayKindName(Screen->kind);
+  std::string info = DisplayKindName(Screen->kind);
+  if (Screen->blitter && Screen->acceleratedUsed) info += " with accelerated blitting (" + AcceleratedModeName(*Screen) + ")";
+  return info;
 }
 
 void ApplyScreenSettings(int32_t n) {

@@ -29,6 +29,7 @@ struct Rect {
 enum class PresentPath {
   kStreamingTexture,  // converted straight into a locked streaming texture
   kPlainBuffer,       // converted into a plain 32-bit buffer, then uploaded
+  kSixteenBit,        // the caller gives 16-bit 5-6-5 pixels (Update16) for a 16-bit texture
 };
 
 struct WindowOptions {
@@ -52,6 +53,9 @@ class Window {
   // negative for a bottom-up picture. Rectangles are clipped to the surface.
   virtual void Update(const uint8_t* pixels, ptrdiff_t pitch, const uint32_t palette[256], const Rect* rects,
                       size_t count) = 0;
+  // kSixteenBit windows: copies the rectangles of a 16-bit 5-6-5 picture
+  // (pitch in bytes) as they are.
+  virtual void Update16(const uint16_t* pixels, ptrdiff_t pitchBytes, const Rect* rects, size_t count) = 0;
   // Shows what Update changed since the last Present (everything when
   // `force`, e.g. after the window was uncovered); nothing otherwise.
   virtual void Present(bool force = false) = 0;
@@ -82,6 +86,12 @@ class Window {
 std::unique_ptr<Window> OpenWindow(const WindowOptions& options);
 
 // The in-memory window, whatever the back-end (tests, batch runs).
+// 0x00RRGGBB of a 5-6-5 colour, as a screen shows it.
+inline uint32_t ColourOf565(uint16_t v) {
+  const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+  return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
 std::unique_ptr<Window> OpenHeadlessWindow(const WindowOptions& options);
 
 struct DesktopInfo {
@@ -90,7 +100,8 @@ struct DesktopInfo {
 };
 
 // The desktop of the main display (a fixed 1024 x 768 true-colour desktop
-// when headless).
+// when headless). ZANTH_DESKTOP_BITS=8, 16 or 24 makes it answer as a
+// desktop of that depth would.
 DesktopInfo Desktop();
 
 // The scale for a width x height picture: ZANTH_SCALE when set to 1..16, else

@@ -32,6 +32,16 @@ class HeadlessWindow final : public Window {
                          r.w, r.h, palette);
     }
   }
+  void Update16(const uint16_t* pixels, ptrdiff_t pitchBytes, const Rect* rects, size_t count) override {
+    for (size_t i = 0; i < count; ++i) {
+      Rect r = rects[i];
+      if (!Clip(r)) continue;
+      for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * pitchBytes);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) shown_[size_t(y) * width_ + size_t(x)] = ColourOf565(row[x]);
+      }
+    }
+  }
   void Present(bool) override {}
   bool Resize(uint32_t width, uint32_t height) override {
     width_ = width;
@@ -89,6 +99,14 @@ class HeadlessWindow final : public Window {
 std::unique_ptr<Window> OpenHeadlessWindow(const WindowOptions& options) {
   if (options.width == 0 || options.height == 0) return nullptr;
   return std::make_unique<HeadlessWindow>(options);
+}
+
+DesktopInfo DesktopOverride(DesktopInfo info) {
+  if (const char* v = std::getenv("ZANTH_DESKTOP_BITS")) {
+    const int bits = std::atoi(v);
+    if (bits == 8 || bits == 16 || bits == 24 || bits == 32) info.bitsPerPixel = uint32_t(bits);
+  }
+  return info;
 }
 
 int ChooseScale(uint32_t width, uint32_t height, const DesktopInfo& desktop) {

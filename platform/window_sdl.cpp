@@ -12,6 +12,8 @@
 
 namespace platform {
 
+DesktopInfo DesktopOverride(DesktopInfo info);
+
 // Kept by the event pump so that scripted input can name the window (events.cpp).
 void SetScriptedEventWindow(const Window* window);
 
@@ -55,6 +57,7 @@ class SdlWindow final : public Window {
 
   void Update(const uint8_t* pixels, ptrdiff_t pitch, const uint32_t palette[256], const Rect* rects,
               size_t count) override {
+    if (options_.path == PresentPath::kSixteenBit) return;  // 16-bit windows take Update16 only
     for (size_t i = 0; i < count; ++i) {
       Rect r = rects[i];
       if (!Clip(r)) continue;
@@ -75,6 +78,21 @@ class SdlWindow final : public Window {
       // Kept for Shown(): what the screen holds, in surface pixels.
       uint32_t* copy = shown_.data() + size_t(r.y) * options_.width + r.x;
       ConvertIndexedRect(src, pitch, copy, options_.width, r.w, r.h, palette);
+      changed_ = true;
+    }
+  }
+
+  void Update16(const uint16_t* pixels, ptrdiff_t pitchBytes, const Rect* rects, size_t count) override {
+    for (size_t i = 0; i < count; ++i) {
+      Rect r = rects[i];
+      if (!Clip(r)) continue;
+      const auto* first = reinterpret_cast<const uint8_t*>(pixels) + r.y * pitchBytes + r.x * 2;
+      SDL_Rect area{r.x, r.y, r.w, r.h};
+      SDL_UpdateTexture(texture_.get(), &area, first, int(pitchBytes));
+      for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * pitchBytes);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) shown_[size_t(y) * options_.width + size_t(x)] = ColourOf565(row[x]);
+      }
       changed_ = true;
     }
   }
@@ -161,15 +179,16 @@ class SdlWindow final : public Window {
   static int Coordinate(int32_t v) { return v == -1 ? int(SDL_WINDOWPOS_CENTERED) : int(v); }
 
   bool MakeTexture() {
-    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     int(options_.width), int(options_.height)));
+    const bool sixteen = options_.path == PresentPath::kSixteenBit;
+    texture_.reset(SDL_CreateTexture(renderer_.get(), sixteen ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, int(options_.width), int(options_.height)));
     if (!texture_) return false;
     const size_t n = size_t(options_.width) * options_.height;
     shown_.assign(n, 0);
     if (options_.path == PresentPath::kPlainBuffer) buffer_.assign(n, 0);
     // A new texture holds no defined pixels: start it black, as the copy is.
     std::vector<uint32_t> black(n, 0);
-    SDL_UpdateTexture(texture_.get(), nullptr, black.data(), int(options_.width * 4));
+    SDL_UpdateTexture(texture_.get(), nullptr, black.data(), int(options_.width * (sixteen ? 2 : 4)));
     changed_ = true;
     return true;
   }
@@ -222,14 +241,14 @@ class SdlWindow final : public Window {
 
 DesktopInfo Desktop() {
   DesktopInfo info;
-  if (ActiveBackend() != Backend::kSdl) return info;
+  if (ActiveBackend() != Backend::kSdl) return DesktopOverride(info);
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     info.width = uint32_t(mode.w);
     info.height = uint32_t(mode.h);
     info.bitsPerPixel = SDL_BITSPERPIXEL(mode.format);
   }
-  return info;
+  return DesktopOverride(info);
 }
 
 std::unique_ptr<Window> OpenWindow(const WindowOptions& options) {

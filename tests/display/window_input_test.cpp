@@ -178,3 +178,34 @@ TEST(DisplayKinds, ASmallerScreenReusesTheBiggerSurfaceCentred) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayKinds, ASixteenBitDesktopGetsAcceleratedBlitting) {
+  setenv("ZANTH_DESKTOP_BITS", "16", 1);
+  zanth::ResetDisplayState();
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(40, 30));
+  zanth::DisplaySurface* s = zanth::Screen;
+  for (uint32_t y = 0; y < 30; ++y)
+    for (uint32_t x = 0; x < 40; ++x) zanth::SurfaceRow(s, y)[x] = uint8_t(x * 6 + y);
+  zanth::FlushAll(s);
+  EXPECT_EQ(zanth::ScreenInfoText(), "DIBSection with accelerated blitting (16-bit 1x)");
+  // What is shown is each pixel's palette colour at 5-6-5 precision.
+  const std::vector<uint32_t> shown = zanth::DisplayPlatformWindow()->Shown();
+  for (uint32_t y = 0; y < 30; ++y)
+    for (uint32_t x = 0; x < 40; ++x) {
+      const uint32_t c = s->colours[zanth::SurfaceRow(s, y)[x]];
+      const uint16_t v = uint16_t(((c >> 19) & 31) << 11 | ((c >> 10) & 63) << 5 | ((c >> 3) & 31));
+      ASSERT_EQ(shown[y * 40 + x], platform::ColourOf565(v)) << x << "," << y;
+    }
+  // The switch that forbids it, and a window made anew for plain output.
+  zanth::ResetDisplayState();
+  zanth::ApplyScreenSettings(4 | 0x20);
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(40, 30));
+  zanth::FlushAll(zanth::Screen);
+  EXPECT_EQ(zanth::ScreenInfoText(), "DIBSection");
+  unsetenv("ZANTH_DESKTOP_BITS");
+  zanth::ResetDisplayState();
+}
+
+}  // namespace
