@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "qelutil/graphics/frame_decoder.h"
+
+namespace qelgfx {
+
+bool ByteSource::ReadAll(std::vector<uint8_t>& out) {
+  uint64_t n = size();
+  if (n > kMaxWholeFileBytes) return false;
+  out.resize(static_cast<size_t>(n));
+  return n == 0 || ReadAt(0, out.data(), out.size());
+}
+
+bool CheckDimensions(int64_t width, int64_t height, std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = "the picture has no pixels";
+    return false;
+  }
+  if (width > kMaxDimension || height > kMaxDimension ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels) {
+    error = "the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+class FileSource final : public ByteSource {
+ public:
+  FileSource(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  const std::string* path() const override { return &path_; }
+  ~FileSource() override { ::close(fd_); }
+  uint64_t size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* destination, size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+    auto* out = static_cast<uint8_t*>(destination);
+    while (n > 0) {
+      ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
+      if (got <= 0) return false;
+      out += got;
+      offset += static_cast<uint64_t>(got);
+      n -= static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+  std::string path_;
+};
+
+class BlockSource final : public ByteSource {
+ public:
+  BlockSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint64_t size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* destination, size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+    if (n) std::memcpy(destination, data_ + offset, n);
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size), path);
+}
+
+std::unique_ptr<ByteSource> MemorySource(const uint8_t* data, size_t size) {
+  return std::make_unique<BlockSource>(data, size);
+}
+
+}  // namespace qelgfx

@@ -1,0 +1,285 @@
+// PNG pictures and animated PNG. A still PNG is one frame. An animation's
+// frames are rebuilt as still PNGs (header with the frame's size, the shared
+// palette chunks, the frame's data as IDAT) and composed on a canvas with the
+// frame's dispose and blend rules. Palette animations whose transparency is
+// all-or-nothing stay 8-bit; all others become true colour.
+
+#include <cstring>
+
+#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/png_chunks.h"
+
+namespace qelgfx {
+namespace {
+
+struct ApngFrame {
+  uint32_t width = 0, height = 0, left = 0, top = 0;
+  uint16_t delayNum = 0, delayDen = 0;
+  uint8_t dispose = 0, blend = 0;
+  std::vector<PngChunk> data;  // IDAT or fdAT chunks
+  bool fromIdat = false;
+};
+
+class PngDecoder final : public FrameDecoder {
+ public:
+  PngDecoder(std::vector<uint8_t> file, std::vector<PngChunk> chunks, std::vector<ApngFrame> frames, bool indexed)
+      : file_(std::move(file)), chunks_(std::move(chunks)), frames_(std::move(frames)), indexed_(indexed) {}
+
+  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+    if (frames_.empty()) return Still(out, error);
+    if (index < next_ || canvas_.empty()) {
+      next_ = 0;
+      canvas_.assign(static_cast<size_t>(info_.width) * info_.height * (indexed_ ? 1 : 4), 0);
+      if (indexed_) std::fill(canvas_.begin(), canvas_.end(), clearIndex_);
+      previous_.clear();
+      lastDispose_ = 0;
+    }
+    while (next_ <= index) {
+      if (!Compose(frames_[next_], error)) return false;
+      ++next_;
+    }
+    const ApngFrame& f = frames_[index];
+    out.width = info_.width;
+    out.height = info_.height;
+    out.indexed = indexed_;
+    std::memcpy(out.palette.data(), palette_, 768);
+    out.paletteCount = paletteCount_;
+    uint32_t den = f.delayDen ? f.delayDen : 100;
+    out.delay10us = static_cast<uint32_t>(uint64_t{f.delayNum} * 100000 / den);
+    out.sourceBytes = 0;
+    for (const PngChunk& c : f.data) out.sourceBytes += c.length;
+    if (indexed_) {
+      out.pixels = canvas_;
+    } else {
+      const size_t n = canvas_.size() / 4;
+      out.pixels.resize(n * 3);
+      for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out.pixels[i * 3 + c] = static_cast<uint8_t>(canvas_[i * 4 + c] * canvas_[i * 4 + 3] / 255);
+    }
+    return true;
+  }
+
+ private:
+  bool Still(DecodedFrame& out, std::string& error) {
+    PngPicture pic;
+    if (!DecodePngMemory(file_, pic, error)) return false;
+    Export(pic, out);
+    out.sourceBytes = static_cast<uint32_t>(file_.size());
+    return true;
+  }
+
+  static void Export(const PngPicture& pic, DecodedFrame& out) {
+    out.width = pic.width;
+    out.height = pic.height;
+    out.indexed = pic.indexed;
+    out.palette.fill(0);
+    std::memcpy(out.palette.data(), pic.palette, 768);
+    out.paletteCount = pic.paletteCount;
+    if (pic.indexed) {
+      out.pixels = pic.pixels;
+    } else {
+      const size_t n = pic.pixels.size() / 4;
+      out.pixels.resize(n * 3);
+      for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out.pixels[i * 3 + c] = static_cast<uint8_t>(pic.pixels[i * 4 + c] * pic.pixels[i * 4 + 3] / 255);
+    }
+  }
+
+  // Builds the still PNG of one animation frame.
+  std::vector<uint8_t> Rebuild(const ApngFrame& f) const {
+    std::vector<uint8_t> png(kPngSignature, kPngSignature + 8);
+    std::vector<uint8_t> ihdr(file_.begin() + chunks_[0].dataAt, file_.begin() + chunks_[0].dataAt + 13);
+    std::vector<uint8_t> size;
+    PutBe32(size, f.width);
+    PutBe32(size, f.height);
+    std::copy(size.begin(), size.end(), ihdr.begin());
+    AppendPngChunk(png, "IHDR", ihdr.data(), ihdr.size());
+    for (const PngChunk& c : chunks_)
+      if (c.type == "PLTE" || c.type == "tRNS") AppendPngChunk(png, c.type.c_str(), &file_[c.dataAt], c.length);
+    for (const PngChunk& c : f.data) {
+      size_t skip = f.fromIdat ? 0 : 4;
+      if (c.length >= skip) AppendPngChunk(png, "IDAT", &file_[c.dataAt + skip], c.length - skip);
+    }
+    AppendPngChunk(png, "IEND", nullptr, 0);
+    return png;
+  }
+
+  bool Compose(const ApngFrame& f, std::string& error) {
+    const int W = info_.width;
+    // The previous frame's disposal.
+    if (lastDispose_ == 1) {
+      for (uint32_t y = lastRect_[1]; y < lastRect_[1] + lastRect_[3]; ++y)
+        for (uint32_t x = lastRect_[0]; x < lastRect_[0] + lastRect_[2]; ++x) {
+          size_t at = static_cast<size_t>(y) * W + x;
+          if (indexed_) canvas_[at] = clearIndex_;
+          else std::memset(&canvas_[at * 4], 0, 4);
+        }
+    } else if (lastDispose_ == 2 && !previous_.empty()) {
+      canvas_ = previous_;
+    }
+    PngPicture pic;
+    if (!DecodePngMemory(Rebuild(f), pic, error)) return false;
+    if (pic.width != static_cast<int>(f.width) || pic.height != static_cast<int>(f.height)) {
+      error = "a frame does not match its size";
+      return false;
+    }
+    if (f.dispose == 2) previous_ = canvas_;
+    for (uint32_t y = 0; y < f.height; ++y)
+      for (uint32_t x = 0; x < f.width; ++x) {
+        size_t at = static_cast<size_t>(y + f.top) * W + (x + f.left);
+        size_t from = static_cast<size_t>(y) * f.width + x;
+        if (indexed_) {
+          uint8_t v = pic.pixels[from];
+          if (f.blend == 1 && pic.alpha[v] == 0) continue;
+          canvas_[at] = v;
+        } else {
+          uint8_t rgba[4];
+          if (pic.indexed) {
+            uint8_t v = pic.pixels[from];
+            rgba[0] = pic.palette[v * 3]; rgba[1] = pic.palette[v * 3 + 1]; rgba[2] = pic.palette[v * 3 + 2];
+            rgba[3] = pic.alpha[v];
+          } else {
+            std::memcpy(rgba, &pic.pixels[from * 4], 4);
+          }
+          uint8_t* dst = &canvas_[at * 4];
+          if (f.blend == 0 || rgba[3] == 255) {
+            std::memcpy(dst, rgba, 4);
+          } else if (rgba[3]) {
+            // "Over" in straight alpha.
+            int a = rgba[3], b = dst[3] * (255 - a) / 255, outA = a + b;
+            for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>((rgba[c] * a + dst[c] * b) / outA);
+            dst[3] = static_cast<uint8_t>(outA);
+          }
+        }
+      }
+    lastDispose_ = f.dispose;
+    lastRect_[0] = f.left; lastRect_[1] = f.top; lastRect_[2] = f.width; lastRect_[3] = f.height;
+    return true;
+  }
+
+ public:
+  uint8_t palette_[768] = {};
+  int paletteCount_ = 0;
+  uint8_t clearIndex_ = 0;
+
+ private:
+  std::vector<uint8_t> file_;
+  std::vector<PngChunk> chunks_;
+  std::vector<ApngFrame> frames_;
+  bool indexed_;
+  uint32_t next_ = 0;
+  std::vector<uint8_t> canvas_, previous_;
+  uint8_t lastDispose_ = 0;
+  uint32_t lastRect_[4] = {};
+};
+
+bool ReadFrameControl(const std::vector<uint8_t>& file, const PngChunk& c, uint32_t canvasW, uint32_t canvasH,
+                      ApngFrame& f, std::string& error) {
+  if (c.length < 26) { error = "a frame control chunk is too short"; return false; }
+  const uint8_t* p = &file[c.dataAt];
+  f.width = Be32(p + 4);
+  f.height = Be32(p + 8);
+  f.left = Be32(p + 12);
+  f.top = Be32(p + 16);
+  f.delayNum = static_cast<uint16_t>(p[20] << 8 | p[21]);
+  f.delayDen = static_cast<uint16_t>(p[22] << 8 | p[23]);
+  f.dispose = p[24];
+  f.blend = p[25];
+  if (f.width == 0 || f.height == 0 || f.left > canvasW || f.top > canvasH || f.width > canvasW - f.left ||
+      f.height > canvasH - f.top || f.dispose > 2 || f.blend > 1) {
+    error = "a frame lies outside the picture";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> OpenPng(std::unique_ptr<ByteSource> s, std::string& error) {
+  std::vector<uint8_t> file;
+  if (!s->ReadAll(file)) { error = "cannot read the file"; return nullptr; }
+  std::vector<PngChunk> chunks;
+  if (!SplitPngChunks(file, chunks) || chunks.empty() || chunks[0].type != "IHDR" || chunks[0].length != 13) {
+    error = "the PNG chunks are broken or cut short";
+    return nullptr;
+  }
+  const uint8_t* ihdr = &file[chunks[0].dataAt];
+  const uint32_t w = Be32(ihdr), h = Be32(ihdr + 4);
+  const int depth = ihdr[8], colour = ihdr[9];
+  if (!CheckDimensions(w, h, error)) return nullptr;
+  bool animated = false, seenIdat = false;
+  std::vector<ApngFrame> frames;
+  ApngFrame* current = nullptr;
+  for (const PngChunk& c : chunks) {
+    if (c.type == "acTL" && !seenIdat) animated = true;
+    if (!animated) continue;
+    if (c.type == "fcTL") {
+      frames.emplace_back();
+      if (!ReadFrameControl(file, c, w, h, frames.back(), error)) return nullptr;
+      frames.back().fromIdat = !seenIdat;
+      current = &frames.back();
+      if (frames.size() > kMaxFrames) { error = "too many frames"; return nullptr; }
+    } else if (c.type == "IDAT") {
+      seenIdat = true;
+      if (current && current->fromIdat) current->data.push_back(c);
+    } else if (c.type == "fdAT") {
+      if (current && !current->fromIdat) current->data.push_back(c);
+    }
+  }
+  while (!frames.empty() && frames.back().data.empty()) frames.pop_back();
+  for (const ApngFrame& f : frames)
+    if (f.data.empty()) { error = "an animation frame has no data"; return nullptr; }
+  if (animated && !frames.empty() && frames[0].fromIdat && (frames[0].width != w || frames[0].height != h || frames[0].left || frames[0].top)) {
+    error = "the first frame must cover the picture";
+    return nullptr;
+  }
+  if (frames.size() == 1 && frames[0].fromIdat) frames.clear();  // just a still picture
+  bool indexed = colour == 3;
+  uint8_t palette[768] = {};
+  int paletteCount = 0;
+  uint8_t clearIndex = 0;
+  bool clearFound = false;
+  for (const PngChunk& c : chunks) {
+    if (c.type == "PLTE") {
+      paletteCount = static_cast<int>(std::min<uint32_t>(c.length / 3, 256));
+      std::memcpy(palette, &file[c.dataAt], static_cast<size_t>(paletteCount) * 3);
+    }
+    if (c.type == "tRNS" && colour == 3) {
+      for (uint32_t i = 0; i < c.length && i < 256; ++i) {
+        uint8_t a = file[c.dataAt + i];
+        if (a != 0 && a != 255) indexed = false;
+        if (a == 0 && !clearFound) { clearIndex = static_cast<uint8_t>(i); clearFound = true; }
+      }
+    }
+  }
+  const uint32_t frameCount = frames.empty() ? 1 : static_cast<uint32_t>(frames.size());
+  uint32_t delay10us = 0;
+  std::vector<uint32_t> delays;
+  for (const ApngFrame& f : frames) {
+    uint32_t den = f.delayDen ? f.delayDen : 100;
+    uint32_t d = static_cast<uint32_t>(uint64_t{f.delayNum} * 100000 / den);
+    delays.push_back(d ? d : 10000);
+  }
+  if (!frames.empty()) {
+    uint32_t den = frames[0].delayDen ? frames[0].delayDen : 100;
+    delay10us = static_cast<uint32_t>(uint64_t{frames[0].delayNum} * 100000 / den);
+    if (!delay10us) delay10us = 10000;
+  }
+  auto d = std::make_unique<PngDecoder>(std::move(file), std::move(chunks), std::move(frames), indexed);
+  std::memcpy(d->palette_, palette, sizeof palette);
+  d->paletteCount_ = paletteCount;
+  d->clearIndex_ = clearIndex;
+  DecoderInfo& info = d->mutableInfo();
+  info.kindName = "PNG";
+  info.kind = kKindPng;
+  info.width = static_cast<int>(w);
+  info.height = static_cast<int>(h);
+  static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+  info.depth = colour <= 6 ? depth * channels[colour] : 8;
+  info.frameCount = frameCount;
+  info.delay10us = delay10us;
+  if (frameCount > 1) info.frameDelays = std::move(delays);
+  return d;
+}
+
+}  // namespace qelgfx

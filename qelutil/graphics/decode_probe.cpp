@@ -1,0 +1,52 @@
+// Picks a decoder by the first bytes of a file.
+
+#include <cstring>
+
+#include "qelutil/graphics/frame_decoder.h"
+#include "platform/paths.h"
+
+namespace qelgfx {
+namespace {
+
+class NoPictureDecoder final : public FrameDecoder {
+ public:
+  explicit NoPictureDecoder(const char* kind) {
+    info_.kindName = kind;
+    info_.kind = kKindNoPicture;
+    info_.frameCount = 0;
+  }
+  bool Frame(uint32_t, DecodedFrame&, std::string& error) override {
+    error = "the file holds no picture";
+    return false;
+  }
+};
+
+bool HasExtension(const std::string& name, const char* ext) {
+  size_t dot = name.rfind('.');
+  return dot != std::string::npos && platform::EqualsIgnoringCase(name.substr(dot + 1), ext);
+}
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> OpenFrameDecoder(std::unique_ptr<ByteSource> source, const std::string& name,
+                                               std::string& error) {
+  uint8_t m[16] = {};
+  source->ReadAt(0, m, std::min<uint64_t>(sizeof m, source->size()));
+  if (m[0] == 'B' && m[1] == 'M') return OpenBmp(std::move(source), error);
+  if (std::memcmp(m, "GIF8", 4) == 0) return OpenGif(std::move(source), error);
+  if (m[0] == 0x89 && m[1] == 'P' && m[2] == 'N' && m[3] == 'G') return OpenPng(std::move(source), error);
+  if (m[0] == 0xFF && m[1] == 0xD8) return OpenJpeg(std::move(source), error);
+  if ((m[0] == 'I' && m[1] == 'I' && m[2] == 42 && m[3] == 0) || (m[0] == 'M' && m[1] == 'M' && m[2] == 0 && m[3] == 42))
+    return OpenTiff(std::move(source), error);
+  if (std::memcmp(m, "ZTH2", 4) == 0 || std::memcmp(m, "ZTH4", 4) == 0) return OpenZanthFile(std::move(source), error);
+  if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "AVI ", 4) == 0) return OpenAvi(std::move(source), error);
+  if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "WAVE", 4) == 0) return std::make_unique<NoPictureDecoder>("WAVE");
+  if ((m[4] == 0x11 || m[4] == 0x12) && m[5] == 0xAF) return OpenFlic(std::move(source), error);
+  if (m[0] == 0x0A && m[1] <= 5 && m[2] <= 1) return OpenPcx(std::move(source), error);
+  if (HasExtension(name, "tga") || HasExtension(name, "vda") || HasExtension(name, "icb") || HasExtension(name, "vst"))
+    return OpenTga(std::move(source), error);
+  error = "the file is not in a graphics format that can be read";
+  return nullptr;
+}
+
+}  // namespace qelgfx

@@ -1,0 +1,131 @@
+// TIFF pictures through libtiff; every directory of a multi-page file is a
+// frame. 8-bit palette pages keep their indices; all others go through
+// libtiff's RGBA reader.
+
+#include <tiffio.h>
+
+#include <cstring>
+
+#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/tiff_memory.h"
+
+namespace qelgfx {
+namespace {
+
+class TiffDecoder final : public FrameDecoder {
+ public:
+  explicit TiffDecoder(std::vector<uint8_t> file) : memory_(std::move(file)) {}
+
+  bool Open(std::string& error) {
+    const int errorsBefore = TiffErrorCount();
+    tiff_.reset(OpenTiffMemory(memory_, "r"));
+    if (!tiff_) { error = "not a TIFF file"; return false; }
+    uint32_t pages = 0;
+    do {
+      if (++pages > kMaxFrames) { error = "too many pages"; return false; }
+    } while (TIFFReadDirectory(tiff_.get()));
+    uint32_t w = 0, h = 0;
+    TIFFSetDirectory(tiff_.get(), 0);
+    TIFFGetField(tiff_.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tiff_.get(), TIFFTAG_IMAGELENGTH, &h);
+    if (!CheckDimensions(w, h, error)) return false;
+    uint16_t bits = 8, samples = 1;
+    TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (TiffErrorCount() != errorsBefore || memory_.shortRead) { error = "the file is damaged or cut short"; return false; }
+    info_.kindName = "TIFF";
+    info_.kind = kKindTiff;
+    info_.width = static_cast<int>(w);
+    info_.height = static_cast<int>(h);
+    info_.depth = bits * samples;
+    info_.frameCount = pages;
+    return true;
+  }
+
+  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+    TIFF* t = tiff_.get();
+    const int errorsBefore = TiffErrorCount();
+    if (!ReadPage(t, index, out, error)) return false;
+    if (TiffErrorCount() != errorsBefore || memory_.shortRead) { error = "the page is damaged or cut short"; return false; }
+    return true;
+  }
+
+ private:
+  bool ReadPage(TIFF* t, uint32_t index, DecodedFrame& out, std::string& error) {
+    if (!TIFFSetDirectory(t, static_cast<tdir_t>(index))) { error = "a page cannot be read"; return false; }
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    if (!CheckDimensions(w, h, error)) return false;
+    uint16_t bits = 8, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    // Every strip or tile must lie inside the file: libtiff leaves a cut one
+    // partly undecoded without saying so.
+    const uint32_t pieces = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (uint32_t i = 0; i < pieces; ++i) {
+      int err = 0;
+      uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &err);
+      uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &err);
+      if (err || bytes == 0 || offset > memory_.bytes.size() || bytes > memory_.bytes.size() - offset) {
+        error = "the picture data is cut short";
+        return false;
+      }
+    }
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    out.sourceBytes = static_cast<uint32_t>(memory_.bytes.size() / std::max<uint32_t>(1, info_.frameCount));
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (photometric == PHOTOMETRIC_PALETTE && bits == 8 && samples == 1 && !TIFFIsTiled(t) &&
+        TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+      out.indexed = true;
+      out.paletteCount = 256;
+      for (int i = 0; i < 256; ++i) {
+        out.palette[i * 3] = static_cast<uint8_t>(red[i] >> 8);
+        out.palette[i * 3 + 1] = static_cast<uint8_t>(green[i] >> 8);
+        out.palette[i * 3 + 2] = static_cast<uint8_t>(blue[i] >> 8);
+      }
+      if (static_cast<uint64_t>(TIFFScanlineSize64(t)) < w) { error = "bad line size"; return false; }
+      std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(t)));
+      out.pixels.assign(static_cast<size_t>(w) * h, 0);
+      for (uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(t, line.data(), y, 0) < 0) { error = "the picture data is cut short"; return false; }
+        std::memcpy(&out.pixels[static_cast<size_t>(y) * w], line.data(), w);
+      }
+      return true;
+    }
+    std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(t, message)) { error = std::string("unsupported TIFF page: ") + message; return false; }
+    if (!TIFFReadRGBAImageOriented(t, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
+      error = "the picture data is cut short or corrupt";
+      return false;
+    }
+    out.indexed = false;
+    out.paletteCount = 0;
+    out.pixels.resize(rgba.size() * 3);
+    for (size_t i = 0; i < rgba.size(); ++i) {
+      out.pixels[i * 3] = static_cast<uint8_t>(TIFFGetR(rgba[i]));
+      out.pixels[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(rgba[i]));
+      out.pixels[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(rgba[i]));
+    }
+    return true;
+  }
+
+  TiffMemory memory_;
+  TiffHandle tiff_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> OpenTiff(std::unique_ptr<ByteSource> s, std::string& error) {
+  std::vector<uint8_t> file;
+  if (!s->ReadAll(file)) { error = "cannot read the file"; return nullptr; }
+  auto d = std::make_unique<TiffDecoder>(std::move(file));
+  if (!d->Open(error)) return nullptr;
+  return d;
+}
+
+}  // namespace qelgfx

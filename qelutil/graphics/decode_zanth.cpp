@@ -1,0 +1,95 @@
+// Zanther files, through the decoder library: frames are decoded in order into
+// a picture of the file's size; going back reopens the file.
+
+#include <cstring>
+
+#include "decoder/zanth.h"
+#include "qelutil/graphics/frame_decoder.h"
+
+namespace qelgfx {
+namespace {
+
+struct ZanthCloser {
+  void operator()(Zanth* z) const { ZanthClose(z); }
+};
+
+class ZanthDecoder final : public FrameDecoder {
+ public:
+  explicit ZanthDecoder(std::unique_ptr<ByteSource> s) : source_(std::move(s)) {}
+
+  bool Open(std::string& error) {
+    if (!source_->path() && !source_->ReadAll(image_)) { error = "cannot read the file"; return false; }
+    if (!Reopen()) { error = "the Zanther file cannot be opened (damaged or not supported)"; return false; }
+    const ZanthHeader& h = z_->header;
+    if (!CheckDimensions(h.width, h.height, error)) return false;
+    if (h.frameCount == 0 || h.frameCount > kMaxFrames) { error = "the frame count is not usable"; return false; }
+    info_.kindName = "Zanther";
+    info_.kind = kKindZanth;
+    info_.width = static_cast<int>(h.width);
+    info_.height = static_cast<int>(h.height);
+    info_.depth = 8;
+    info_.frameCount = h.frameCount;
+    info_.delay10us = h.frameRate > 0 ? static_cast<uint32_t>(h.frameRate) * 100
+                                      : static_cast<uint32_t>(-static_cast<int64_t>(h.frameRate));
+    for (int i = 0; i < 7; ++i) {
+      info_.trackFormat[i] = h.trackFormat[i];
+      if (h.trackFormat[i]) info_.hasSound = true;
+    }
+    return true;
+  }
+
+  void* zanthHandle() override { return z_.get(); }
+
+  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+    if (index < next_) {
+      if (!Reopen()) { error = "the Zanther file cannot be reopened"; return false; }
+    }
+    const size_t n = static_cast<size_t>(info_.width) * info_.height;
+    if (picture_.size() != n) {
+      picture_.assign(n, 0);
+      ZanthSetOutput(z_.get(), 0, 0, info_.width, info_.height, picture_.data(), 0);
+    }
+    while (next_ <= index) {
+      if (next_ > 0) ZanthAdvance(z_.get());
+      ZanthDecodeFrame(z_.get());
+      if (z_->readError) { error = "frame " + std::to_string(next_ + 1) + " is damaged"; return false; }
+      ++next_;
+    }
+    out.width = info_.width;
+    out.height = info_.height;
+    out.indexed = true;
+    out.pixels = picture_;
+    std::memcpy(out.palette.data(), z_->palette, 768);
+    out.paletteCount = 256;
+    out.sourceBytes = 0;
+    out.delay10us = 0;
+    return true;
+  }
+
+ private:
+  bool Reopen() {
+    z_.reset();
+    picture_.clear();
+    next_ = 0;
+    const uint32_t flags = kZanthOpenNeverSkip | kZanthOpenLoadAll;
+    if (source_->path()) z_.reset(ZanthOpen(ZanthSource::Path(source_->path()->c_str()), flags));
+    else z_.reset(ZanthOpen(ZanthSource::Image(image_.data(), image_.size()), flags));
+    return z_ != nullptr;
+  }
+
+  std::unique_ptr<ByteSource> source_;
+  std::vector<uint8_t> image_;
+  std::unique_ptr<Zanth, ZanthCloser> z_;
+  std::vector<uint8_t> picture_;
+  uint32_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, std::string& error) {
+  auto d = std::make_unique<ZanthDecoder>(std::move(s));
+  if (!d->Open(error)) return nullptr;
+  return d;
+}
+
+}  // namespace qelgfx

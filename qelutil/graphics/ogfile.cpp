@@ -1,0 +1,151 @@
+// The writer handle: picks the format by extension, checks overwriting, and
+// feeds frames to the format's writer.
+
+#include "qelutil/graphics/ogfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "qelutil/graphics/animation_writers.h"
+#include "qelutil/graphics/output_file.h"
+#include "qelutil/output_files.h"
+
+using namespace qelgfx;
+
+struct OGFileState {
+  std::unique_ptr<FramesWriter> writer;
+  GFileProgress progress;
+  int width = 0, height = 0, rowWidth = 0;
+  bool trueColour = false;
+  bool stopped = false;
+  uint32_t delay10us = 10000;
+  uint32_t nextDelay10us = 0;
+  int32_t frameCount = 0;
+};
+
+OGFile::OGFile() = default;
+OGFile::~OGFile() = default;
+
+namespace {
+
+std::string Extension(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string e = name.substr(dot + 1);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+}  // namespace
+
+OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateNumerator, uint32_t rateDenominator,
+                     int32_t width, int32_t height, int32_t rowWidth, GFileProgress progress, uint32_t mode,
+                     uint32_t paletteMode) {
+  const std::string given = name ? name : "";
+  const std::string ext = Extension(given);
+  if (ext == "zth") {
+    if (!(mode & kOGFileLeaveZanther))
+      Report(progress, kProgressError, "Cannot write " + given + ": Zanther files are made by the compressor.");
+    return nullptr;
+  }
+  auto fail = [&](const std::string& why) -> OGFile* {
+    Report(progress, kProgressError, "Error creating " + given + ": " + why + ".");
+    return nullptr;
+  };
+  const bool trueColour = paletteMode == 0;
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return fail("the frame size is not usable");
+  if (rowWidth < width * (trueColour ? 3 : 1)) return fail("the row width is smaller than the frame");
+  WriterSetup setup;
+  setup.path = platform::MapPath(given);
+  setup.width = width;
+  setup.height = height;
+  setup.frameCount = std::max<int32_t>(frameCount, 1);
+  if (rateNumerator == 0) rateNumerator = 10, rateDenominator = 1;
+  if (rateDenominator == 0) rateDenominator = 1;
+  setup.delay10us = static_cast<uint32_t>(std::clamp<uint64_t>(uint64_t{rateDenominator} * 100000 / rateNumerator, 1, 100000000));
+
+  // Names that would be replaced.
+  std::vector<std::string> targets;
+  static const char* const kStills[] = {"bmp", "dib", "pcx", "tga", "jpg", "jpeg", "tif", "tiff"};
+  const bool series = std::find(std::begin(kStills), std::end(kStills), ext) != std::end(kStills);
+  targets = series ? SeriesNames(setup.path, setup.frameCount) : std::vector<std::string>{setup.path};
+  if (!(mode & kOGFileOverwrite)) {
+    for (const std::string& t : targets) {
+      if (!FileExists(t)) continue;
+      // The question (or, with no terminal, the refusal naming /O) is the library's.
+      if (!qel::overwrite(t, 0)) {
+        Report(progress, kProgressStop, "");
+        return nullptr;
+      }
+      break;  // one answer covers the whole series
+    }
+  }
+
+  auto w = std::make_unique<OGFile>();
+  w->state = std::make_unique<OGFileState>();
+  OGFileState& s = *w->state;
+  std::string error;
+  if (ext == "flc" || ext == "fli") {
+    s.writer = MakeFlicWriter(setup, error);
+    w->kindName = "FLC";
+  } else if (ext == "gif") {
+    s.writer = MakeGifWriter(setup, error);
+    w->kindName = "GIF";
+  } else if (ext == "png" || ext == "apng") {
+    s.writer = MakePngWriter(setup, error);
+    w->kindName = "PNG";
+  } else if (ext == "avi") {
+    s.writer = MakeAviWriter(setup, rateNumerator, rateDenominator, error);
+    w->kindName = "AVI";
+  } else if (series) {
+    StillFormat f = ext == "pcx" ? StillFormat::kPcx : ext == "tga" ? StillFormat::kTga
+                    : (ext == "jpg" || ext == "jpeg") ? StillFormat::kJpeg
+                    : (ext == "tif" || ext == "tiff") ? StillFormat::kTiff : StillFormat::kBmp;
+    s.writer = MakeSeriesWriter(f, setup, error);
+    static const char* const kNames[] = {"BMP", "PCX", "TGA", "JPEG", "PNG", "TIFF"};
+    w->kindName = kNames[static_cast<int>(f)];
+  } else {
+    return fail("the output format is not known by its extension (use .flc, .avi, .gif, .png, .bmp, .pcx, .tga, .jpg or .tif)");
+  }
+  if (!s.writer) return fail(error);
+  w->name = targets.front();
+  s.progress = progress;
+  s.width = width;
+  s.height = height;
+  s.rowWidth = rowWidth;
+  s.trueColour = trueColour;
+  s.delay10us = setup.delay10us;
+  s.frameCount = frameCount;
+  return w.release();
+}
+
+bool OGFilePut(OGFile* w, const uint8_t* pixels, const uint8_t* palette) {
+  if (!w || !w->state || !w->state->writer || w->writeError) return false;
+  OGFileState& s = *w->state;
+  if (Report(s.progress, kProgressTick, Format("Writing frame %d", w->framesWritten + 1))) s.stopped = true;
+  static const uint8_t kBlack[768] = {};
+  StillPicture p{s.width, s.height, !s.trueColour, pixels, s.rowWidth, palette ? palette : kBlack};
+  uint32_t delay = s.nextDelay10us ? s.nextDelay10us : s.delay10us;
+  s.nextDelay10us = 0;
+  if (!s.writer->Frame(p, delay)) {
+    w->writeError = true;
+    return false;
+  }
+  ++w->framesWritten;
+  return true;
+}
+
+void OGFileSetNextDelay(OGFile* w, uint32_t delay10us) {
+  if (w && w->state) w->state->nextDelay10us = delay10us;
+}
+
+bool OGFileClose(OGFile* w, bool keep) {
+  std::unique_ptr<OGFile> owned(w);
+  if (!w || !w->state || !w->state->writer) return false;
+  const bool kept = keep && !w->writeError && !w->state->stopped && w->framesWritten > 0;
+  bool ok = w->state->writer->Finish(kept);
+  w->state->writer.reset();
+  return kept && ok;
+}

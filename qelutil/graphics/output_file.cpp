@@ -1,0 +1,92 @@
+#include "qelutil/graphics/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace qelgfx {
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool OutputFile::Create(const std::string& finalPath) {
+  Discard();
+  final_ = finalPath;
+  size_t slash = finalPath.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash == 0 ? 1 : slash);
+  std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+  std::string pattern = folder + "/." + base + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) return false;
+  ::fchmod(fd_, 0644);
+  temporary_ = name.data();
+  size_ = 0;
+  failed_ = false;
+  return true;
+}
+
+void OutputFile::Write(const void* data, size_t n) {
+  WriteAt(size_, data, n);
+}
+
+void OutputFile::WriteAt(uint64_t offset, const void* data, size_t n) {
+  if (fd_ < 0 || failed_) {
+    failed_ = true;
+    return;
+  }
+  if (n == 0) return;
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint64_t at = offset;
+  while (n > 0) {
+    ssize_t put = ::pwrite(fd_, p, n, static_cast<off_t>(at));
+    if (put <= 0) {
+      failed_ = true;
+      return;
+    }
+    p += put;
+    at += static_cast<uint64_t>(put);
+    n -= static_cast<size_t>(put);
+  }
+  if (at > size_) size_ = at;
+}
+
+bool OutputFile::Finish() {
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
+  }
+  return !failed_ && !temporary_.empty();
+}
+
+bool OutputFile::Commit() {
+  bool ok = Finish();
+  if (temporary_.empty()) return false;
+  if (ok && ::rename(temporary_.c_str(), final_.c_str()) == 0) {
+    temporary_.clear();
+    return true;
+  }
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+  failed_ = true;
+  return false;
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+}  // namespace qelgfx
