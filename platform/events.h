@@ -3,8 +3,11 @@
 // sink that the window layer installs.
 //
 // SDL backend: SDL's event queue. Headless backend: events posted by the
-// program itself (PostEvent) and, in a later step, a scripted-input file for
-// tests. Either way PumpEvents delivers them in order, on the caller's thread.
+// program itself (PostEvent). With either backend, ZANTH_EVENTS=file feeds
+// scripted input (platform/scripted_events.h): each line's events are
+// delivered at the first pump at or after its time on the event clock (with
+// SDL they are pushed into SDL's queue and come back translated like real
+// ones). PumpEvents delivers everything in order, on the caller's thread.
 
 #include <cstdint>
 
@@ -24,10 +27,16 @@ enum class EventKind {
   kExposed,          // the window's contents must be drawn again
 };
 
+// Modifier bits of key events.
+constexpr uint32_t kModShift = 1;
+constexpr uint32_t kModCtrl = 2;
+constexpr uint32_t kModAlt = 4;
+
 struct Event {
   EventKind kind = EventKind::kQuit;
   uint32_t windowId = 0;   // backend window identifier, 0 when none
-  int32_t virtualKey = 0;  // key events: the old system's virtual-key code
+  int32_t virtualKey = 0;  // key events: the old system's virtual-key code (VirtualKeyOf)
+  uint32_t modifiers = 0;  // key events: kModShift | kModCtrl | kModAlt held
   uint32_t character = 0;  // kCharacter: the character code (Latin-1)
   int32_t x = 0, y = 0;    // mouse events: position in window pixels
   int32_t button = 0;      // mouse button events: 1 left, 2 right, 3 middle
@@ -43,5 +52,22 @@ void PostEvent(const Event& event);
 
 // Delivers every pending event to the sink, then returns. Never blocks.
 void PumpEvents();
+
+// The clock that times scripted input (milliseconds); the player installs its
+// own. Until one is installed, milliseconds since the first pump.
+using EventClock = uint32_t (*)();
+void SetEventClock(EventClock clock);
+
+// Starts scripted input afresh (program start): the next pump reads
+// ZANTH_EVENTS again, and its times count from that moment of the clock.
+void RestartScriptedInput();
+
+// The old system's virtual-key code of an SDL key name ("F5", "Escape", "a",
+// "PageUp"...), 0 when it has none.
+int32_t VirtualKeyOfName(const char* sdlKeyName);
+
+// The character a key press types besides any text (Escape 27, Return 13,
+// Tab 9, Backspace 8, Ctrl+letter 1..26), 0 for none.
+uint32_t ControlCharacterOf(int32_t virtualKey, uint32_t modifiers);
 
 }  // namespace platform

@@ -61,6 +61,7 @@ void ResetInterpreter() {
   DebugFileClose();
   CloseAllFiles();
   ResetFileCommandState();
+  ResetDisplayState();
 }
 
 }  // namespace
@@ -115,6 +116,7 @@ int RunProgram(int argc, const char* const* argv) {
   ClosePrintFile();  // a spooled print job is handed over here
   CloseAllFiles();
   CloseDisplay();
+  ResetDisplayState();  // open animations stop their sound, bitmaps are freed
   SetOutputDefaults();
   if (in.showInfoBoxAtExit) ShowInformationBox();
   platform::ShutdownBackend();

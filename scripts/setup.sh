@@ -8,7 +8,7 @@ presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(release)
 
 packages=(cmake ninja-build g++ pkg-config
-          libsdl2-dev libsndfile1-dev libsamplerate0-dev libpng-dev libjpeg-dev
+          libsdl2-dev libx11-dev libsndfile1-dev libsamplerate0-dev libpng-dev libjpeg-dev
           libgif-dev libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev
           libfftw3-dev libimagequant-dev
           xvfb xauth xdotool x11-utils imagemagick gifsicle flac opus-tools vorbis-tools parallel

@@ -1,0 +1,358 @@
+#include "display/animation.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "decoder/zanth.h"
+#include "display/bitmap.h"
+#include "display/copy_rules.h"
+#include "display/key_queue.h"
+#include "display/palette.h"
+#include "display/pointer.h"
+#include "display/surface.h"
+#include "display/window.h"
+#include "platform/paths.h"
+
+namespace zanth {
+
+uint32_t AnimationTracks = 0x000FE000;
+
+namespace {
+
+std::array<AnimationSlot, kAnimationSlots>& Slots() {
+  static std::array<AnimationSlot, kAnimationSlots> slots;
+  return slots;
+}
+
+Zanth* OpenFile(const std::string& name, uint32_t openFlags, uint32_t readAhead) {
+  const std::string path = platform::MapPath(WithAnimationExtension(name));
+  return ZanthOpen(ZanthSource::Path(path.c_str()), openFlags, readAhead);
+}
+
+uint32_t OpenFlagsFor(uint32_t flags) {
+  return ((flags & 1) ? kZanthOpenNeverSkip : 0) | ((flags & 2) ? kZanthOpenLoadAll : 0) | AnimationTracks;
+}
+
+std::string ShortName(const std::string& name) {
+  size_t start = name.find_last_of("\\/:");
+  std::string base = start == std::string::npos ? name : name.substr(start + 1);
+  size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  if (base.size() > 8) base.resize(8);
+  return base;
+}
+
+bool PaletteDiffers(const Zanth* z) { return std::memcmp(z->palette, ScreenPalette, 768) != 0; }
+
+void TakeScreenPalette(const uint8_t* palette768) {
+  CopyToScreenPalette(palette768);
+  SetScreenPalette(Screen, ScreenPalette);
+  ++PaletteGeneration;
+}
+
+bool IsLastFrame(const Zanth* z) { return z->currentFrame + 1 == z->header.frameCount; }
+
+bool HasRingFrame(const Zanth* z) { return z->header.headerFlags & 1; }
+
+// A handle text: one leading blank skipped, an optional '-', digits only.
+int SlotOfHandleText(const std::string& text) {
+  size_t i = 0;
+  if (!text.empty() && static_cast<unsigned char>(text[0]) < '!') i = 1;
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i >= text.size() || text.size() - i > 9) return -1;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  AnimationSlot* a = AnimationFromHandle(value);
+  return a ? int(value - kAnimationHandleBase) : -1;
+}
+
+// Waits for a key in single-step play; true when it was Escape (or the
+// window went away, which would leave nothing to wait for).
+bool WaitForStepKey() {
+  PumpWindowMessages();
+  uint8_t key = 0;
+  while (!TakeKey(key)) {
+    if (!DisplayWindowExists()) return true;
+    PumpWindowMessages();
+    ZanthSoundService();
+    SleepBriefly();
+  }
+  return key == kKeyEscape;
+}
+
+// A picture of w x h outside the slots (saved backgrounds, work frames).
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  Picture(uint32_t w, uint32_t h) : width(w), height(h), pixels(size_t{w} * h, 0) {}
+};
+
+// The part of the w x h rectangle at (x, y) that lies on the surface, as an
+// offset into the rectangle and a size; false when none does.
+struct Overlap {
+  uint32_t offX = 0, offY = 0, sx = 0, sy = 0, w = 0, h = 0;
+};
+bool OnSurface(int64_t x, int64_t y, uint32_t w, uint32_t h, Overlap& o) {
+  if (!Screen) return false;
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(x + w, Screen->width), y1 = std::min<int64_t>(y + h, Screen->height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  o = {uint32_t(x0 - x), uint32_t(y0 - y), uint32_t(x0), uint32_t(y0), uint32_t(x1 - x0), uint32_t(y1 - y0)};
+  return true;
+}
+
+void SaveScreen(Picture& p, int64_t x, int64_t y) {
+  Overlap o;
+  if (OnSurface(x, y, p.width, p.height, o)) GetScreenImage(p.pixels.data(), o.offX, o.offY, o.w, o.h, p.width, o.sx, o.sy);
+}
+
+void PutPicture(const Picture& p, int64_t x, int64_t y) {
+  Overlap o;
+  if (OnSurface(x, y, p.width, p.height, o)) PutScreenImage(p.pixels.data(), o.offX, o.offY, o.w, o.h, p.width, o.sx, o.sy);
+}
+
+}  // namespace
+
+std::string WithAnimationExtension(const std::string& name) {
+  const size_t at = name.find_last_of(".:\\/");
+  if (at != std::string::npos && name[at] == '.') return name;
+  return name + ".zth";
+}
+
+int OpenAnimation(const std::string& name, uint32_t flags) {
+  auto& slots = Slots();
+  for (int i = 0; i < kAnimationSlots; ++i) {
+    if (slots[i].handle) continue;
+    Zanth* z = OpenFile(name, OpenFlagsFor(flags), kZanthReadAheadAuto);
+    if (!z) return -1;
+    slots[i] = AnimationSlot{z, -1, false, ShortName(name)};
+    return i;
+  }
+  return -1;
+}
+
+AnimationSlot* AnimationFromHandle(int64_t handle) {
+  if (handle < kAnimationHandleBase || handle >= kAnimationHandleBase + kAnimationSlots) return nullptr;
+  return AnimationInSlot(int(handle - kAnimationHandleBase));
+}
+
+AnimationSlot* AnimationInSlot(int slot) {
+  if (slot < 0 || slot >= kAnimationSlots) return nullptr;
+  AnimationSlot& a = Slots()[size_t(slot)];
+  return a.handle ? &a : nullptr;
+}
+
+void CloseAnimation(int slot) {
+  if (slot < 0 || slot >= kAnimationSlots) return;
+  AnimationSlot& a = Slots()[size_t(slot)];
+  ZanthClose(a.handle);
+  a = AnimationSlot();
+}
+
+void CloseAllAnimations() {
+  for (int i = 0; i < kAnimationSlots; ++i) CloseAnimation(i);
+}
+
+void DetachScreenOutputs() {
+  for (AnimationSlot& a : Slots()) {
+    if (a.handle && a.targetBitmap < 0) ZanthSetOutput(a.handle, 0, 0, 0, 0, nullptr, 0);
+  }
+}
+
+void DetachBitmapOutputs(int bitmapSlot) {
+  for (AnimationSlot& a : Slots()) {
+    if (a.handle && a.targetBitmap == bitmapSlot) {
+      ZanthSetOutput(a.handle, 0, 0, 0, 0, nullptr, 0);
+      a.targetBitmap = -1;
+    }
+  }
+}
+
+void AnimationToScreen(AnimationSlot& a, int32_t x, int32_t y) {
+  if (!Screen) return;
+  const int64_t left = x == -1 ? (int64_t(Screen->width) - a.handle->header.width) / 2
+                               : int64_t(x & ~3) + OriginX;
+  const int64_t top = y == -1 ? (int64_t(Screen->height) - a.handle->header.height) / 2 : int64_t(y) + OriginY;
+  ZanthSetOutput(a.handle, uint32_t(left), uint32_t(top), Screen->pitch, Screen->height, Screen->pixels.data(),
+                 Screen->bottomUp ? kZanthOutputBottomUp : 0);
+  a.targetBitmap = -1;
+}
+
+void AnimationToBitmap(AnimationSlot& a, int bitmapSlot) {
+  Bitmap* b = BitmapInSlot(bitmapSlot);
+  if (!b) return;
+  ZanthSetOutput(a.handle, 0, 0, b->width, b->height, b->pixels.empty() ? nullptr : b->pixels.data(), 0);
+  a.targetBitmap = bitmapSlot;
+}
+
+void FlushDirtyRects(Zanth* z) {
+  DisplaySurface* s = Screen;
+  if (!s) return;
+  BeginCollectingFlushes(s);
+  while (ZanthNextDirtyRect(z, s->dirtyRectMode)) {
+    if (FlushRect(s, 0, 0, z->dirtyLeft, z->dirtyTop, z->dirtyWidth, z->dirtyHeight) != 0) break;
+  }
+  FlushCollected(s);
+  PresentScreen();
+}
+
+void AdvanceAnimation(AnimationSlot& a, bool withPalette) {
+  Zanth* z = a.handle;
+  RemovePointerIfOverlapping(int32_t(z->outLeft), int32_t(z->outTop), z->header.width, z->header.height);
+  if (a.advancePending) {
+    a.advancePending = false;
+    ZanthAdvance(z);
+  }
+  if (Bitmap* b = a.targetBitmap >= 0 ? BitmapInSlot(a.targetBitmap) : nullptr) {
+    ZanthDecodeFrame(z);
+    if (withPalette) {
+      if (z->paletteChanged) std::memcpy(b->EnsurePalette(), z->palette, 768);
+      else b->palette.reset();
+    }
+  } else {
+    if (withPalette && z->paletteChanged && PaletteDiffers(z)) TakeScreenPalette(&z->palette[0][0]);
+    ZanthDecodeFrame(z);
+    FlushDirtyRects(z);
+  }
+  if (IsLastFrame(z) && !HasRingFrame(z)) a.advancePending = true;
+  else ZanthAdvance(z);
+}
+
+void AnimationDelay(AnimationSlot& a) {
+  while (ZanthNotYetDue(a.handle)) {
+    PumpWindowMessages();
+    SleepBriefly();
+  }
+}
+
+bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_t passes, uint32_t flags) {
+  flags &= ~0x8u;
+  const int slot = SlotOfHandleText(nameOrHandle);
+  if (passes == 0) return true;
+  Zanth* z = nullptr;
+  if (slot >= 0) {
+    AnimationSlot& a = Slots()[size_t(slot)];
+    z = a.handle;
+    if (a.advancePending) {
+      a.advancePending = false;
+      ZanthAdvance(z);
+    }
+  } else {
+    z = OpenFile(nameOrHandle, OpenFlagsFor(flags), kZanthReadAheadAuto);
+    if (!z) return false;
+  }
+  const uint32_t w = z->header.width, h = z->header.height;
+  const bool video = !(flags & kPlayNoVideo) && Screen;
+  int64_t left = 0, top = 0;
+  if (Screen) {
+    left = x == -1 ? (int64_t(Screen->width) - w) / 2 : int64_t(x & ~3);
+    top = y == -1 ? (int64_t(Screen->height) - h) / 2 : int64_t(y);
+  }
+  RemovePointerIfOverlapping(left, top, w, h);
+
+  std::unique_ptr<Picture> background, work, frame;
+  uint8_t savedPalette[768];
+  const bool transparent = video && (flags & kPlayTransparent);
+  if (video && (flags & (kPlaySaveRestore | kPlayTransparent))) {
+    background = std::make_unique<Picture>(w, h);
+    SaveScreen(*background, left, top);
+    std::memcpy(savedPalette, ScreenPalette, 768);
+  }
+  if (transparent) {
+    work = std::make_unique<Picture>(w, h);
+    frame = std::make_unique<Picture>(w, h);
+    ZanthSetOutput(z, 0, 0, w, h, frame->pixels.data(), 0);
+  } else if (video) {
+    ZanthSetOutput(z, uint32_t(left), uint32_t(top), Screen->pitch, Screen->height, Screen->pixels.data(),
+                   Screen->bottomUp ? kZanthOutputBottomUp : 0);
+  }
+  if ((flags & kPlayFadeInFirst) && Screen) {
+    uint8_t dark[768];
+    std::memcpy(dark, ScreenPalette, 768);
+    for (int i = 0; i < 256; ++i)
+      if (!PaletteLock[i]) std::memset(dark + 3 * i, 0, 3);
+    std::memcpy(ScreenPalette, dark, 768);
+    SetScreenPalette(Screen, ScreenPalette);
+    ++PaletteGeneration;
+  }
+  const uint8_t key = TextOutput().transparent;
+  int64_t paletteFrame = -1;
+  for (;;) {
+    do {
+      PumpWindowMessages();
+      ZanthSoundService();
+    } while (AutoPause && DisplayWindowExists() && !DisplayHasFocus() && (SleepBriefly(), true));
+    ZanthDecodeFrame(z);
+    if (!(flags & kPlayIgnorePalettes) && z->paletteChanged && int64_t(z->currentFrame) != paletteFrame) {
+      paletteFrame = z->currentFrame;
+      if ((flags & kPlayFadeInFirst) && Screen) {
+        if (video && !transparent) FlushDirtyRects(z);
+        FadeIn(&z->palette[0][0]);
+        flags &= ~kPlayFadeInFirst;
+      } else if (PaletteDiffers(z)) {
+        TakeScreenPalette(&z->palette[0][0]);
+      }
+    }
+    if (video && !transparent) FlushDirtyRects(z);
+    if (transparent) {
+      CopyRect(CopyRule::kMerge, CopySource{frame->pixels.data(), ptrdiff_t(w), background->pixels.data()},
+               work->pixels.data(), ptrdiff_t(w), w, h, key);
+      PutPicture(*work, left, top);
+      PresentScreen();
+    }
+    if ((flags & kPlaySingleStep) && WaitForStepKey()) break;
+    if (IsLastFrame(z) && --passes == 0) break;
+    ZanthAdvance(z);
+    if (!(flags & kPlayNoTiming)) {
+      while (ZanthNotYetDue(z)) SleepBriefly();
+    }
+  }
+
+  if (flags & kPlayFadeOutEnd) FadeOutScreen();
+  if (background) {
+    if (std::memcmp(savedPalette, ScreenPalette, 768) != 0) TakeScreenPalette(savedPalette);
+    PutPicture(*background, left, top);
+    PresentScreen();
+  }
+  if (slot < 0) {
+    ZanthClose(z);
+  } else if (transparent) {
+    // The frame picture goes away with this command.
+    ZanthSetOutput(z, 0, 0, 0, 0, nullptr, 0);
+  }
+  return true;
+}
+
+Zanth* OpenAnimationForBitmaps(const std::string& name) { return OpenFile(name, 0, 0); }
+
+int LoadFrameToBitmap(Zanth* z, int& decodeSlot, bool last) {
+  if (decodeSlot < 0) {
+    decodeSlot = AllocBitmap(z->header.width, z->header.height);
+    if (decodeSlot < 0) return -1;
+    Bitmap* d = BitmapInSlot(decodeSlot);
+    ZanthSetOutput(z, 0, 0, d->width, d->height, d->pixels.empty() ? nullptr : d->pixels.data(), 0);
+  }
+  int target = decodeSlot;
+  if (!last) {
+    target = AllocBitmap(z->header.width, z->header.height);
+    if (target < 0) return -1;
+  }
+  ZanthDecodeFrame(z);
+  Bitmap* d = BitmapInSlot(decodeSlot);
+  Bitmap* t = BitmapInSlot(target);
+  if (t != d) t->pixels = d->pixels;
+  if (z->paletteChanged) std::memcpy(t->EnsurePalette(), z->palette, 768);
+  if (!last) ZanthAdvance(z);
+  return target;
+}
+
+}  // namespace zanth

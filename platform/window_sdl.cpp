@@ -1,0 +1,265 @@
+// The SDL window: a renderer with one streaming texture of the surface's size.
+// Only changed rectangles are converted; the GPU (or SDL's software renderer)
+// does the scaling when the texture is shown.
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/backend.h"
+#include "platform/pixel_convert.h"
+#include "platform/window.h"
+
+namespace platform {
+
+DesktopInfo DesktopOverride(DesktopInfo info);
+
+// Kept by the event pump so that scripted input can name the window (events.cpp).
+void SetScriptedEventWindow(const Window* window);
+
+namespace {
+
+struct SdlDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(const WindowOptions& o, int scale) : options_(o), scale_(scale) {}
+  ~SdlWindow() override {
+    SetScriptedEventWindow(nullptr);
+    texture_.reset();
+    renderer_.reset();
+    window_.reset();
+  }
+
+  bool Create() {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!options_.caption || !options_.border) flags |= SDL_WINDOW_BORDERLESS;
+    if (options_.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    window_.reset(SDL_CreateWindow(options_.title.c_str(), Coordinate(options_.x), Coordinate(options_.y),
+                                   int(options_.width) * scale_, int(options_.height) * scale_, flags));
+    if (!window_) return false;
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_ || !MakeTexture()) return false;
+    // The player draws its own pointer into the picture.
+    SDL_ShowCursor(SDL_DISABLE);
+    if (options_.fullScreen && !SetFullScreen(true)) return false;
+    SDL_ShowWindow(window_.get());
+    SDL_RaiseWindow(window_.get());
+    SetScriptedEventWindow(this);
+    Present(true);
+    return true;
+  }
+
+  void Update(const uint8_t* pixels, ptrdiff_t pitch, const uint32_t palette[256], const Rect* rects,
+              size_t count) override {
+    if (options_.path == PresentPath::kSixteenBit) return;  // 16-bit windows take Update16 only
+    for (size_t i = 0; i < count; ++i) {
+      Rect r = rects[i];
+      if (!Clip(r)) continue;
+      const uint8_t* src = pixels + r.y * pitch + r.x;
+      if (options_.path == PresentPath::kStreamingTexture) {
+        SDL_Rect area{r.x, r.y, r.w, r.h};
+        void* out = nullptr;
+        int outPitch = 0;
+        if (SDL_LockTexture(texture_.get(), &area, &out, &outPitch) != 0) continue;
+        ConvertIndexedRect(src, pitch, static_cast<uint32_t*>(out), size_t(outPitch) / 4, r.w, r.h, palette);
+        SDL_UnlockTexture(texture_.get());
+      } else {
+        uint32_t* dst = buffer_.data() + size_t(r.y) * options_.width + r.x;
+        ConvertIndexedRect(src, pitch, dst, options_.width, r.w, r.h, palette);
+        SDL_Rect area{r.x, r.y, r.w, r.h};
+        SDL_UpdateTexture(texture_.get(), &area, dst, int(options_.width * 4));
+      }
+      // Kept for Shown(): what the screen holds, in surface pixels.
+      uint32_t* copy = shown_.data() + size_t(r.y) * options_.width + r.x;
+      ConvertIndexedRect(src, pitch, copy, options_.width, r.w, r.h, palette);
+      changed_ = true;
+    }
+  }
+
+  void Update16(const uint16_t* pixels, ptrdiff_t pitchBytes, const Rect* rects, size_t count) override {
+    for (size_t i = 0; i < count; ++i) {
+      Rect r = rects[i];
+      if (!Clip(r)) continue;
+      const auto* first = reinterpret_cast<const uint8_t*>(pixels) + r.y * pitchBytes + r.x * 2;
+      SDL_Rect area{r.x, r.y, r.w, r.h};
+      SDL_UpdateTexture(texture_.get(), &area, first, int(pitchBytes));
+      for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * pitchBytes);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) shown_[size_t(y) * options_.width + size_t(x)] = ColourOf565(row[x]);
+      }
+      changed_ = true;
+    }
+  }
+
+  void Present(bool force) override {
+    if (!changed_ && !force) return;
+    changed_ = false;
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    const SDL_Rect dst = Destination();
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
+    SDL_RenderPresent(renderer_.get());
+  }
+
+  bool Resize(uint32_t width, uint32_t height) override {
+    options_.width = width;
+    options_.height = height;
+    if (!MakeTexture()) return false;
+    if (!fullScreen()) {
+      SDL_SetWindowSize(window_.get(), int(width) * scale_, int(height) * scale_);
+      SetPosition(options_.x, options_.y);
+    }
+    Present(true);
+    return true;
+  }
+
+  void SetTitle(const std::string& title) override { SDL_SetWindowTitle(window_.get(), title.c_str()); }
+  void SetPosition(int32_t x, int32_t y) override {
+    options_.x = x;
+    options_.y = y;
+    SDL_SetWindowPosition(window_.get(), Coordinate(x), Coordinate(y));
+  }
+  void GetPosition(int32_t& x, int32_t& y) const override {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window_.get(), &wx, &wy);
+    x = wx;
+    y = wy;
+  }
+  void SetFrame(bool caption, bool border) override {
+    options_.caption = caption;
+    options_.border = border;
+    SDL_SetWindowBordered(window_.get(), caption && border ? SDL_TRUE : SDL_FALSE);
+  }
+  bool SetFullScreen(bool on) override {
+    if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    options_.fullScreen = on;
+    Present(true);
+    return true;
+  }
+  bool fullScreen() const override {
+    return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+  uint32_t id() const override { return SDL_GetWindowID(window_.get()); }
+  int scale() const override { return scale_; }
+  bool HasFocus() const override { return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+  bool ToSurface(int32_t wx, int32_t wy, int32_t& sx, int32_t& sy) const override {
+    const SDL_Rect d = Destination();
+    if (d.w <= 0 || d.h <= 0) return false;
+    // Event positions are in window points; the destination is in renderer
+    // pixels, which differ on high-density screens.
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    const int64_t px = ww > 0 ? int64_t(wx) * ow / ww : wx, py = wh > 0 ? int64_t(wy) * oh / wh : wy;
+    const int64_t fx = (px - d.x) * int64_t(options_.width), fy = (py - d.y) * int64_t(options_.height);
+    sx = int32_t(fx >= 0 ? fx / d.w : -1 - (-fx - 1) / d.w);
+    sy = int32_t(fy >= 0 ? fy / d.h : -1 - (-fy - 1) / d.h);
+    return sx >= 0 && sy >= 0 && sx < int32_t(options_.width) && sy < int32_t(options_.height);
+  }
+  void ToWindow(int32_t sx, int32_t sy, int32_t& wx, int32_t& wy) const override {
+    const SDL_Rect d = Destination();
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    const int64_t px = d.x + (int64_t(sx) * 2 + 1) * d.w / (2 * int64_t(options_.width));
+    const int64_t py = d.y + (int64_t(sy) * 2 + 1) * d.h / (2 * int64_t(options_.height));
+    wx = int32_t(ow > 0 ? px * ww / ow : px);
+    wy = int32_t(oh > 0 ? py * wh / oh : py);
+  }
+  std::vector<uint32_t> Shown() const override { return shown_; }
+
+ private:
+  static int Coordinate(int32_t v) { return v == -1 ? int(SDL_WINDOWPOS_CENTERED) : int(v); }
+
+  bool MakeTexture() {
+    const bool sixteen = options_.path == PresentPath::kSixteenBit;
+    texture_.reset(SDL_CreateTexture(renderer_.get(), sixteen ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, int(options_.width), int(options_.height)));
+    if (!texture_) return false;
+    const size_t n = size_t(options_.width) * options_.height;
+    shown_.assign(n, 0);
+    if (options_.path == PresentPath::kPlainBuffer) buffer_.assign(n, 0);
+    // A new texture holds no defined pixels: start it black, as the copy is.
+    std::vector<uint32_t> black(n, 0);
+    SDL_UpdateTexture(texture_.get(), nullptr, black.data(), int(options_.width * (sixteen ? 2 : 4)));
+    changed_ = true;
+    return true;
+  }
+
+  // Where the picture goes in renderer pixels: an integer scale in a window,
+  // the largest size with the aspect kept in full screen; centred.
+  SDL_Rect Destination() const {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    const int64_t w = options_.width, h = options_.height;
+    int64_t dw, dh;
+    if (fullScreen()) {
+      if (int64_t(ow) * h <= int64_t(oh) * w) {
+        dw = ow;
+        dh = h * ow / w;
+      } else {
+        dh = oh;
+        dw = w * oh / h;
+      }
+    } else {
+      int ww = 1, wh = 1;
+      SDL_GetWindowSize(window_.get(), &ww, &wh);
+      // High-density screens: renderer pixels per window point.
+      dw = w * scale_ * ow / std::max(ww, 1);
+      dh = h * scale_ * oh / std::max(wh, 1);
+    }
+    return SDL_Rect{int((ow - dw) / 2), int((oh - dh) / 2), int(dw), int(dh)};
+  }
+
+  bool Clip(Rect& r) const {
+    const int32_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int32_t x1 = std::min(r.x + r.w, int32_t(options_.width));
+    const int32_t y1 = std::min(r.y + r.h, int32_t(options_.height));
+    if (x1 <= x0 || y1 <= y0) return false;
+    r = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+  }
+
+  WindowOptions options_;
+  int scale_;
+  std::unique_ptr<SDL_Window, SdlDeleter> window_;
+  std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
+  std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+  std::vector<uint32_t> buffer_;  // kPlainBuffer: the converted picture before upload
+  std::vector<uint32_t> shown_;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+DesktopInfo Desktop() {
+  DesktopInfo info;
+  if (ActiveBackend() != Backend::kSdl) return DesktopOverride(info);
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    info.width = uint32_t(mode.w);
+    info.height = uint32_t(mode.h);
+    info.bitsPerPixel = SDL_BITSPERPIXEL(mode.format);
+  }
+  return DesktopOverride(info);
+}
+
+std::unique_ptr<Window> OpenWindow(const WindowOptions& options) {
+  if (ActiveBackend() != Backend::kSdl) return OpenHeadlessWindow(options);
+  if (options.width == 0 || options.height == 0) return nullptr;
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  const int scale = options.scale > 0 ? options.scale : ChooseScale(options.width, options.height, Desktop());
+  auto window = std::make_unique<SdlWindow>(options, scale);
+  if (!window->Create()) return nullptr;
+  return window;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// Runs scripts with a snapshot of the screen taken when the window closes,
+// and optional scripted input; the expectations come from hand-drawn
+// pictures and from zthdump's decoding of the same files.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_image.h"
+#include "tests/support/script_harness.h"
+#include "tests/support/zth_writer.h"
+
+class DisplayScript : public ScriptFolder {
+ protected:
+  void SetUp() override {
+    ScriptFolder::SetUp();
+    setenv("ZANTH_SNAPSHOT", (folder_ + "/snap.png").c_str(), 1);
+    unsetenv("ZANTH_EVENTS");
+    unsetenv("ZANTH_AUDIO_CAPTURE");
+  }
+  void TearDown() override {
+    unsetenv("ZANTH_SNAPSHOT");
+    unsetenv("ZANTH_EVENTS");
+    unsetenv("ZANTH_AUDIO_CAPTURE");
+    ScriptFolder::TearDown();
+  }
+
+  // Scripted input for the next run.
+  void Events(const std::string& lines) {
+    WriteFile("events.txt", lines);
+    setenv("ZANTH_EVENTS", (folder_ + "/events.txt").c_str(), 1);
+  }
+
+  // Runs and expects no error box; returns the snapshot.
+  zthtest::PaletteImage RunForSnapshot(const std::string& script) {
+    const std::string printed = Run(script);
+    EXPECT_EQ(ErrorText(printed), "") << printed;
+    zthtest::PaletteImage shot;
+    EXPECT_TRUE(zthtest::ReadPalettePng(folder_ + "/snap.png", shot)) << "no snapshot";
+    return shot;
+  }
+};
+
+using Rgb = std::array<uint8_t, 3>;
+
+// The palette the graphics screen starts with: four ramps of 64.
+inline Rgb DefaultColour(int i) {
+  const uint8_t v = uint8_t(i & 63);
+  switch (i >> 6) {
+    case 0: return {v, v, v};
+    case 1: return {v, 0, 0};
+    case 2: return {0, v, 0};
+    default: return {0, 0, v};
+  }
+}
+
+// Runs zthdump on a file into `outDir`; its exit code.
+int RunZthdump(const std::string& file, const std::string& outDir);

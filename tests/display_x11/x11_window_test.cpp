@@ -1,0 +1,260 @@
+// The SDL window for real, on a private Xvfb server: the window contract,
+// then ZanthScr showing a picture that must match its own snapshot at the
+// chosen scale, a close request that queues a key instead of closing, and
+// Escape from xdotool ending a single-step play.
+//
+// Skips cleanly only when Xvfb itself cannot start.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window.h"
+#include "tests/support/png_image.h"
+#include "tests/support/window_contract.h"
+#include "tests/support/zth_writer.h"
+
+// Last: the X headers define macros that clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t ServerPid = 0;
+bool ServerUp = false;
+
+class XvfbServer : public testing::Environment {
+ public:
+  void SetUp() override {
+    const int number = 50 + int(getpid() % 200);
+    const std::string display = ":" + std::to_string(number);
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    ServerPid = fork();
+    if (ServerPid == 0) {
+      std::freopen("/dev/null", "w", stderr);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && ServerPid > 0; ++i) {
+      struct stat st;
+      int status = 0;
+      if (waitpid(ServerPid, &status, WNOHANG) == ServerPid) break;  // it died
+      if (stat(socket.c_str(), &st) == 0) {
+        ServerUp = true;
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    if (!ServerUp) return;
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("ZANTH_HEADLESS");
+  }
+  void TearDown() override {
+    if (ServerPid > 0) {
+      kill(ServerPid, SIGTERM);
+      waitpid(ServerPid, nullptr, 0);
+    }
+  }
+};
+
+const auto* const kServer = testing::AddGlobalTestEnvironment(new XvfbServer);
+
+// The SDL window when the server runs (else the headless one, so that the
+// shared suite still has a window to test).
+std::unique_ptr<platform::Window> OpenSdlWindow(const platform::WindowOptions& o) { return platform::OpenWindow(o); }
+
+INSTANTIATE_TEST_SUITE_P(Sdl, WindowContract, testing::Values(&OpenSdlWindow));
+
+class SdlWindowContract : public WindowContract {
+ protected:
+  void SetUp() override {
+    if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  }
+};
+
+TEST_P(SdlWindowContract, ConvertsAndMaps) {
+  auto window = Open(37, 11, platform::PresentPath::kStreamingTexture);
+  ASSERT_TRUE(window) << "no SDL window on Xvfb";
+  EXPECT_NE(window->id(), 0u);  // a real window, not the headless one
+  EXPECT_EQ(window->scale(), 2);
+  RunUpdateContract(*window, 37, 11);
+  auto plain = Open(24, 20, platform::PresentPath::kPlainBuffer);
+  ASSERT_TRUE(plain);
+  RunUpdateContract(*plain, 24, 20);
+  int32_t wx = 0, wy = 0, sx = 0, sy = 0;
+  plain->ToWindow(23, 19, wx, wy);
+  EXPECT_EQ(wx, 47);
+  EXPECT_EQ(wy, 39);
+  ASSERT_TRUE(plain->ToSurface(wx, wy, sx, sy));
+  EXPECT_EQ(sx, 23);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdl, SdlWindowContract, testing::Values(&OpenSdlWindow));
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// The root window's pixels of a rectangle, 0x00RRGGBB.
+std::vector<uint32_t> Grab(Display* d, int x, int y, int w, int h) {
+  std::vector<uint32_t> px;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!image) return px;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) px.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return px;
+}
+
+void SendCloseRequest(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+class Folder {
+ public:
+  Folder() {
+    char pattern[] = "/tmp/zanth_x11_XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
+  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  Folder folder;
+  // Two frames of a moving bar.
+  zthtest::Movie m;
+  m.width = 32;
+  m.height = 16;
+  m.frameRate = 50;
+  for (uint32_t f = 0; f < 2; ++f) {
+    std::vector<uint8_t> img(32 * 16, 1);
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 8 * f; x < 8 * f + 8; ++x) img[y * 32 + x] = 2;
+    m.images.push_back(img);
+  }
+  std::vector<std::array<uint8_t, 3>> palette(256, {0, 0, 0});
+  palette[1] = {10, 40, 63};
+  palette[2] = {63, 63, 0};
+  m.palettes = {palette};
+  const std::vector<uint8_t> movie = zthtest::EncodeMovie(m);
+  std::ofstream(folder.path() + "/movie.zth", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
+                                                                       std::streamsize(movie.size()));
+  std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
+                                            "BITMAPALLOC B 64 48\n"
+                                            "BITMAPCLEAR B 200\n"
+                                            "BITMAPFILLEDBOX B 2 2 20 10 100\n"
+                                            "BITMAPTOSCREEN B 0 0\n"
+                                            "ANIMATIONPLAY R 24 24 1 128 'movie'\n";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    setenv("ZANTH_SCALE", "2", 1);
+    setenv("ZANTH_SNAPSHOT", "snap.png", 1);
+    std::freopen("stderr.txt", "w", stderr);
+    execl(ZANTHSCR_PATH, "ZanthScr", "t.zs", (char*)nullptr);
+    _exit(127);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{child};
+
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Window window = 0;
+  for (int i = 0; i < 200 && !window; ++i) {
+    window = Window(std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10));
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(window, 0u) << "no window appeared";
+  int rx = 0, ry = 0;
+  Window child_ = 0;
+  XWindowAttributes attributes;
+  // The picture: 64 x 48 at scale 2 from the window's top-left.
+  auto picture = [&] {
+    XGetWindowAttributes(d, window, &attributes);
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &rx, &ry, &child_);
+    return Grab(d, rx, ry, 128, 96);
+  };
+  // Frame 0 is up once the bar's colour shows at its place.
+  const uint32_t yellow = 0xFFFF00, barRow = (24 + 4) * 2;
+  std::vector<uint32_t> first;
+  for (int i = 0; i < 200; ++i) {
+    first = picture();
+    if (first.size() == 128u * 96 && first[barRow * 128 + (24 + 2) * 2] == yellow) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(first[barRow * 128 + (24 + 2) * 2], yellow) << "frame 0 never appeared";
+  EXPECT_EQ(attributes.width, 128);
+  EXPECT_EQ(attributes.height, 96);
+
+  // The close box: a key for the single-step wait; the window stays.
+  SendCloseRequest(d, window);
+  std::vector<uint32_t> second;
+  for (int i = 0; i < 200; ++i) {
+    second = picture();
+    if (second[barRow * 128 + (24 + 10) * 2] == yellow) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(second[barRow * 128 + (24 + 10) * 2], yellow) << "the close box did not step the play";
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended on the close box";
+  std::this_thread::sleep_for(200ms);
+  second = picture();
+
+  // Escape ends the play; the script ends and the snapshot is written.
+  Output("xdotool windowfocus --sync " + std::to_string(window) + " key Escape 2>&1");
+  int status = 0;
+  for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WIFEXITED(status)) << "Escape did not end the play";
+  reaper.pid = 0;
+  XCloseDisplay(d);
+
+  zthtest::PaletteImage shot;
+  ASSERT_TRUE(zthtest::ReadPalettePng(folder.path() + "/snap.png", shot));
+  ASSERT_EQ(shot.width, 64u);
+  ASSERT_EQ(shot.height, 48u);
+  for (uint32_t y = 0; y < 96; ++y)
+    for (uint32_t x = 0; x < 128; ++x) {
+      const auto c = shot.Colour(x / 2, y / 2);
+      const uint32_t want = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+      ASSERT_EQ(second[y * 128 + x], want) << "screen pixel " << x << "," << y;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// ZanthPlay as a user runs it: whole files at their frame rate without
+// dropped frames, keys from scripted input, clear errors.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/support/zth_writer.h"
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  std::string out;  // stdout and stderr
+};
+
+Result Play(const std::string& args, const std::string& env = "") {
+  const std::string command = "env ZANTH_HEADLESS=1 " + env + " " + ZANTHPLAY_PATH + " " + args + " 2>&1";
+  Result r;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
+
+class ZanthPlayRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/zanthplay_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    // 640 x 480, 25 frames of 40 ms (one second) with a moving block and sound.
+    zthtest::Movie m;
+    m.width = 640;
+    m.height = 480;
+    m.frameRate = 40;
+    m.trackFormat[0] = (1u << 30) | 11025;
+    std::vector<std::array<uint8_t, 3>> palette(256);
+    for (int i = 0; i < 256; ++i) palette[size_t(i)] = {uint8_t(i / 4), uint8_t(63 - i / 4), uint8_t(i % 64)};
+    m.palettes = {palette};
+    m.sound.resize(kFrames);
+    for (uint32_t f = 0; f < kFrames; ++f) {
+      std::vector<uint8_t> img(640 * 480);
+      for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) img[y * 640 + x] = uint8_t((x / 32 + y / 32) % 7);
+      for (uint32_t y = 100; y < 164; ++y)
+        for (uint32_t x = 16 * f; x < 16 * f + 64; ++x) img[y * 640 + x] = uint8_t(40 + f);
+      m.images.push_back(std::move(img));
+      m.sound[f][0] = std::vector<uint8_t>(441, uint8_t(100 + f));
+    }
+    const std::vector<uint8_t> bytes = zthtest::EncodeMovie(m);
+    std::ofstream(dir_ + "/big.zth", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               std::streamsize(bytes.size()));
+    std::ofstream(dir_ + "/text.zth") << "not a movie at all, just some words that fill more than a header";
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+
+  static constexpr uint32_t kFrames = 25;
+  static std::string dir_;
+};
+std::string ZanthPlayRun::dir_;
+
+// "N frames shown, M dropped, ..." -> N, M.
+bool Counts(const std::string& out, int& shown, int& dropped) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex(R"((\d+) frames shown, (\d+) dropped, decode average [0-9.]+ ms, worst [0-9.]+ ms)")))
+    return false;
+  shown = std::stoi(m[1]);
+  dropped = std::stoi(m[2]);
+  return true;
+}
+
+TEST_F(ZanthPlayRun, PlaysAWholeFileAtItsRateWithoutDroppingFrames) {
+  const Result r = Play("'" + dir_ + "/big.zth'", "ZANTH_AUDIO_CAPTURE='" + dir_ + "/sound.wav'");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  int shown = 0, dropped = -1;
+  ASSERT_TRUE(Counts(r.out, shown, dropped)) << r.out;
+  EXPECT_EQ(shown, int(kFrames));
+  EXPECT_EQ(dropped, 0);
+  // The sound was played at its rate: most of the second of it reached the device.
+  EXPECT_GT(std::filesystem::file_size(dir_ + "/sound.wav"), 44u + 441u * (kFrames - 2));
+}
+
+TEST_F(ZanthPlayRun, FastModeAndTwoFilesAddUp) {
+  const Result r = Play("--fast '" + dir_ + "/big.zth' '" + dir_ + "/big.zth'");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  int shown = 0, dropped = -1;
+  ASSERT_TRUE(Counts(r.out, shown, dropped)) << r.out;
+  EXPECT_EQ(shown, int(2 * kFrames));
+}
+
+TEST_F(ZanthPlayRun, KeysQuitAndPause) {
+  std::ofstream(dir_ + "/quit.txt") << "0 key q\n";
+  Result r = Play("'" + dir_ + "/big.zth'", "ZANTH_EVENTS='" + dir_ + "/quit.txt'");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  int shown = 0, dropped = 0;
+  ASSERT_TRUE(Counts(r.out, shown, dropped)) << r.out;
+  EXPECT_LT(shown, int(kFrames));
+  // Paused before the first picture, three steps forward, one back, then
+  // Escape: four pictures.
+  std::ofstream(dir_ + "/step.txt") << "0 key space\n0 key Right\n0 key Right\n0 key Right\n0 key Left\n0 key Escape\n";
+  r = Play("--fast '" + dir_ + "/big.zth'", "ZANTH_EVENTS='" + dir_ + "/step.txt'");
+  ASSERT_TRUE(Counts(r.out, shown, dropped)) << r.out;
+  EXPECT_EQ(shown, 4);
+}
+
+TEST_F(ZanthPlayRun, ErrorsAreClearAndExitWithOne) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string text;
+  } cases[] = {
+      {"--help", 0, "Usage: ZanthPlay FILE.zth"},
+      {"", 1, "ZanthPlay: no file to play"},
+      {"--bogus x.zth", 1, "ZanthPlay: unknown option '--bogus'"},
+      {"'" + dir_ + "/none.zth'", 1, "ZanthPlay: cannot open '" + dir_ + "/none.zth': no such file"},
+      {"'" + dir_ + "/text.zth'", 1, "ZanthPlay: '" + dir_ + "/text.zth' is not a Zanther file"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Play(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.args;
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "tools/zanthplay/zanthplay.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "decoder/zanth.h"
+#include "platform/events.h"
+#include "platform/time.h"
+#include "platform/window.h"
+
+namespace zanthplay {
+namespace {
+
+struct ZanthCloser {
+  void operator()(Zanth* z) const { ZanthClose(z); }
+};
+
+enum class Action { kQuit, kPause, kFullScreen, kLoop, kBack, kForward };
+
+// What the keys asked for, in order; a quit stays until the end.
+struct Requests {
+  std::deque<Action> actions;
+  bool quit = false;
+};
+
+void OnEvent(const platform::Event& e, void* context) {
+  auto& r = *static_cast<Requests*>(context);
+  switch (e.kind) {
+    case platform::EventKind::kQuit:
+    case platform::EventKind::kWindowClose:
+      r.actions.push_back(Action::kQuit);
+      return;
+    case platform::EventKind::kKeyDown:
+      switch (e.virtualKey) {
+        case 0x1B: case 'Q': r.actions.push_back(Action::kQuit); break;
+        case ' ': r.actions.push_back(Action::kPause); break;
+        case 'F': r.actions.push_back(Action::kFullScreen); break;
+        case 'L': r.actions.push_back(Action::kLoop); break;
+        case 0x25: r.actions.push_back(Action::kBack); break;
+        case 0x27: r.actions.push_back(Action::kForward); break;
+        default: break;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+class FilePlayer {
+ public:
+  FilePlayer(Zanth* z, std::unique_ptr<platform::Window> window, const Options& o, Summary& s)
+      : z_(z), window_(std::move(window)), options_(o), loop_(o.loop), summary_(s),
+        picture_(size_t{z->header.width} * z->header.height, 0) {
+    ZanthSetOutput(z_, 0, 0, z->header.width, z->header.height, picture_.data(), 0);
+  }
+
+  // Plays to the end (or until quit); true when the user asked to quit.
+  bool Play(Requests& r) {
+    for (;;) {
+      platform::PumpEvents();
+      if (Handle(r)) return true;
+      if (paused_) {
+        platform::SleepMs(5);
+        continue;
+      }
+      ShowFrame();
+      if (AtLastFrame() && !loop_) return false;
+      ZanthAdvance(z_);
+      if (!options_.fast) {
+        while (ZanthNotYetDue(z_)) {
+          platform::PumpEvents();
+          if (!r.actions.empty()) break;
+          platform::SleepMs(1);
+        }
+      }
+    }
+  }
+
+ private:
+  bool AtLastFrame() const { return z_->currentFrame + 1 == z_->header.frameCount; }
+
+  uint32_t FramesPerSecond() const {
+    const int32_t rate = z_->header.frameRate;
+    const int64_t period = rate > 0 ? int64_t(rate) * 100 : -int64_t(rate);  // 10-us units
+    return period > 0 ? uint32_t(std::max<int64_t>(1, 100000 / period)) : 1;
+  }
+
+  // Carries out the waiting requests in order; true on quit.
+  bool Handle(Requests& r) {
+    while (!r.actions.empty()) {
+      const Action a = r.actions.front();
+      r.actions.pop_front();
+      switch (a) {
+        case Action::kQuit: r.quit = true; return true;
+        case Action::kFullScreen: window_->SetFullScreen(!window_->fullScreen()); break;
+        case Action::kLoop: loop_ = !loop_; break;
+        case Action::kPause:
+          paused_ = !paused_;
+          ZanthSoundEnable(z_, paused_ ? 0 : 1);
+          break;
+        case Action::kBack: Step(-1); break;
+        case Action::kForward: Step(1); break;
+      }
+    }
+    return false;
+  }
+
+  void Step(int step) {
+    {
+      if (paused_) {
+        // The frame prepared is the one after the picture; one back is two back.
+        if (step < 0) SeekTo(int64_t(shownFrame_) - 1);
+        ShowFrame();
+        ZanthAdvance(z_);
+      } else {
+        ZanthSoundEnable(z_, 0);
+        SeekTo(int64_t(z_->currentFrame) + step * int64_t(FramesPerSecond()));
+        ZanthSoundEnable(z_, -1);
+      }
+    }
+  }
+
+  // Prepares 0-based frame `frame`, kept inside the file.
+  void SeekTo(int64_t frame) {
+    frame = std::clamp<int64_t>(frame, 0, int64_t(z_->header.frameCount) - 1);
+    ZanthSeek(z_, uint32_t(frame + 1));
+  }
+
+  void ShowFrame() {
+    const uint64_t start = platform::PerformanceCounter();
+    const uint32_t frame = z_->currentFrame;
+    const bool late = ZanthDecodeFrame(z_) && !(z_->openFlags & kZanthOpenNeverSkip);
+    if (late) {
+      ++summary_.framesDropped;
+      return;
+    }
+    const platform::Rect whole{0, 0, int32_t(z_->header.width), int32_t(z_->header.height)};
+    if (z_->paletteChanged && frame != paletteFrame_) {
+      paletteFrame_ = frame;
+      for (int i = 0; i < 256; ++i)
+        palette_[i] = uint32_t(z_->palette[i][0]) << 16 | uint32_t(z_->palette[i][1]) << 8 | z_->palette[i][2];
+      window_->Update(picture_.data(), ptrdiff_t(z_->header.width), palette_, &whole, 1);
+    } else {
+      rects_.clear();
+      while (ZanthNextDirtyRect(z_, 0))
+        rects_.push_back({int32_t(z_->dirtyLeft), int32_t(z_->dirtyTop), int32_t(z_->dirtyWidth),
+                          int32_t(z_->dirtyHeight)});
+      window_->Update(picture_.data(), ptrdiff_t(z_->header.width), palette_, rects_.data(), rects_.size());
+    }
+    const double ms = double(platform::PerformanceCounter() - start) * 1000.0 / double(platform::PerformanceFrequency());
+    window_->Present();
+    shownFrame_ = frame;
+    ++summary_.framesShown;
+    totalMs_ += ms;
+    summary_.worstDecodeMs = std::max(summary_.worstDecodeMs, ms);
+  }
+
+ public:
+  double totalMs_ = 0;
+
+ private:
+  Zanth* z_;
+  std::unique_ptr<platform::Window> window_;
+  const Options& options_;
+  bool loop_;
+  bool paused_ = false;
+  Summary& summary_;
+  std::vector<uint8_t> picture_;
+  uint32_t palette_[256] = {};
+  uint32_t paletteFrame_ = 0xFFFFFFFF;
+  uint32_t shownFrame_ = 0;
+  std::vector<platform::Rect> rects_;
+};
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") options.help = true;
+    else if (a == "--fast") options.fast = true;
+    else if (a == "--loop") options.loop = true;
+    else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option '" + a + "'";
+      return false;
+    } else {
+      options.files.push_back(a);
+    }
+  }
+  if (options.files.empty() && !options.help) {
+    error = "no file to play";
+    return false;
+  }
+  return true;
+}
+
+const char* UsageText() {
+  return "Usage: ZanthPlay FILE.zth [MORE.zth ...] [--fast] [--loop]\n"
+         "Plays Zanther files in a window with sound at their frame rate.\n"
+         "  --fast   as fast as possible, without sound (also without a display)\n"
+         "  --loop   start looping (the ring frame joins the end to the start)\n"
+         "Keys: space pause, left/right step a frame (paused) or seek a second,\n"
+         "      f full screen, l looping on/off, Escape or q quit.\n"
+         "Without a display (or with ZANTH_HEADLESS=1) it plays into memory at real speed;\n"
+         "ZANTH_AUDIO_CAPTURE=file.wav records the sound.\n";
+}
+
+std::string SummaryLine(const Summary& s) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%u frames shown, %u dropped, decode average %.2f ms, worst %.2f ms",
+                s.framesShown, s.framesDropped, s.averageDecodeMs, s.worstDecodeMs);
+  return line;
+}
+
+int Run(const Options& options, FILE* out, FILE* err) {
+  Requests requests;
+  platform::SetEventSink(&OnEvent, &requests);
+  Summary summary;
+  double totalMs = 0;
+  int status = 0;
+  for (const std::string& file : options.files) {
+    const uint32_t flags = options.fast ? 0 : kZanthOpenAllTracks;
+    std::unique_ptr<Zanth, ZanthCloser> z(ZanthOpen(ZanthSource::Path(file.c_str()), flags));
+    if (!z) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(file, ec)) std::fprintf(err, "ZanthPlay: cannot open '%s': no such file\n", file.c_str());
+      else std::fprintf(err, "ZanthPlay: '%s' is not a Zanther file (or is damaged)\n", file.c_str());
+      status = 1;
+      continue;
+    }
+    platform::WindowOptions wo;
+    wo.title = "ZanthPlay - " + std::filesystem::path(file).filename().string();
+    wo.width = z->header.width;
+    wo.height = z->header.height;
+    std::unique_ptr<platform::Window> window =
+        options.fast ? platform::OpenHeadlessWindow(wo) : platform::OpenWindow(wo);
+    if (!window) {
+      std::fprintf(err, "ZanthPlay: cannot open a window of %ux%u for '%s'\n", wo.width, wo.height, file.c_str());
+      status = 1;
+      continue;
+    }
+    FilePlayer player(z.get(), std::move(window), options, summary);
+    const bool quit = player.Play(requests);
+    totalMs += player.totalMs_;
+    if (quit) break;
+  }
+  platform::SetEventSink(nullptr, nullptr);
+  if (summary.framesShown) summary.averageDecodeMs = totalMs / summary.framesShown;
+  if (summary.framesShown || status == 0) std::fprintf(out, "%s\n", SummaryLine(summary).c_str());
+  return status;
+}
+
+}  // namespace zanthplay
