@@ -1,5 +1,6 @@
 #include "qelutil/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +35,8 @@ Console SystemConsole() {
   c.in = &std::cin;
   c.inputIsTerminal = isatty(STDIN_FILENO) == 1;
   c.errorIsTerminal = isatty(STDERR_FILENO) == 1;
+  struct winsize size{};
+  if (c.errorIsTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) c.columns = size.ws_col;
   c.clockMs = QelTimerRead;
   return c;
 }

@@ -17,6 +17,7 @@ struct Console {
   std::istream* in = nullptr;
   bool inputIsTerminal = false;  // questions may be asked
   bool errorIsTerminal = false;  // the status line is redrawn in place
+  int columns = 0;               // width of the terminal; 0 when unknown
   std::function<uint64_t()> clockMs;  // the status line's clock
 };
 

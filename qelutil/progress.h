@@ -39,9 +39,8 @@ bool StopRequested();
 void RequestStop();
 void ClearStop();
 
-// Installs the SIGINT/SIGTERM handler that sets the stop flag. A second Ctrl+C
-// while the flag is already set ends the process at once (exit code 130),
-// for a run that does not notice the first.
+// Installs the SIGINT/SIGTERM handler, which sets the stop flag and nothing
+// else (SIGQUIT, Ctrl+Backslash, still ends a process that never looks at the flag).
 void InstallStopHandler();
 
 // The routine that the compressor and the tools share: kind 3 sets the stop
@@ -49,5 +48,12 @@ void InstallStopHandler();
 // shows it on the status line at once; kind 0 at most every 250 ms. Returns
 // the stop flag.
 bool StandardProgress(std::string_view text, int kind);
+
+// The plain-function form of a routine (returns the stop flag as 0 or 1), for
+// readers and writers that take a function pointer.
+using ProgressRoutine = int (*)(const char* text, int kind);
+
+// StandardProgress in that form; a null text counts as empty.
+int StandardProgressRoutine(const char* text, int kind);
 
 }  // namespace qel

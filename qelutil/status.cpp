@@ -108,6 +108,7 @@ std::string ProgressLine::Show(std::string line, bool urgent, uint64_t nowMs) {
       lastPlainMs_ = nowMs;
       return line + "\n";
     case Mode::kLive:
+      if (columns_ > 1 && line.size() > static_cast<size_t>(columns_ - 1)) line.resize(static_cast<size_t>(columns_ - 1));
       line_ = line;
       shown_ = true;
       return Redraw();
@@ -154,7 +155,7 @@ void StatusOpen(std::string_view title, std::string_view banner, std::function<v
   s.cancel = std::move(cancel);
   s.cancelRan = false;
   s.startMs = c.clockMs();
-  s.line = ProgressLine(ModeFor(s, c));
+  s.line = ProgressLine(ModeFor(s, c), c.columns);
   if (!banner.empty() && !(s.optionGiven && s.option == 0)) Write(c.err, Lines(banner));
 }
 

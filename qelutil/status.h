@@ -64,7 +64,9 @@ void StatusClose(bool success);
 class ProgressLine {
  public:
   enum class Mode { kOff, kPlain, kLive };
-  explicit ProgressLine(Mode mode) : mode_(mode) {}
+  // A live line is cut to `columns` - 1 characters (when above 0), so that it
+  // never wraps and the carriage return still reaches its start.
+  explicit ProgressLine(Mode mode, int columns = 0) : mode_(mode), columns_(columns) {}
 
   // The bytes to write for a new status text at `nowMs`, `startMs` being the
   // start of the run; empty when nothing is to be written now.
@@ -80,11 +82,11 @@ class ProgressLine {
 
  private:
   Mode mode_;
+  int columns_ = 0;
   bool shown_ = false;  // a live line is on the screen
   bool anyLine_ = false;
   uint64_t lastPlainMs_ = 0;
   std::string line_;    // the live line without control bytes
-  size_t width_ = 0;    // characters of the live line on screen
 };
 
 // "label  37%  0:12 elapsed  0:20 left" (percent and time left only when the

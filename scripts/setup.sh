@@ -11,7 +11,8 @@ packages=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsndfile1-dev libsamplerate0-dev libpng-dev libjpeg-dev
           libgif-dev libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev
           libfftw3-dev libimagequant-dev
-          xvfb xauth xdotool x11-utils imagemagick gifsicle flac opus-tools vorbis-tools parallel)
+          xvfb xauth xdotool x11-utils imagemagick gifsicle flac opus-tools vorbis-tools parallel
+          espeak-ng neverball-data)
 # The true-colour photograph that bench/quantise measures the palette maker on.
 packages+=(lomiri-wallpapers-16.04)
 # The fuzz preset builds with clang and libFuzzer.

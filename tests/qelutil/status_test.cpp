@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +75,9 @@ TEST(StatusLine, TerminalRedrawsInPlaceLogWritesLinesNowAndThen) {
   EXPECT_EQ(log.Clear(), "");
   EXPECT_EQ(log.Finish(), "");
 
+  ProgressLine narrow(ProgressLine::Mode::kLive, 20);
+  EXPECT_EQ(narrow.Update("Analyzing frame 1 of 4", false, 0, 0), "\rAnalyzing frame 1 o\x1b[K");
+
   ProgressLine off(ProgressLine::Mode::kOff);
   EXPECT_EQ(off.Update("Zanthing", true, 0, 0), "");
 }
@@ -132,6 +136,20 @@ TEST(Progress, StandardRoutineKinds) {
   ClearStop();
   EXPECT_TRUE(StandardProgress("", kProgressStop));
   EXPECT_TRUE(StopRequested());
+  ClearStop();
+  const ProgressRoutine routine = StandardProgressRoutine;
+  EXPECT_EQ(routine(nullptr, kProgressStatus), 0);
+  EXPECT_EQ(routine("bad", kProgressError), 1);
+}
+
+TEST(Progress, InterruptAndTerminateOnlySetTheStopFlag) {
+  InstallStopHandler();
+  for (int signal : {SIGINT, SIGTERM}) {
+    ClearStop();
+    ASSERT_EQ(raise(signal), 0);  // the process lives on
+    EXPECT_TRUE(StopRequested());
+  }
+  ClearStop();
 }
 
 TEST(Overwrite, RefusesWithoutTerminalAsksWithOne) {

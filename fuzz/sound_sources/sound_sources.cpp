@@ -1,0 +1,36 @@
+// The sound readers that parse bytes: the AVI sound stream, the
+// Zanther track reader (with the decoder's chunk decoders behind it) and raw
+// data of a forced layout. The first byte picks the reader (0 AVI, 1
+// Zanther, 2 raw) and, for raw data, the next byte its layout; the rest is
+// the file.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qelutil/sound/sound_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t kind = data[0] % 3;
+  const uint32_t track = data[1] % 9;
+  std::string error;
+  std::unique_ptr<zanth::SoundSource> source;
+  auto bytes = zanth::MemoryBytes(data + 2, size - 2);
+  switch (kind) {
+    case 0: source = zanth::OpenAviSource("", data + 2, size - 2, &error); break;
+    case 1: source = zanth::OpenZantherSource(std::move(bytes), track, &error); break;
+    default: source = zanth::OpenRawSource(std::move(bytes), 1 + data[1] % 4, 8000, data[1] / 4, &error); break;
+  }
+  if (!source) return 0;
+  // Bounded work per input: a few million values at most.
+  std::vector<float> buffer(4096 * 2);
+  size_t total = 0;
+  while (total < (1u << 22)) {
+    const size_t got = source->Read(buffer.data(), 4096);
+    if (got == 0) break;
+    total += got;
+  }
+  return 0;
+}

@@ -1,0 +1,82 @@
+#include <sndfile.h>
+
+#include <vector>
+
+#include "qelutil/sound/sound_source.h"
+
+namespace zanth {
+namespace {
+
+// Sound files of every format libsndfile reads: WAV, AIFF, AU, FLAC, Ogg
+// Vorbis, Opus, CAF, W64 and more. Sound of more than two channels is mixed
+// down to stereo (even channels to the left, odd to the right).
+class SndfileSource final : public SoundSource {
+ public:
+  SndfileSource(SNDFILE* file, const SF_INFO& info) : file_(file), fileChannels_(info.channels) {
+    format_.rate = static_cast<uint32_t>(info.samplerate);
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    format_.bits = (sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8) ? 8 : 16;
+    format_.channels = info.channels >= 2 ? 2 : 1;
+    SF_FORMAT_INFO about{};
+    about.format = info.format & SF_FORMAT_TYPEMASK;
+    kindName_ = sf_command(nullptr, SFC_GET_FORMAT_INFO, &about, sizeof(about)) == 0 && about.name ? about.name : "Sound";
+  }
+  ~SndfileSource() override { sf_close(file_); }
+
+  size_t Read(float* out, size_t frames) override {
+    if (fileChannels_ == static_cast<int>(format_.channels)) {
+      const sf_count_t got = sf_readf_float(file_, out, static_cast<sf_count_t>(frames));
+      return Checked(got);
+    }
+    scratch_.resize(frames * static_cast<size_t>(fileChannels_));
+    const size_t got = Checked(sf_readf_float(file_, scratch_.data(), static_cast<sf_count_t>(frames)));
+    for (size_t i = 0; i < got; ++i) {
+      const float* in = scratch_.data() + i * static_cast<size_t>(fileChannels_);
+      float left = 0, right = 0;
+      for (int c = 0; c < fileChannels_; c += 2) left += in[c];
+      for (int c = 1; c < fileChannels_; c += 2) right += in[c];
+      out[2 * i] = left / static_cast<float>((fileChannels_ + 1) / 2);
+      out[2 * i + 1] = right / static_cast<float>(fileChannels_ / 2);
+    }
+    return got;
+  }
+
+  void Skip(uint64_t frames) override {
+    if (sf_seek(file_, static_cast<sf_count_t>(frames), SEEK_CUR) < 0) SoundSource::Skip(frames);
+  }
+
+ private:
+  size_t Checked(sf_count_t got) {
+    if (got <= 0) {
+      if (sf_error(file_) != SF_ERR_NO_ERROR) error_ = sf_strerror(file_);
+      return 0;
+    }
+    return static_cast<size_t>(got);
+  }
+
+  SNDFILE* file_;
+  int fileChannels_;
+  std::vector<float> scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundSource> OpenSndfileSource(const std::string& path, std::string* error) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    *error = sf_strerror(nullptr);
+    return nullptr;
+  }
+  if (info.samplerate <= 0 || info.samplerate > 0xFFFFFF || info.channels <= 0) {
+    sf_close(file);
+    *error = "The file gives an impossible sample rate or channel count.";
+    return nullptr;
+  }
+  // Normalised floats: 16-bit samples come back as s / 32768 and 8-bit ones
+  // as s / 128, so unconverted sound passes through unchanged.
+  sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  return std::make_unique<SndfileSource>(file, info);
+}
+
+}  // namespace zanth
