@@ -30,14 +30,14 @@ void Shift(uint16_t slots[3], uint16_t v) {
   slots[0] = v;
 }
 
-// How the counted values are coded: which slots have a leaf, and the weight
-// of every leaf (values coded as themselves, and each slot).
+// How the counted values are coded: the weight of every leaf (values coded
+// as themselves, and each slot; a slot of weight 0 has no leaf).
 struct Plan {
-  uint32_t slotMask = 0;              // slots allowed a leaf
   std::vector<uint16_t> litValues;    // plain leaves
   std::vector<uint64_t> litWeights;
   std::array<uint64_t, 3> slotWeights{};
   uint64_t totalBits = std::numeric_limits<uint64_t>::max();
+  bool scarce = false;                // escape 0 for all slots (see ChoosePlan)
 };
 
 }  // namespace
@@ -88,13 +88,12 @@ uint64_t TreeCost(const Plan& plan) {
 }
 
 // Optimal lengths for a plan's leaves (plain leaves first, then slots).
-std::vector<int> PlanLengths(const Plan& plan, std::vector<uint64_t>* weightsOut = nullptr) {
+std::vector<int> PlanLengths(const Plan& plan) {
   std::vector<uint64_t> weights;
   for (uint64_t w : plan.litWeights)
     if (w > 0) weights.push_back(w);
   for (uint64_t w : plan.slotWeights)
     if (w > 0) weights.push_back(w);
-  if (weightsOut) *weightsOut = weights;
   return HuffmanLengths(weights, kHuffMaxCodeLength);
 }
 
@@ -104,7 +103,6 @@ std::vector<int> PlanLengths(const Plan& plan, std::vector<uint64_t>* weightsOut
 Plan MakePlan(const Huff& h, uint32_t allowed, std::vector<uint64_t>& litScratch) {
   constexpr uint32_t kInf = std::numeric_limits<uint32_t>::max();
   Plan plan;
-  plan.slotMask = allowed;
   auto assign = [&](auto chooser) {
     std::fill(litScratch.begin(), litScratch.end(), 0);
     std::array<uint64_t, 3> slotW{};
@@ -121,7 +119,6 @@ Plan MakePlan(const Huff& h, uint32_t allowed, std::vector<uint64_t>& litScratch
       }
     }
     Plan p;
-    p.slotMask = allowed;
     p.slotWeights = slotW;
     for (uint16_t v : h.seen)
       if (litScratch[v] > 0) {
@@ -196,6 +193,132 @@ struct CountingBits {
   }
 };
 
+// The best plan over every choice of slots. Escapes must be values no plain
+// leaf holds; when fewer than three are free, only slot 0 may have a leaf,
+// and 0 is the escape of all three (the plan is then marked scarce).
+Plan ChoosePlan(Huff& h) {
+  std::sort(h.seen.begin(), h.seen.end());
+  std::vector<uint64_t> scratch(kValues, 0);
+  Plan best;
+  for (uint32_t mask = 0; mask < 8; ++mask) {
+    Plan p = MakePlan(h, mask, scratch);
+    if (p.totalBits < best.totalBits) best = std::move(p);
+  }
+  if (kValues - best.litValues.size() >= 3) return best;
+  Plan a = MakePlan(h, 0, scratch);
+  Plan b = MakePlan(h, 1, scratch);
+  best = b.totalBits < a.totalBits ? std::move(b) : std::move(a);
+  best.scarce = true;
+  return best;
+}
+
+// The tree as written: its leaves with their weights, the escapes, and the
+// code (canonical, or its mirror image, see MakeLayout).
+struct Layout {
+  struct Leaf {
+    uint16_t stored;  // the value written for the leaf
+    int slot;         // -1 for a plain leaf
+    uint16_t value;   // the value of a plain leaf
+  };
+  std::vector<Leaf> leaves;
+  std::vector<uint64_t> weights;
+  std::array<uint16_t, 3> escapes{0, 0, 0};
+  std::vector<int> lengths;
+  CanonicalCode code;
+};
+
+Layout MakeLayout(const Plan& plan) {
+  Layout layout;
+  std::vector<uint8_t> isLeaf(kValues, 0);
+  std::array<bool, 256> lowUsed{};
+  std::array<bool, 256> highUsed{};
+  for (size_t i = 0; i < plan.litValues.size(); ++i) {
+    const uint16_t v = plan.litValues[i];
+    isLeaf[v] = 1;
+    lowUsed[v & 0xFF] = true;
+    highUsed[v >> 8] = true;
+    layout.leaves.push_back({v, -1, v});
+    layout.weights.push_back(plan.litWeights[i]);
+  }
+  if (!plan.scarce) layout.escapes = ChooseEscapes(isLeaf, lowUsed, highUsed);
+  // With escape 0, a lone leaf of value 0 would become slot 0: slot 0 then
+  // gets a leaf of its own, read after it, so that it stays plain.
+  const bool extraSlot0 = plan.scarce && isLeaf[0] && plan.slotWeights[0] == 0;
+  for (int k = 0; k < 3; ++k)
+    if (plan.slotWeights[k] > 0 || (k == 0 && extraSlot0)) {
+      layout.leaves.push_back({layout.escapes[k], k, 0});
+      layout.weights.push_back(plan.slotWeights[k]);
+    }
+  layout.lengths = HuffmanLengths(layout.weights, kHuffMaxCodeLength);
+  layout.code = MakeCanonicalCode(layout.lengths);
+  if (!plan.scarce) return layout;
+  // Both leaves store 0: the earlier in preorder decodes as 0, the later is
+  // slot 0. When the canonical order has them the other way round, use the
+  // mirror image of the tree (every branch swapped): the same lengths, the
+  // leaves met in the opposite order.
+  int plain0 = -1;
+  int slot0 = -1;
+  for (size_t i = 0; i < layout.leaves.size(); ++i) {
+    if (layout.leaves[i].slot < 0 && layout.leaves[i].value == 0) plain0 = static_cast<int>(i);
+    if (layout.leaves[i].slot == 0) slot0 = static_cast<int>(i);
+  }
+  if (plain0 < 0 || slot0 < 0) return layout;
+  auto& order = layout.code.order;
+  const auto pos = [&](int i) { return std::find(order.begin(), order.end(), static_cast<uint32_t>(i)) - order.begin(); };
+  if (pos(slot0) < pos(plain0)) {
+    for (size_t i = 0; i < layout.leaves.size(); ++i) {
+      const int length = layout.lengths[i];
+      const uint32_t mask = length >= 32 ? 0xFFFFFFFFu : (1u << length) - 1;
+      layout.code.codes[i] = ~layout.code.codes[i] & mask;
+    }
+    std::reverse(order.begin(), order.end());
+  }
+  return layout;
+}
+
+void FillCodeTables(Huff& h, const Layout& layout) {
+  for (size_t i = 0; i < layout.leaves.size(); ++i) {
+    const Layout::Leaf& leaf = layout.leaves[i];
+    if (leaf.slot < 0) {
+      h.litCode[leaf.value] = layout.code.codes[i];
+      h.litLength[leaf.value] = static_cast<uint8_t>(layout.lengths[i]);
+    } else {
+      h.slotCode[leaf.slot] = layout.code.codes[i];
+      h.slotLength[leaf.slot] = layout.lengths[i];
+    }
+    h.plannedBits += layout.weights[i] * static_cast<uint64_t>(layout.lengths[i]);
+    // The decoder keeps 0 in place of a slot leaf's value.
+    const uint16_t kept = leaf.slot < 0 ? leaf.value : 0;
+    h.storedBits[kept >> 6] |= uint64_t{1} << (kept & 63);
+  }
+}
+
+// The big tree: present, both byte trees (always written, so a reader never
+// depends on what an absent one leaves behind), the escapes, the nodes in
+// preorder with each leaf's value through the byte trees, the end bit.
+void WriteTree(CountingBits& out, const Layout& layout) {
+  std::array<uint64_t, 256> low{};
+  std::array<uint64_t, 256> high{};
+  for (const Layout::Leaf& leaf : layout.leaves) {
+    ++low[leaf.stored & 0xFF];
+    ++high[leaf.stored >> 8];
+  }
+  const ByteTreeWriter lowTree(low);
+  const ByteTreeWriter highTree(high);
+  out.PutBits(1, 1);
+  out.PutBits(1, 1);
+  lowTree.Write(out);
+  out.PutBits(1, 1);
+  highTree.Write(out);
+  for (uint16_t e : layout.escapes) out.PutBits(e, 16);
+  WritePreorder(out, layout.code, layout.lengths, [&](uint32_t i) {
+    out.PutBits(0, 1);
+    lowTree.Encode(out, static_cast<uint8_t>(layout.leaves[i].stored & 0xFF));
+    highTree.Encode(out, static_cast<uint8_t>(layout.leaves[i].stored >> 8));
+  });
+  out.PutBits(0, 1);
+}
+
 }  // namespace
 
 Huff* HuffOpen(int flags) {
@@ -256,117 +379,11 @@ int32_t HuffStartEncode(Huff* h) {
       h->treeBits = out.bits;
       return 12;
     }
-    std::sort(h->seen.begin(), h->seen.end());
-
-    std::vector<uint64_t> scratch(kValues, 0);
-    Plan best;
-    for (uint32_t mask = 0; mask < 8; ++mask) {
-      Plan p = MakePlan(*h, mask, scratch);
-      if (p.totalBits < best.totalBits) best = std::move(p);
-    }
-    // Escapes must be values no plain leaf holds; when fewer than three are
-    // free, only slot 0 may have a leaf, with escape 0 for all three.
-    bool scarce = kValues - best.litValues.size() < 3;
-    if (scarce) {
-      Plan a = MakePlan(*h, 0, scratch);
-      Plan b = MakePlan(*h, 1, scratch);
-      best = b.totalBits < a.totalBits ? std::move(b) : std::move(a);
-    }
-    std::vector<uint8_t> isLeaf(kValues, 0);
-    std::array<bool, 256> lowUsed{};
-    std::array<bool, 256> highUsed{};
-    for (uint16_t v : best.litValues) {
-      isLeaf[v] = 1;
-      lowUsed[v & 0xFF] = true;
-      highUsed[v >> 8] = true;
-    }
-    std::array<uint16_t, 3> escapes{0, 0, 0};
-    if (!scarce) {
-      escapes = ChooseEscapes(isLeaf, lowUsed, highUsed);
-    }
-    // Leaves: plain ones, then slots; the final code for them.
-    struct Leaf {
-      uint16_t stored;  // the value written for the leaf
-      int slot;         // -1 plain
-      uint16_t value;
-    };
-    std::vector<Leaf> leaves;
-    std::vector<uint64_t> weights;
-    for (size_t i = 0; i < best.litValues.size(); ++i) {
-      leaves.push_back({best.litValues[i], -1, best.litValues[i]});
-      weights.push_back(best.litWeights[i]);
-    }
-    // A lone leaf of value 0 would become slot 0 when escape 0 is in use:
-    // then slot 0 gets a leaf of its own, read after it, so it stays plain.
-    const bool dummySlot0 = scarce && isLeaf[0] && best.slotWeights[0] == 0;
-    for (int k = 0; k < 3; ++k)
-      if (best.slotWeights[k] > 0 || (k == 0 && dummySlot0)) {
-        leaves.push_back({escapes[k], k, 0});
-        weights.push_back(best.slotWeights[k]);
-      }
-    const std::vector<int> lengths = HuffmanLengths(weights, kHuffMaxCodeLength);
-    CanonicalCode code = MakeCanonicalCode(lengths);
-    std::vector<int> finalLengths = lengths;
-
-    if (scarce) {
-      // With escape 0, the earlier of the two leaves storing 0 decodes as 0
-      // and the later is slot 0: give the roles by preorder position.
-      int plain0 = -1;
-      int slot0 = -1;
-      for (size_t i = 0; i < leaves.size(); ++i) {
-        if (leaves[i].slot < 0 && leaves[i].value == 0) plain0 = static_cast<int>(i);
-        if (leaves[i].slot == 0) slot0 = static_cast<int>(i);
-      }
-      if (plain0 >= 0 && slot0 >= 0) {
-        const auto pos = [&](int i) {
-          return std::find(code.order.begin(), code.order.end(), static_cast<uint32_t>(i)) - code.order.begin();
-        };
-        if (pos(slot0) < pos(plain0)) {
-          std::swap(code.codes[plain0], code.codes[slot0]);
-          std::swap(finalLengths[plain0], finalLengths[slot0]);
-        }
-      }
-    }
-
-    for (size_t i = 0; i < leaves.size(); ++i) {
-      if (leaves[i].slot < 0) {
-        h->litCode[leaves[i].value] = code.codes[i];
-        h->litLength[leaves[i].value] = static_cast<uint8_t>(finalLengths[i]);
-      } else {
-        h->slotCode[leaves[i].slot] = code.codes[i];
-        h->slotLength[leaves[i].slot] = finalLengths[i];
-      }
-      h->plannedBits += weights[i] * static_cast<uint64_t>(finalLengths[i]);
-      const uint16_t stored = leaves[i].slot < 0 ? leaves[i].value : 0;
-      h->storedBits[stored >> 6] |= uint64_t{1} << (stored & 63);
-    }
-
-    // The byte trees carry the values as written, escapes included.
-    std::array<uint64_t, 256> low{};
-    std::array<uint64_t, 256> high{};
-    for (const Leaf& leaf : leaves) {
-      ++low[leaf.stored & 0xFF];
-      ++high[leaf.stored >> 8];
-    }
-    const ByteTreeWriter lowTree(low);
-    const ByteTreeWriter highTree(high);
-
-    out.PutBits(1, 1);
-    out.PutBits(1, 1);
-    lowTree.Write(out);
-    out.PutBits(1, 1);
-    highTree.Write(out);
-    for (uint16_t e : escapes) out.PutBits(e, 16);
-    // The tree is written with the lengths the code was made from; the role
-    // swap above only exchanges two leaves that store the same value.
-    WritePreorder(out, code, lengths, [&](uint32_t i) {
-      out.PutBits(0, 1);
-      lowTree.Encode(out, static_cast<uint8_t>(leaves[i].stored & 0xFF));
-      highTree.Encode(out, static_cast<uint8_t>(leaves[i].stored >> 8));
-    });
-    out.PutBits(0, 1);
+    const Layout layout = MakeLayout(ChoosePlan(*h));
+    FillCodeTables(*h, layout);
+    WriteTree(out, layout);
     h->treeBits = out.bits;
-    const uint64_t nodes = 2 * leaves.size() - 1;
+    const uint64_t nodes = 2 * layout.leaves.size() - 1;
     return static_cast<int32_t>(4 * nodes + 12);
   } catch (const std::bad_alloc&) {
     h->started = false;

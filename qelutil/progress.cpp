@@ -1,7 +1,5 @@
 #include "qelutil/progress.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 
@@ -14,9 +12,8 @@ namespace {
 std::atomic<bool> stopFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void OnStopSignal(int) {
-  if (stopFlag.exchange(true)) _exit(130);
-}
+// Only sets the flag: everything else waits for the run to notice it.
+extern "C" void OnStopSignal(int) { stopFlag.store(true); }
 
 }  // namespace
 

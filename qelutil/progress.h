@@ -39,9 +39,8 @@ bool StopRequested();
 void RequestStop();
 void ClearStop();
 
-// Installs the SIGINT/SIGTERM handler that sets the stop flag. A second Ctrl+C
-// while the flag is already set ends the process at once (exit code 130),
-// for a run that does not notice the first.
+// Installs the SIGINT/SIGTERM handler, which sets the stop flag and nothing
+// else (SIGQUIT, Ctrl+Backslash, still ends a process that never looks at the flag).
 void InstallStopHandler();
 
 // The routine that the compressor and the tools share: kind 3 sets the stop

@@ -75,6 +75,8 @@ bool TakeSwitch(std::string& line, char letter, std::string* value) {
     for (const Word& w : words) {
       std::string_view raw(line.data() + w.begin, w.end - w.begin);
       // A word that held blanks arrives quoted as a whole: "/&my file.bmp".
+      // Only text switches hold blanks; a quoted word is a name otherwise.
+      if (raw.front() == '"' && IsAlnum(letter)) continue;
       const std::string word = raw.front() == '"' ? RemoveQuotes(raw) : std::string(raw);
       if (!IsSwitchFor(word, letter)) continue;
       if (value) *value = word.substr(2);

@@ -98,27 +98,28 @@ class GifDecoder final : public FrameDecoder {
     Control pending;
     for (;;) {
       GifRecordType type;
-      if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) break;  // a cut file keeps the frames it has
+      // A file that ends between records only lacks its trailer.
+      if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) break;
       if (type == TERMINATE_RECORD_TYPE) break;
       if (type == EXTENSION_RECORD_TYPE) {
         int code;
         GifByteType* ext;
-        if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) break;
+        if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) { error = "the file is cut short"; return false; }
         if (code == GRAPHICS_EXT_FUNC_CODE && ext) pending = ReadControl(ext + 1, ext[0]);
         while (ext) {
-          if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) { ext = nullptr; break; }
+          if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) { error = "the file is cut short"; return false; }
         }
       } else if (type == IMAGE_DESC_RECORD_TYPE) {
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) { error = "the file is cut short"; return false; }
         if (gif->Image.ColorMap) allGlobal = false;
         int code;
         GifByteType* block;
-        if (DGifGetCode(gif.get(), &code, &block) == GIF_ERROR) break;
-        bool cut = false;
-        while (block) {
-          if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR) { cut = true; break; }
+        bool cut = DGifGetCode(gif.get(), &code, &block) == GIF_ERROR;
+        while (!cut && block) cut = DGifGetCodeNext(gif.get(), &block) == GIF_ERROR;
+        if (cut) {
+          error = "the file is cut short in frame " + std::to_string(frames.size() + 1);
+          return false;
         }
-        if (cut) break;
         frames.push_back(pending);
         pending = Control{};
         if (frames.size() > kMaxFrames) { error = "too many frames"; return false; }

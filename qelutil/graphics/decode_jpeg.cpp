@@ -20,7 +20,9 @@ void OnJpegError(j_common_ptr info) {
   (*info->err->format_message)(info, e->message);
   longjmp(e->jump, 1);
 }
-void OnJpegMessage(j_common_ptr, int) {}
+void OnJpegMessage(j_common_ptr info, int level) {
+  if (level < 0) ++info->err->num_warnings;
+}
 
 // Reads the header, or the whole picture when `pixels` is given. Holds no
 // objects with destructors between setjmp and longjmp.
@@ -63,7 +65,13 @@ bool ReadJpeg(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
+  // libjpeg fills a cut picture with grey and only warns.
+  const long warnings = err.base.num_warnings;
   jpeg_destroy_decompress(&info);
+  if (warnings) {
+    error = "the picture data is cut short or corrupt";
+    return false;
+  }
   return true;
 }
 

@@ -17,6 +17,7 @@ class TiffDecoder final : public FrameDecoder {
   explicit TiffDecoder(std::vector<uint8_t> file) : memory_(std::move(file)) {}
 
   bool Open(std::string& error) {
+    const int errorsBefore = TiffErrorCount();
     tiff_.reset(OpenTiffMemory(memory_, "r"));
     if (!tiff_) { error = "not a TIFF file"; return false; }
     uint32_t pages = 0;
@@ -31,6 +32,7 @@ class TiffDecoder final : public FrameDecoder {
     uint16_t bits = 8, samples = 1;
     TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (TiffErrorCount() != errorsBefore || memory_.shortRead) { error = "the file is damaged or cut short"; return false; }
     info_.kindName = "TIFF";
     info_.kind = kKindTiff;
     info_.width = static_cast<int>(w);
@@ -42,6 +44,14 @@ class TiffDecoder final : public FrameDecoder {
 
   bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
     TIFF* t = tiff_.get();
+    const int errorsBefore = TiffErrorCount();
+    if (!ReadPage(t, index, out, error)) return false;
+    if (TiffErrorCount() != errorsBefore || memory_.shortRead) { error = "the page is damaged or cut short"; return false; }
+    return true;
+  }
+
+ private:
+  bool ReadPage(TIFF* t, uint32_t index, DecodedFrame& out, std::string& error) {
     if (!TIFFSetDirectory(t, static_cast<tdir_t>(index))) { error = "a page cannot be read"; return false; }
     uint32_t w = 0, h = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
@@ -52,6 +62,18 @@ class TiffDecoder final : public FrameDecoder {
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    // Every strip or tile must lie inside the file: libtiff leaves a cut one
+    // partly undecoded without saying so.
+    const uint32_t pieces = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (uint32_t i = 0; i < pieces; ++i) {
+      int err = 0;
+      uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &err);
+      uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &err);
+      if (err || bytes == 0 || offset > memory_.bytes.size() || bytes > memory_.bytes.size() - offset) {
+        error = "the picture data is cut short";
+        return false;
+      }
+    }
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
     out.sourceBytes = static_cast<uint32_t>(memory_.bytes.size() / std::max<uint32_t>(1, info_.frameCount));
@@ -92,7 +114,6 @@ class TiffDecoder final : public FrameDecoder {
     return true;
   }
 
- private:
   TiffMemory memory_;
   TiffHandle tiff_;
 };

@@ -252,13 +252,7 @@ bool ProcessFrame(GFile* g) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * h);
   Palette palette{};
   int first = 0, count = 256;
-  if (s.replaying && static_cast<size_t>(g->framesRead) < s.replay.size()) {
-    palette = s.replay[static_cast<size_t>(g->framesRead)];
-    first = s.pendingFirst >= 0 ? s.pendingFirst : (g->computesPalette ? s.layout.first : 0);
-    count = s.pendingFirst >= 0 ? s.pendingCount : (g->computesPalette ? s.layout.count : 256);
-    if (f.indexed && !g->computesPalette && palette == f.palette) out = indices;
-    else RemapToPalette(rgb.data(), w, h, palette, first, count, dither, out.data());
-  } else if (s.haveFixed) {
+  if (s.haveFixed) {
     palette = s.fixed;
     RemapToPalette(rgb.data(), w, h, palette, 0, 256, dither, out.data());
   } else if (!g->computesPalette && f.indexed) {
@@ -289,6 +283,19 @@ bool ProcessFrame(GFile* g) {
   if (f.indexed) {
     s.lastInput = f.palette;
     s.haveLastInput = true;
+  }
+  if (s.replaying && static_cast<size_t>(g->framesRead) < s.replay.size()) {
+    // The same work gives the same palette as the recorded pass; only when it
+    // does not are the pixels mapped to the recorded palette.
+    const Palette& recorded = s.replay[static_cast<size_t>(g->framesRead)];
+    if (s.pendingFirst >= 0) {
+      first = s.pendingFirst;
+      count = s.pendingCount;
+    }
+    if (recorded != palette) {
+      palette = recorded;
+      RemapToPalette(rgb.data(), w, h, palette, first, count, dither, out.data());
+    }
   }
   for (int y = 0; y < h; ++y) std::memcpy(&s.buffer[static_cast<size_t>(y) * g->rowWidth], &out[static_cast<size_t>(y) * w], static_cast<size_t>(w));
   std::memcpy(g->palette, palette.data(), 768);

@@ -3,42 +3,51 @@
 #include <algorithm>
 
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/gfile_switches.h"
+#include "qelutil/switches.h"
 
-using namespace qelgfx;
+namespace {
+
+// Reads /letter# into `value`; true when the switch was there.
+bool Num(std::string& line, char letter, int32_t& value) {
+  bool present = false;
+  value = qel::GetSwitchNum(line, letter, value, &present);
+  return present;
+}
+
+}  // namespace
 
 bool GFileCommandLine(std::string& line, GFileSettings& s, std::string* error) {
   std::string problem;
-  TakeSwitchNumber(line, 'S', s.startFrame);
-  TakeSwitchNumber(line, 'E', s.endFrame);
-  TakeSwitchDecimal(line, 'F', s.forceRate);
-  TakeSwitchDecimal(line, 'A', s.adjustRate);
-  if (TakeSwitchNumber(line, 'Q', s.colours) && (s.colours < 2 || s.colours > 256)) {
+  Num(line, 'S', s.startFrame);
+  Num(line, 'E', s.endFrame);
+  s.forceRate = qel::GetSwitchReal(line, 'F', s.forceRate);
+  s.adjustRate = qel::GetSwitchReal(line, 'A', s.adjustRate);
+  if (Num(line, 'Q', s.colours) && (s.colours < 2 || s.colours > 256)) {
     problem = "/Q takes 2 to 256 colours";
     s.colours = std::clamp(s.colours, 2, 256);
   }
-  if (TakeSwitchNumber(line, 'I', s.paletteStart) && (s.paletteStart < 0 || s.paletteStart > 255)) {
+  if (Num(line, 'I', s.paletteStart) && (s.paletteStart < 0 || s.paletteStart > 255)) {
     problem = "/I takes an index from 0 to 255";
     s.paletteStart = -1;
   }
-  TakeSwitchNumber(line, 'U', s.paletteEvery);
-  if (TakeSwitchNumber(line, '$', s.rotationReserve) && (s.rotationReserve < 0 || s.rotationReserve > 254)) {
+  Num(line, 'U', s.paletteEvery);
+  if (Num(line, '$', s.rotationReserve) && (s.rotationReserve < 0 || s.rotationReserve > 254)) {
     problem = "/$ takes 0 to 254 entries";
     s.rotationReserve = std::clamp(s.rotationReserve, 0, 254);
   }
-  if (TakeSwitchNumber(line, 'T', s.halftone) && (s.halftone < 0 || s.halftone > 2)) {
+  if (Num(line, 'T', s.halftone) && (s.halftone < 0 || s.halftone > 2)) {
     problem = "/T takes 0, 1 or 2";
     s.halftone = 0;
   }
-  if (TakeSwitchNumber(line, 'D', s.systemColours) && (s.systemColours < 0 || s.systemColours > 2)) {
+  if (Num(line, 'D', s.systemColours) && (s.systemColours < 0 || s.systemColours > 2)) {
     problem = "/D takes 0, 1 or 2";
     s.systemColours = 0;
   }
-  TakeSwitchNumber(line, 'X', s.subX);
-  TakeSwitchNumber(line, 'Y', s.subY);
-  TakeSwitchNumber(line, 'W', s.subW);
-  TakeSwitchNumber(line, 'H', s.subH);
-  TakeSwitchText(line, '&', s.paletteFile);
+  Num(line, 'X', s.subX);
+  Num(line, 'Y', s.subY);
+  Num(line, 'W', s.subW);
+  Num(line, 'H', s.subH);
+  qel::GetSwitchStr(line, '&', &s.paletteFile);
   if (s.forceRate < 0 || s.adjustRate < 0 || s.forceRate > 1000 || s.adjustRate > 1000) {
     problem = "/F and /A take 0.001 to 1000 frames per second";
     s.forceRate = s.adjustRate = 0;

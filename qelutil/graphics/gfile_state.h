@@ -21,7 +21,7 @@ struct GFileState {
   GFileSettings settings;
   uint32_t paletteMode = kGFileCopyPalette;
   std::string label;
-  GFileProgress progress = nullptr;
+  GFileProgress progress;
 
   std::vector<Entry> entries;
   std::vector<uint64_t> entryStart;       // first sequence index of each entry

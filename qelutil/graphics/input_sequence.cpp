@@ -1,13 +1,16 @@
 #include "qelutil/graphics/input_sequence.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <map>
 
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/paths.h"
-#include "qelutil/graphics/gfile_switches.h"
+#include "qelutil/switches.h"
 
 namespace qelgfx {
 namespace {
@@ -33,6 +36,12 @@ bool EndsWithIgnoringCase(const std::string& s, const char* ext) {
 bool IsAbsolute(const std::string& name) {
   return (!name.empty() && (name[0] == '/' || name[0] == '\\')) ||
          (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
 }
 
 // A series "pattern*first-last": the run of ? in the pattern takes the number.
@@ -64,12 +73,33 @@ bool ExpandSeries(const std::string& spec, const std::string& folder, std::vecto
   size_t qEnd = q;
   while (qEnd < pattern.size() && pattern[qEnd] == '?') ++qEnd;
   const int digits = static_cast<int>(qEnd - q);
+  // The folder is mapped once; each file name is matched against one reading
+  // of that folder, so a long series costs one listing, not one per file.
+  std::string full = !folder.empty() && !IsAbsolute(pattern) ? folder + "/" + pattern : pattern;
+  std::string normal = platform::NormalizePath(full);
+  size_t slash = normal.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "" : platform::MapPath(normal.substr(0, slash == 0 ? 1 : slash));
+  std::string base = slash == std::string::npos ? normal : normal.substr(slash + 1);
+  size_t baseQ = base.find('?');
+  if (baseQ == std::string::npos) {
+    error = "the series \"" + spec + "\" must number its file names, not its folders";
+    return false;
+  }
+  std::map<std::string, std::string> listing;  // upper-cased name -> name
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (listing.size() > 4 * kMaxSeriesFiles) break;
+      listing.emplace(Upper(e->d_name), e->d_name);
+    }
+    ::closedir(d);
+  }
   for (long n = first; n <= last; ++n) {
     std::string number = std::to_string(n);
     if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
-    std::string name = pattern.substr(0, q) + number + pattern.substr(qEnd);
-    if (!folder.empty() && !IsAbsolute(name)) name = folder + "/" + name;
-    out.push_back({platform::MapPath(name), -1, -1});
+    std::string name = base.substr(0, baseQ) + number + base.substr(baseQ + digits);
+    auto found = listing.find(Upper(name));
+    if (found != listing.end()) name = found->second;
+    out.push_back({dir.empty() ? name : (dir == "/" ? "/" : dir + "/") + name, -1, -1});
   }
   return true;
 }
@@ -140,9 +170,8 @@ bool IsSoundFileName(const std::string& name) {
 }
 
 void TakeLineSwitches(std::string& line, int32_t& first, int32_t& last) {
-  int32_t value = 0;
-  if (TakeSwitchNumber(line, 'S', value)) first = value;
-  if (TakeSwitchNumber(line, 'E', value)) last = value;
+  first = qel::GetSwitchNum(line, 'S', first);
+  last = qel::GetSwitchNum(line, 'E', last);
   line = Trimmed(line);
 }
 

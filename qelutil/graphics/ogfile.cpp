@@ -9,12 +9,13 @@
 #include "platform/paths.h"
 #include "qelutil/graphics/animation_writers.h"
 #include "qelutil/graphics/output_file.h"
+#include "qelutil/output_files.h"
 
 using namespace qelgfx;
 
 struct OGFileState {
   std::unique_ptr<FramesWriter> writer;
-  GFileProgress progress = nullptr;
+  GFileProgress progress;
   int width = 0, height = 0, rowWidth = 0;
   bool trueColour = false;
   bool stopped = false;
@@ -28,8 +29,6 @@ OGFile::~OGFile() = default;
 
 namespace {
 
-OGFileOverwriteQuestion gOverwriteQuestion = nullptr;
-
 std::string Extension(const std::string& name) {
   size_t slash = name.find_last_of("/\\");
   size_t dot = name.find_last_of('.');
@@ -40,8 +39,6 @@ std::string Extension(const std::string& name) {
 }
 
 }  // namespace
-
-void OGFileSetOverwriteQuestion(OGFileOverwriteQuestion question) { gOverwriteQuestion = question; }
 
 OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateNumerator, uint32_t rateDenominator,
                      int32_t width, int32_t height, int32_t rowWidth, GFileProgress progress, uint32_t mode,
@@ -77,8 +74,8 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
   if (!(mode & kOGFileOverwrite)) {
     for (const std::string& t : targets) {
       if (!FileExists(t)) continue;
-      if (!gOverwriteQuestion) return fail("the file " + t + " exists (use /O to overwrite it)");
-      if (!gOverwriteQuestion(t.c_str())) {
+      // The question (or, with no terminal, the refusal naming /O) is the library's.
+      if (!qel::overwrite(t, 0)) {
         Report(progress, kProgressStop, "");
         return nullptr;
       }

@@ -39,18 +39,14 @@ struct OGFile {
 constexpr uint32_t kOGFileLeaveZanther = 1;  // return null, quietly, for a .zth name (the caller writes those)
 constexpr uint32_t kOGFileOverwrite = 2;     // replace an existing output without asking
 
-// Asked before an existing output is replaced (without kOGFileOverwrite);
-// true lets the write go on. Without a question routine the answer is no and
-// the refusal is reported.
-using OGFileOverwriteQuestion = bool (*)(const char* name);
-void OGFileSetOverwriteQuestion(OGFileOverwriteQuestion question);
-
 // Creates a writer. `rateNumerator / rateDenominator` is frames per second;
 // `width` x `height` the frame size; `rowWidth` the bytes per row of the
 // pixels handed to OGFilePut; `paletteMode` 0 means the pixels are RGB.
-// `statusWindow` is not used here. Returns null after a kind-2 report when the
-// name's format is unknown, the file cannot be created, or replacing an
-// existing file is refused; null without a report for a .zth name with
+// `statusWindow` is not used here. An existing output without
+// kOGFileOverwrite is replaced only when qel::overwrite agrees (it asks on a
+// terminal and refuses otherwise); a refusal sends a stop request (kind 3).
+// Returns null after a kind-2 report when the name's format is unknown or the
+// file cannot be created; null without a report for a .zth name with
 // kOGFileLeaveZanther.
 OGFile* OGFileCreate(void* statusWindow, const char* name, int32_t frameCount, uint32_t rateNumerator,
                      uint32_t rateDenominator, int32_t width, int32_t height, int32_t rowWidth, GFileProgress progress,

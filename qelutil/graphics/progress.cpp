@@ -1,13 +1,10 @@
 #include "qelutil/graphics/progress.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 namespace qelgfx {
-
-int Report(GFileProgress progress, int kind, const std::string& text) {
-  return progress ? progress(text.c_str(), kind) : 0;
-}
 
 std::string Format(const char* format, ...) {
   va_list args;

@@ -1,23 +1,26 @@
 #pragma once
-// The progress callback that the tools hand to the graphics readers and
-// writers: (text, kind) returning the caller's stop flag. Kind 0 progress,
-// 1 status text, 2 error (the caller shows it and sets its stop flag), 3 stop
-// request. A null callback is allowed: reports are then dropped.
+// How the graphics readers and writers report: through the progress routine
+// of qelutil/progress.h, (text, kind) returning the stop flag. Kind 0
+// progress, 1 status text, 2 error (the caller shows it and sets its stop
+// flag), 3 stop request. An empty routine is allowed: reports are dropped.
 
-#include <cstdarg>
 #include <string>
 
-using GFileProgress = int (*)(const char* text, int kind);
+#include "qelutil/progress.h"
+
+using GFileProgress = qel::ProgressCallback;
 
 namespace qelgfx {
 
-constexpr int kProgressTick = 0;
-constexpr int kProgressStatus = 1;
-constexpr int kProgressError = 2;
-constexpr int kProgressStop = 3;
+constexpr int kProgressTick = qel::kProgressUpdate;
+constexpr int kProgressStatus = qel::kProgressStatus;
+constexpr int kProgressError = qel::kProgressError;
+constexpr int kProgressStop = qel::kProgressStop;
 
-// Sends `text` with `kind`; returns the stop flag (0 without a callback).
-int Report(GFileProgress progress, int kind, const std::string& text);
+// Sends `text` with `kind`; returns the stop flag (false without a routine).
+inline bool Report(const GFileProgress& progress, int kind, const std::string& text) {
+  return qel::Report(progress, text, kind);
+}
 
 // printf-style text.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

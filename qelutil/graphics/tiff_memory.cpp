@@ -9,8 +9,13 @@ constexpr uint64_t kMaxTiffBytes = 1ull << 31;
 
 tmsize_t Read(thandle_t h, void* dst, tmsize_t n) {
   auto* m = static_cast<TiffMemory*>(h);
-  if (n <= 0 || m->at >= m->bytes.size()) return 0;
+  if (n <= 0) return 0;
+  if (m->at >= m->bytes.size()) {
+    m->shortRead = true;
+    return 0;
+  }
   uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n), m->bytes.size() - m->at);
+  if (take < static_cast<uint64_t>(n)) m->shortRead = true;
   std::memcpy(dst, m->bytes.data() + m->at, take);
   m->at += take;
   return static_cast<tmsize_t>(take);
@@ -41,14 +46,18 @@ toff_t Size(thandle_t h) { return static_cast<TiffMemory*>(h)->bytes.size(); }
 int Map(thandle_t, void**, toff_t*) { return 0; }
 void Unmap(thandle_t, void*, toff_t) {}
 
+thread_local int gErrors = 0;
 void Quiet(const char*, const char*, va_list) {}
+void Count(const char*, const char*, va_list) { ++gErrors; }
 
 }  // namespace
+
+int TiffErrorCount() { return gErrors; }
 
 TIFF* OpenTiffMemory(TiffMemory& memory, const char* mode) {
   static const bool silenced = [] {
     TIFFSetWarningHandler(Quiet);
-    TIFFSetErrorHandler(Quiet);
+    TIFFSetErrorHandler(Count);
     return true;
   }();
   (void)silenced;

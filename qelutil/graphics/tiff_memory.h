@@ -15,6 +15,7 @@ struct TiffMemory {
   explicit TiffMemory(std::vector<uint8_t> b) : bytes(std::move(b)) {}
   std::vector<uint8_t> bytes;
   uint64_t at = 0;
+  bool shortRead = false;  // a read asked for bytes past the end
 };
 
 struct TiffCloser {
@@ -24,5 +25,9 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // `mode` as for TIFFOpen ("r" or "w"). The memory must outlive the handle.
 TIFF* OpenTiffMemory(TiffMemory& memory, const char* mode);
+
+// Errors libtiff has reported on this thread (it goes on after some, such as
+// a cut colour map, so readers check this count as well as the results).
+int TiffErrorCount();
 
 }  // namespace qelgfx

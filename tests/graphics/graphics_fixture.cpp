@@ -14,9 +14,9 @@ std::vector<Report> gReports;
 int gStopAfter = -1;
 }  // namespace
 
-int Record(const char* text, int kind) {
-  gReports.push_back({text ? text : "", kind});
-  return gStopAfter >= 0 && static_cast<int>(gReports.size()) > gStopAfter ? 1 : 0;
+bool Record(std::string_view text, int kind) {
+  gReports.push_back({std::string(text), kind});
+  return gStopAfter >= 0 && static_cast<int>(gReports.size()) > gStopAfter;
 }
 std::vector<Report>& Reports() { return gReports; }
 void ClearReports() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qelutil/graphics/gfile.h"
@@ -21,7 +22,7 @@ struct Report {
 
 // The callback: records every report; returns the stop flag, which tests may
 // set to make the next report ask for a stop.
-int Record(const char* text, int kind);
+bool Record(std::string_view text, int kind);
 std::vector<Report>& Reports();
 void ClearReports();
 void StopAfter(int reports);  // -1: never

@@ -1,0 +1,117 @@
+// Numbered series and list files resolve to their files and frames, with
+// Windows-style names.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "tests/graphics/graphics_fixture.h"
+
+namespace gfxtest {
+namespace {
+
+class Sequences : public TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    for (int i = 1; i <= 5; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Exam%03d.bmp", i);
+      frames_.push_back(Pattern(12, 8, 32, i));
+      ASSERT_TRUE(WriteFrames(Path(name), {frames_.back()}));
+    }
+  }
+  void WriteText(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name)) << text;
+  }
+  std::vector<Frame> frames_;  // Exam001..Exam005
+};
+
+TEST_F(Sequences, SeriesTakesTheNumberedFilesAndIgnoresCase) {
+  // Upper-case extension and a backslash: the name as an old script wrote it.
+  std::string name = Path("EXAM???.BMP*2-4");
+  std::replace(name.begin() + name.find_last_of('/'), name.end(), '/', '\\');
+  GFile* g = GFileOpen(name.c_str(), 1, nullptr, "", Record);
+  ASSERT_NE(g, nullptr) << Errors();
+  EXPECT_EQ(g->kindName, "Series");
+  EXPECT_EQ(g->frameCount, 3);
+  GFileClose(g);
+  std::vector<Frame> back = ReadFrames(name);
+  ASSERT_EQ(back.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i].pixels, frames_[i + 1].pixels) << i;
+}
+
+TEST_F(Sequences, SeriesWithAMissingFileNamesIt) {
+  std::vector<Frame> back = ReadFrames(Path("Exam???.bmp*4-6"));
+  EXPECT_TRUE(back.empty());
+  EXPECT_NE(Errors().find("Exam006.bmp"), std::string::npos) << Errors();
+}
+
+TEST_F(Sequences, ListLinesCarryTheirOwnStartAndEnd) {
+  std::vector<Frame> anim = {Pattern(12, 8, 32, 20), Pattern(12, 8, 32, 21), Pattern(12, 8, 32, 22)};
+  ASSERT_TRUE(WriteFrames(Path("anim.flc"), anim));
+  ASSERT_TRUE(std::system(("mkdir -p " + Path("Sub")).c_str()) == 0);
+  ASSERT_TRUE(WriteFrames(Path("Sub/Other.bmp"), {Pattern(12, 8, 32, 30)}));
+  WriteText("film.lst",
+            "; a comment\n"
+            "exam???.bmp*1-2\n"
+            "\n"
+            "SUB\\OTHER.BMP\n"
+            "\"anim.flc\" /S2 /E3\n"
+            "Exam???.bmp*1-5 /S5\n"
+            "music.wav\n");
+  GFile* g = GFileOpen(Path("film.lst").c_str(), 1, nullptr, "", Record);
+  ASSERT_NE(g, nullptr) << Errors();
+  EXPECT_EQ(g->kindName, "List");
+  EXPECT_EQ(g->frameCount, 6);
+  EXPECT_TRUE(g->hasSound);
+  EXPECT_EQ(g->soundFile, Path("music.wav"));
+  GFileClose(g);
+  std::vector<Frame> back = ReadFrames(Path("film.lst"));
+  ASSERT_EQ(back.size(), 6u) << Errors();
+  EXPECT_EQ(back[0].pixels, frames_[0].pixels);
+  EXPECT_EQ(back[1].pixels, frames_[1].pixels);
+  EXPECT_EQ(back[2].pixels, Pattern(12, 8, 32, 30).pixels);
+  EXPECT_EQ(back[3].pixels, anim[1].pixels);
+  EXPECT_EQ(back[4].pixels, anim[2].pixels);
+  EXPECT_EQ(back[5].pixels, frames_[4].pixels);
+}
+
+TEST_F(Sequences, StartAndEndCountAcrossTheWholeInput) {
+  GFileSettings settings;
+  std::string line = "/S2 /E3";
+  ASSERT_TRUE(GFileCommandLine(line, settings));
+  GFile* g = GFileOpen(Path("Exam???.bmp*1-5").c_str(), 1, &settings, "", Record);
+  ASSERT_NE(g, nullptr) << Errors();
+  EXPECT_EQ(g->firstFrame, 1);  // the second frame, counted from 0
+  EXPECT_EQ(g->frameCount, 2);
+  ASSERT_NE(GFileGet(g), 0);
+  EXPECT_EQ(0, std::memcmp(g->pixels, frames_[1].pixels.data(), 12));
+  GFileClose(g);
+}
+
+TEST_F(Sequences, BadListLinesAreReportedWithTheirLine) {
+  WriteText("bad.lst", "Exam001.bmp\nnothing-here.bmp\n");
+  EXPECT_EQ(GFileOpen(Path("bad.lst").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_NE(Errors().find("nothing-here.bmp"), std::string::npos) << Errors();
+  ClearReports();
+  WriteText("bad2.lst", "Exam???.bmp*9-2\n");
+  EXPECT_EQ(GFileOpen(Path("bad2.lst").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_NE(Errors().find("line 1"), std::string::npos) << Errors();
+}
+
+TEST_F(Sequences, SoundFileOpensWithoutPictures) {
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  wav.resize(44, 0);
+  WriteBytes("s.wav", wav);
+  GFile* g = GFileOpen(Path("s.wav").c_str(), 1, nullptr, "", Record);
+  ASSERT_NE(g, nullptr) << Errors();
+  EXPECT_EQ(g->kind, 512u);
+  EXPECT_EQ(g->frameCount, 0);
+  EXPECT_EQ(GFileGet(g), 0);
+  GFileClose(g);
+}
+
+}  // namespace
+}  // namespace gfxtest

@@ -17,6 +17,7 @@
 #include "qelutil/huffman.h"
 #include "qelutil/huffman_code.h"
 #include "qelutil/qel_file.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -143,6 +144,59 @@ TEST(HuffRoundTrip, ShapesOfStreams) {
   }
 }
 
+TEST(HuffRoundTrip, RandomSweep) {
+  // Many random mixtures of alphabet size, frame length and recent repeats.
+  std::mt19937 rng(99);
+  for (int round = 0; round < 40; ++round) {
+    const uint32_t alphabet = 1 + rng() % (round % 4 == 0 ? 65536 : 300);
+    const uint32_t repeatPercent = rng() % 101;
+    Frames frames(1 + rng() % 5);
+    for (auto& frame : frames) {
+      const size_t length = rng() % 1500;
+      std::array<uint16_t, 3> recent{0, 0, 0};
+      for (size_t i = 0; i < length; ++i) {
+        uint16_t v = rng() % 100 < repeatPercent ? recent[rng() % 3]
+                                                 : static_cast<uint16_t>((rng() % alphabet) * 2654435761u >> 16);
+        if (v != recent[0]) recent = {v, recent[0], recent[1]};
+        frame.push_back(v);
+      }
+    }
+    SCOPED_TRACE(round);
+    EncodeAndDecode(frames, round % 2 ? 10 : 12);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(HuffTreeFormat, OneValueTreeBitForBit) {
+  // 1234 three times: one plain leaf is cheaper than a slot leaf. Escapes are
+  // free values that reuse the leaf's bytes (low byte 0xD2 first).
+  zthtest::TempDir dir("qel_huff");
+  qel::HuffPtr huff(qel::HuffOpen(0));
+  qel::HuffInitStats(huff.get());
+  for (int i = 0; i < 3; ++i) qel::HuffAddStat(huff.get(), 1234);
+  qel::QelFile* file = qel::QelFileCreate(0, dir.File("t"));
+  qel::HuffSetOutput(huff.get(), file);
+  EXPECT_EQ(qel::HuffStartEncode(huff.get()), 16);  // one node
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(qel::HuffEncode(huff.get(), 1234));
+  ASSERT_TRUE(qel::QelFileClose(file));
+
+  zthtest::BitWriter expect;
+  expect.Put(1, 1);                       // present
+  expect.Put(1, 1);                       // low-byte tree: one leaf 0xD2, end bit
+  expect.Put(0, 1);
+  expect.Put(0xD2, 8);
+  expect.Put(0, 1);
+  expect.Put(1, 1);                       // high-byte tree: one leaf 0x04, end bit
+  expect.Put(0, 1);
+  expect.Put(0x04, 8);
+  expect.Put(0, 1);
+  for (uint32_t e : {0x00D2u, 0x01D2u, 0x02D2u}) expect.Put(e, 16);
+  expect.Put(0, 1);                       // the leaf; its bytes take no bits
+  expect.Put(0, 1);                       // end
+  EXPECT_EQ(qel::HuffTreeBits(huff.get()), expect.bitCount());
+  EXPECT_EQ(ReadAll(dir.File("t")), expect.bytes());
+}
+
 TEST(HuffRoundTrip, NothingCountedWritesAnAbsentTree) {
   const RoundTrip r = EncodeAndDecode({{}});
   EXPECT_EQ(r.sizeField, 12);
@@ -163,6 +217,17 @@ TEST(HuffRoundTrip, EveryValueAndFewFreeOnes) {
   most[0].push_back(40);
   most[0].push_back(40);
   EncodeAndDecode(most);
+
+  // Every value, 0 once as a plain value and many values repeated at once
+  // (through slot 0): the slot leaf gets a shorter code than plain 0 but must
+  // come after it in the tree.
+  Frames repeats(1);
+  for (uint32_t v = 1; v < 65536; ++v) {
+    repeats[0].push_back(static_cast<uint16_t>(v));
+    if (v % 2 == 0) repeats[0].push_back(static_cast<uint16_t>(v));
+    if (v == 30000) repeats[0].push_back(0);
+  }
+  EncodeAndDecode(repeats);
 
   // Every value, and value 0 repeated right after itself (slot 0 holds it).
   Frames withZeros(1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -139,6 +140,16 @@ TEST(Progress, StandardRoutineKinds) {
   const ProgressRoutine routine = StandardProgressRoutine;
   EXPECT_EQ(routine(nullptr, kProgressStatus), 0);
   EXPECT_EQ(routine("bad", kProgressError), 1);
+}
+
+TEST(Progress, InterruptAndTerminateOnlySetTheStopFlag) {
+  InstallStopHandler();
+  for (int signal : {SIGINT, SIGTERM}) {
+    ClearStop();
+    ASSERT_EQ(raise(signal), 0);  // the process lives on
+    EXPECT_TRUE(StopRequested());
+  }
+  ClearStop();
 }
 
 TEST(Overwrite, RefusesWithoutTerminalAsksWithOne) {

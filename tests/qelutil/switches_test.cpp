@@ -32,6 +32,7 @@ TEST(Switches, ReadAndRemove) {
       {"a /Na b", 'K', 7, false, 7, "a /Na b"},
       {"a -5 b", '5', 7, false, 7, "a -5 b"},             // a number, not a switch
       {"/usr/bin/x y /O", 'U', 7, false, 7, "/usr/bin/x y /O"},  // a path
+      {"\"/Scratch 1.bmp\" out", 'S', 7, false, 7, "\"/Scratch 1.bmp\" out"},  // quoted: a name
   };
   for (const Case& c : cases) {
     std::string line = c.line;

@@ -1,0 +1,8 @@
+// Feeds arbitrary bytes to the tiff reader of the graphics library.
+
+#include "tests/support/graphics_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  gfxfuzz::DecodeFrames(qelgfx::OpenTiff, data, size);
+  return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The body of the graphics readers' fuzz targets: opens the bytes with one
+// format's decoder and decodes its frames (the first few and the last, so a
+// hostile frame count costs little), the way the reader handle does.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "qelutil/graphics/frame_decoder.h"
+
+namespace gfxfuzz {
+
+using Opener = std::unique_ptr<qelgfx::FrameDecoder> (*)(std::unique_ptr<qelgfx::ByteSource>, std::string&);
+
+inline void DecodeFrames(Opener open, const uint8_t* data, size_t size) {
+  std::string error;
+  auto decoder = open(qelgfx::MemorySource(data, size), error);
+  if (!decoder) {
+    if (error.empty()) __builtin_trap();  // a refusal always says why
+    return;
+  }
+  const uint32_t count = decoder->info().frameCount;
+  qelgfx::DecodedFrame frame;
+  for (uint32_t i = 0; i < std::min<uint32_t>(count, 8); ++i) {
+    if (!decoder->Frame(i, frame, error)) return;
+    const size_t expected = static_cast<size_t>(frame.width) * frame.height * (frame.indexed ? 1 : 3);
+    if (frame.pixels.size() != expected) __builtin_trap();
+  }
+  if (count > 8) decoder->Frame(count - 1, frame, error);
+}
+
+}  // namespace gfxfuzz
