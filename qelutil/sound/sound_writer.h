@@ -82,7 +82,10 @@ uint32_t CSFilePut(CSFile* file, uint32_t bytes);
 // The layout of the track: the rate, bits and channels the chunks decode to.
 SoundFormat CSFileGetFormat(const CSFile* file);
 // The track descriptor for the file header: rate, present, compressed,
-// stereo, 16-bit and transform bits.
+// stereo, 16-bit and transform bits, and the variant bit (26) when the
+// cosine variant was chosen. Write it to the header as it stands: a header
+// that marks transform coding without the variant bit makes the decoder use
+// the Fourier variant.
 uint32_t CSFileTrackFormat(const CSFile* file);
 
 void CSFileClose(CSFile* file);  // null is ignored

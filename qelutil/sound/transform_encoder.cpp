@@ -17,9 +17,15 @@ namespace {
 constexpr double kQuantiserStep = 0.15289164787221953823;  // ln of the ratio between neighbouring quantisers
 constexpr int32_t kMaxMagnitude = 32767;                     // widest run: 15 bits
 constexpr double kMaskingShare = 0.25;
-// Rounding offset taken off every quantised magnitude: values just above a
-// half step round down, since a 1 costs a sign bit and may widen its run.
-constexpr double kDeadZone = 0.35;
+// Quantisation: a value below kZeroBelow steps is sent as 0 (a 1 costs a
+// sign bit and may widen its run), larger ones round with a slight pull
+// toward zero, which saves bits where the values crowd near zero.
+constexpr double kZeroBelow = 0.62;
+// Noise allowed at each level relative to the masking threshold. The steps
+// narrow past level 5: noise-like bands hide only some 5 dB under their own
+// level, so beyond that whole bands would fall silent.
+constexpr std::array<double, 9> kLevelNoiseDb = {-15.0, -12.0, -9.0, -6.0, -3.0, -1.0, 1.0, 2.5, 4.0};
+constexpr double kRoundingBias = 0.08;
 // Run lengths in units of 8 coefficients for the 4-bit length codes; a run
 // without a code is 8 coefficients long.
 constexpr std::array<uint32_t, 16> kRunEights = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 32, 64};
@@ -63,10 +69,7 @@ TransformEncoder::TransformEncoder(uint32_t rate, uint32_t channels, TransformVa
   n_ = fourier ? perChannel * channels : perChannel;
   blockValues_ = perChannel * channels;
   scale_ = static_cast<float>(2.0 / std::sqrt(static_cast<double>(n_)));
-  // Level 1 hides the noise 10 dB under the masking threshold; every level
-  // allows 3 dB more. The dead zone grows with the level: small values that
-  // would round up to 1 cost a sign bit and widen their run.
-  noiseGainDb_ = -18.0 + 3.0 * (level - 1);
+  noiseGainDb_ = kLevelNoiseDb[level - 1];
 
   const uint32_t signalRate = fourier ? rate * channels : rate;
   const transform::BandLayout layout = transform::MakeBandLayout(signalRate, n_);
@@ -169,8 +172,9 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
   for (uint32_t i = 2; i < n_; ++i) {
     while (band + 1 < bandCount && bandStart_[band + 1] <= i) ++band;
     const float q = table[index[band]];
-    const double scaled = std::fabs(double{coef[i]}) / q + 0.5 - kDeadZone;
-    const int32_t v = std::min<int32_t>(kMaxMagnitude, scaled > 0 ? static_cast<int32_t>(scaled) : 0);
+    const double ratio = std::fabs(double{coef[i]}) / q;
+    const int32_t v = ratio < kZeroBelow ? 0
+                                         : std::min<int32_t>(kMaxMagnitude, std::max<int32_t>(1, static_cast<int32_t>(ratio + 0.5 - kRoundingBias)));
     value[i] = coef[i] < 0 ? -v : v;
   }
 

@@ -25,7 +25,7 @@ namespace zanth {
 class TransformEncoder {
  public:
   // `level` 1 (nearly transparent) .. 9 (smallest): level 1 keeps the
-  // noise 18 dB under the masking threshold, each level allows 3 dB more.
+  // noise 15 dB under the masking threshold, level 9 lets it 4 dB over.
   // Rate 1 .. 0xFFFFFF, channels 1 or 2.
   TransformEncoder(uint32_t rate, uint32_t channels, TransformVariant variant, int level);
   ~TransformEncoder();
