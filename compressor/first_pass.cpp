@@ -67,6 +67,9 @@ bool FirstPass(RunState& run) {
       key = run.KeyRule(d, &rate);
     }
     ClassifyBlocks(analysis, choice.threshold, choice.leftover, words.data());
+    if (run.hooks->frameDecided)
+      run.hooks->frameDecided(
+          {d, key, rate, choice.threshold, choice.leftover, words.data(), analysis.blockCount()});
 
     if (run.writer || run.hooks->reconstruction) ScatterBlocks(analysis.reconstruction(), layout, raster.data());
     if (run.hooks->reconstruction)

@@ -58,6 +58,17 @@ struct Hooks {
   // frame's palette.
   std::function<void(int32_t frame, const uint8_t* pixels, int32_t width, int32_t height, const uint8_t* palette)>
       reconstruction;
+  // Called in the first pass for every frame once it is decided.
+  struct FrameReport {
+    int32_t frame = 0;
+    bool keyFrame = false;
+    int32_t rate = 0;         // the rate setting used (size percentages turned into bytes per second)
+    uint32_t threshold = 0;   // the error threshold
+    int64_t leftover = 0;     // budget left for exact blocks
+    const uint32_t* words = nullptr;  // the block words, one per block
+    uint32_t blockCount = 0;
+  };
+  std::function<void(const FrameReport&)> frameDecided;
 };
 
 // Runs the compressor with parsed settings. Returns the exit code.
