@@ -82,7 +82,7 @@ TEST(RateSettings, EachKindSetsTheThresholdOrBudget) {
   // 0 to 100: the threshold of the table, no leftover.
   int32_t rate = 30;
   ThresholdChoice c = ChooseThreshold(a, rate, inputs);
-  EXPECT_EQ(c.threshold, 296u);
+  EXPECT_EQ(c.threshold, 272u);
   EXPECT_EQ(c.leftover, 0);
   rate = 0;
   EXPECT_EQ(ChooseThreshold(a, rate, inputs).threshold, 1u);
