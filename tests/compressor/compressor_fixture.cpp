@@ -68,6 +68,11 @@ ZanthCRun RunZanthC(const std::string& commandLine) {
     run.codedWidth = w;
     run.codedHeight = h;
   };
+  hooks.frameDecided = [&](const zanthc::Hooks::FrameReport& r) {
+    ZanthCRun::Report report{r.keyFrame, r.rate, r.threshold, false};
+    for (uint32_t j = 0; j < r.blockCount; ++j) report.anySkip |= r.words[j] == 0x8100;
+    run.reports.push_back(report);
+  };
   run.exitCode = zanthc::ZanthCMain(commandLine, hooks);
   qel::ResetConsole();
   qel::ClearStop();

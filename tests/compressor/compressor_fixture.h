@@ -30,6 +30,13 @@ struct ZanthCRun {
   std::string out, err;
   std::vector<Frame> shown;  // the first pass's reconstruction of every frame
   int32_t codedWidth = 0, codedHeight = 0;
+  struct Report {
+    bool keyFrame = false;
+    int32_t rate = 0;
+    uint32_t threshold = 0;
+    bool anySkip = false;
+  };
+  std::vector<Report> reports;  // per frame of the first pass
 };
 ZanthCRun RunZanthC(const std::string& commandLine);
 
