@@ -1,6 +1,8 @@
 // The decoder shows exactly the pictures the compressor's first pass decided.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/compressor/compressor_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,6 +65,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"frame_percent", 48, 32, 4, 0, 0, "/N-450 /K-500", false},
                       Case{"size_percent", 48, 32, 4, 0, 0, "/N-20 /K-40", false}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zthtest
+
+namespace zthtest {
+namespace {
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The file does not depend on the number of threads or on the kernels in use.
+TEST(SameOutput, AnyThreadCountAndKernel) {
+  TempDir dir;
+  const std::string input = dir.File("in.flc");
+  ASSERT_TRUE(WriteMovie(input, MakeMovie(160, 120, 6, 0, 4), 160, 120));
+  struct Variant {
+    const char* threads;
+    bool scalar;
+    const char* name;
+  };
+  std::vector<std::vector<char>> files;
+  for (const Variant& v : {Variant{"1", true, "a.zth"}, Variant{"2", false, "b.zth"}, Variant{"3", true, "c.zth"}}) {
+    setenv("ZANTHC_THREADS", v.threads, 1);
+    if (v.scalar)
+      setenv("ZANTHC_SCALAR", "1", 1);
+    else
+      unsetenv("ZANTHC_SCALAR");
+    const ZanthCRun run = RunZanthC("\"" + input + "\" \"" + dir.File(v.name) + "\" /N150000 /K150000");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    files.push_back(FileBytes(dir.File(v.name)));
+  }
+  unsetenv("ZANTHC_THREADS");
+  unsetenv("ZANTHC_SCALAR");
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_EQ(files[0], files[2]);
+}
 
 }  // namespace
 }  // namespace zthtest
