@@ -85,6 +85,17 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   return r;
 }
 
+// Runs the program with files limited to `limitKiB` KiB, as on a full disk:
+// writes past the limit fail (the signal that would end the program instead
+// is ignored, and an ignored signal stays ignored across exec).
+inline ProgramResult RunWithFileSizeLimit(const std::string& program, const std::vector<std::string>& args,
+                                          unsigned limitKiB, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> shellArgs{"-c", "trap '' XFSZ; ulimit -f " + std::to_string(limitKiB) + "; exec \"$0\" \"$@\"",
+                                     program};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  return RunProgram("/bin/bash", shellArgs, env);
+}
+
 inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
