@@ -155,6 +155,16 @@ TEST_F(ScreenText, BitmapTextBlocksAndListings) {
   ExpectCell(shot, 0, 16, Builtin('R'), 63, 2, "listing");
 }
 
+TEST_F(ScreenText, APrintJobTakesTheTextInstead) {
+  const zthtest::PaletteImage shot = RunForSnapshot(
+      "SCREENGRAPHICS R 64 32\nSCREENCLEAR 1\nPRINTBEGIN 'out.txt'\n"
+      "TEXT \"one\"\nTEXTNOCR \"two\"\nTEXTBEGIN\n  three  \nTEXTEND\nPRINTEND\nTEXTX X\nTEXTY Y\n");
+  EXPECT_EQ(ReadFile("out.txt"), "one\r\ntwothree\r\n");
+  EXPECT_EQ(Var("X"), "0");
+  EXPECT_EQ(Var("Y"), "0");
+  for (uint32_t x = 0; x < 64; ++x) ASSERT_EQ(At(shot, x, 8), 1) << x;
+}
+
 class ScreenDrawing : public DisplayScript {};
 
 TEST_F(ScreenDrawing, BoxesLinesPixelsAndClamping) {
