@@ -191,6 +191,11 @@ class SdlWindow final : public Window {
     wx = int32_t(ow > 0 ? px * ww / ow : px);
     wy = int32_t(oh > 0 ? py * wh / oh : py);
   }
+  void WarpMouse(int32_t sx, int32_t sy) override {
+    int32_t wx = 0, wy = 0;
+    ToWindow(sx, sy, wx, wy);
+    SDL_WarpMouseInWindow(window_.get(), wx, wy);
+  }
   std::vector<uint32_t> Shown() const override { return shown_; }
 
  private:
