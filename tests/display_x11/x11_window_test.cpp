@@ -317,6 +317,38 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
   EXPECT_NE(text.find("C=HIT\r\n"), std::string::npos) << text;
 }
 
+// With a display and a sound device: the script's request for the ring
+// back-end installs it, later requests report it, and after SDL is shut down
+// with no track open the next track chooses afresh (the default back-end),
+// which a late request then reports as not the ring one. (SDL is shut down
+// here; the next test starts it again. It runs before the full-screen test:
+// shutting SDL down after a window went full screen makes a system library
+// that SDL unloads lose a few bytes, which the leak checker would report.)
+TEST(SoundBackendChoice, RequestedRingThenAFreshChoiceAfterShutdown) {
+  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::ShutdownBackend();
+  ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
+  ASSERT_TRUE(platform::SdlAudioAvailable());
+  EXPECT_TRUE(ZanthSoundViaDirectSound(nullptr));
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl-ring");
+  EXPECT_TRUE(ZanthSoundViaDirectSound(nullptr));
+
+  platform::ShutdownBackend();
+  ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl");
+  EXPECT_FALSE(ZanthSoundViaDirectSound(nullptr));
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl");
+
+  // Without a display the stand-in is chosen, and the request is refused.
+  platform::ShutdownBackend();
+  setenv("ZANTH_HEADLESS", "1", 1);
+  EXPECT_FALSE(ZanthSoundViaDirectSound(nullptr));
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "headless");
+  unsetenv("ZANTH_HEADLESS");
+  platform::ShutdownBackend();
+}
+
 // An emulated 640 x 480 desktop on the 800 x 600 screen: the window covers
 // the screen and the picture sits at its desktop place, scaled by 1.25;
 // clicks map back to surface pixels. The desktop's own mode brings the window
@@ -381,36 +413,6 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
   EXPECT_EQ(attributes.height, 96);
   window.reset();
   XCloseDisplay(d);
-}
-
-// With a display and a sound device: the script's request for the ring
-// back-end installs it, later requests report it, and after SDL is shut down
-// with no track open the next track chooses afresh (the default back-end),
-// which a late request then reports as not the ring one. (SDL is shut down
-// here; the next test starts it again.)
-TEST(SoundBackendChoice, RequestedRingThenAFreshChoiceAfterShutdown) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  platform::ShutdownBackend();
-  ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
-  ASSERT_TRUE(platform::SdlAudioAvailable());
-  EXPECT_TRUE(ZanthSoundViaDirectSound(nullptr));
-  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl-ring");
-  EXPECT_TRUE(ZanthSoundViaDirectSound(nullptr));
-
-  platform::ShutdownBackend();
-  ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
-  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl");
-  EXPECT_FALSE(ZanthSoundViaDirectSound(nullptr));
-  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl");
-
-  // Without a display the stand-in is chosen, and the request is refused.
-  platform::ShutdownBackend();
-  setenv("ZANTH_HEADLESS", "1", 1);
-  EXPECT_FALSE(ZanthSoundViaDirectSound(nullptr));
-  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "headless");
-  unsetenv("ZANTH_HEADLESS");
-  platform::ShutdownBackend();
 }
 
 }  // namespace
