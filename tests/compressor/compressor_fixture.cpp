@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "decoder/zanth.h"
+#include "tests/support/decoded_frames.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/ogfile.h"
 #include "qelutil/progress.h"
@@ -82,26 +82,18 @@ ZanthCRun RunZanthC(const std::string& commandLine) {
 }
 
 bool DecodeAll(const std::string& path, Decoded& d) {
-  Zanth* z = ZanthOpen(path.c_str(), kZanthForceNoYMode);
-  if (!z) return false;
-  d.width = z->header.width;
-  d.height = z->header.height;
-  d.frameCount = z->header.frameCount;
-  d.flags = z->header.headerFlags;
-  const uint32_t records = d.frameCount + (d.flags & 1);
-  std::vector<uint8_t> buffer(size_t(d.width) * d.height, 0);
-  ZanthSetOutput(z, 0, 0, d.width, d.height, buffer.data(), 0);
-  for (uint32_t i = 0; i < records; ++i) {
-    ZanthDecodeFrame(z);
+  DecodedFrames frames;
+  if (!DecodeAllFrames(path, frames)) return false;
+  d.width = frames.width;
+  d.height = frames.height;
+  d.frameCount = frames.frameCount;
+  d.flags = frames.flags;
+  for (size_t i = 0; i < frames.pixels.size(); ++i) {
     Frame f;
-    f.pixels = buffer;
-    for (int e = 0; e < 256; ++e)
-      for (int c = 0; c < 3; ++c) f.palette[3 * e + c] = z->palette[e][c];
+    f.pixels = frames.pixels[i];
+    std::memcpy(f.palette, frames.palettes[i].data(), 768);
     d.frames.push_back(std::move(f));
-    if (z->readError) break;
-    ZanthAdvance(z);
   }
-  ZanthClose(z);
   return true;
 }
 
