@@ -10,6 +10,10 @@ rm -rf "$out"
 mkdir -p "$out"
 cp demo/*.zs "$out"/
 cd "$out"
+echo "--- ZanthC: 48 generated pictures become a Zanther file, which ZanthPlay then plays"
+../release/tools/zanthc/ZanthCDemoFrames .
+../release/tools/zanthc/ZanthC "frame???.bmp*1-48" film.zth /F12 /O
+../release/tools/zanthplay/ZanthPlay film.zth
 ../release/player/ZanthScr demo.zs
 echo "--- demo_report.txt"
 cat demo_report.txt
