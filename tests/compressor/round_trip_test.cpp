@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "tests/compressor/compressor_fixture.h"
+#include "qelutil/graphics/ogfile.h"
 #include "tests/support/temp_dir.h"
 
 namespace zthtest {
@@ -65,6 +66,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"frame_percent", 48, 32, 4, 0, 0, "/N-450 /K-500", false},
                       Case{"size_percent", 48, 32, 4, 0, 0, "/N-20 /K-40", false}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// True-colour pictures: the reader makes the palettes, the first pass records
+// them and the second pass replays them, so both passes see the same frames.
+TEST(RoundTripTrueColour, MadePalettesAreReplayedInTheSecondPass) {
+  TempDir dir;
+  const int w = 44, h = 28, frames = 5;
+  OGFile* out = OGFileCreate(nullptr, dir.File("f.png").c_str(), frames, 10, 1, w, h, w * 3, {}, kOGFileOverwrite, 0);
+  ASSERT_NE(out, nullptr);
+  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  for (int f = 0; f < frames; ++f) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+        p[0] = static_cast<uint8_t>(x * 5 + f * 20);
+        p[1] = static_cast<uint8_t>(y * 9);
+        p[2] = static_cast<uint8_t>((x * y + f * 31) & 0xFF);
+      }
+    ASSERT_TRUE(OGFilePut(out, rgb.data(), nullptr));
+  }
+  ASSERT_TRUE(OGFileClose(out, true));
+  const ZanthCRun run = RunZanthC("\"" + dir.File("f.png") + "\" \"" + dir.File("o.zth") + "\" /P2 /G");
+  ExpectRoundTrip(run, dir.File("o.zth"), true);
+  for (const std::string& name : dir.Entries())
+    EXPECT_TRUE(name == "o.zth" || name == "f.png") << name << " left behind";
+}
 
 }  // namespace
 }  // namespace zthtest
