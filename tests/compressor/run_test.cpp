@@ -160,6 +160,14 @@ TEST_F(ZanthCFiles, ForcedAndHintedKeyFramesAndRates) {
   EXPECT_FALSE(std::filesystem::exists(hints)) << "/@* deletes the hint file";
 }
 
+TEST_F(ZanthCFiles, MissingHintFileIsReportedAndTheRunGoesOn) {
+  Movie(MakeMovie(32, 24, 3, 1), 32, 24);
+  const ZanthCRun run =
+      RunZanthC(Quote(input_) + " " + Quote(dir_.File("o.zth")) + " /@" + Quote(dir_.File("nohints.txt")));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("Error opening the hint file: " + dir_.File("nohints.txt")), std::string::npos) << run.err;
+}
+
 std::vector<uint8_t> Tone(uint32_t rate, double seconds) {
   return zanth::test::ToBytes(zanth::test::MusicLike(rate, 1, seconds));
 }
