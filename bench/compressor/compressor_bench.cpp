@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/compressor/clips.h"
+#include "compressor/colour_fit.h"
 #include "compressor/zanthc.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/gfile.h"
@@ -174,8 +175,33 @@ struct Setting {
   int width;
   int rate;
 };
-const Setting kSettings[] = {{"pan", 320, 300000}, {"pan", 320, 150000},     {"pan", 640, 800000},
-                             {"pan", 640, 400000}, {"cartoon", 320, 30000}, {"cartoon", 640, 60000}};
+const Setting kSettings[] = {{"pan", 320, 300000},    {"pan", 320, 120000},     {"pan", 640, 1000000},
+                             {"pan", 640, 400000},    {"cartoon", 320, 30000}, {"cartoon", 640, 60000}};
+
+// The colour fit of whole blocks with each best-colour kernel, on the blocks
+// of a pan frame (many distinct values per block).
+void FitBlocks(benchmark::State& state, zanthc::BestColourFn kernel) {
+  const ClipFiles& files = GetClip("pan", 320);
+  if (files.clip.indices.empty()) {
+    state.SkipWithError("the photograph cannot be read");
+    return;
+  }
+  const zbench::Clip& clip = files.clip;
+  zanthc::DistanceTable table;
+  table.Build(clip.palette.data());
+  std::vector<uint8_t> blocks;
+  for (int by = 0; by + 4 <= clip.height; by += 4)
+    for (int bx = 0; bx + 4 <= clip.width; bx += 4)
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) blocks.push_back(clip.indices[0][size_t(by + r) * clip.width + bx + c]);
+  for (auto _ : state)
+    for (size_t b = 0; b < blocks.size(); b += 16) {
+      zanthc::BlockFit fit;
+      zanthc::FitBlock(&blocks[b], table, {0, 256}, kernel, fit);
+      benchmark::DoNotOptimize(fit);
+    }
+  state.counters["blocks_per_s"] = benchmark::Counter(double(blocks.size() / 16), benchmark::Counter::kIsIterationInvariantRate);
+}
 
 void PrintTable() {
   std::printf("\n| clip | encoder | bytes | PSNR dB | encode fps |\n|---|---|---:|---:|---:|\n");
@@ -206,6 +232,9 @@ int main(int argc, char** argv) {
                                    std::string("-O3 --lossy=80"))
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
+  benchmark::RegisterBenchmark("FitBlocks/scalar", FitBlocks, zanthc::BestColourScalar)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FitBlocks/chosen_kernel", FitBlocks, zanthc::ChooseBestColour(false))
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
