@@ -213,6 +213,9 @@ int ZanthCMain(std::string line, const Hooks& hooks) {
     return 1;
   }
   const int code = RunZanthC(settings, hooks);
+  // A cancel (Ctrl+C, the stop request of a reader or writer) has no message
+  // of its own; say what became of the output.
+  if (code != 0 && qel::StopRequested()) qel::StatusMessage("Stopped - no output was written.", 1);
   qel::StatusClose(code == 0);
   return code;
 }

@@ -176,7 +176,7 @@ struct Setting {
   int rate;
 };
 const Setting kSettings[] = {{"pan", 320, 300000},    {"pan", 320, 120000},     {"pan", 640, 1000000},
-                             {"pan", 640, 400000},    {"cartoon", 320, 30000}, {"cartoon", 640, 60000}};
+                             {"pan", 640, 500000},    {"cartoon", 320, 30000}, {"cartoon", 640, 60000}};
 
 // The colour fit of whole blocks with each best-colour kernel, on the blocks
 // of a pan frame (many distinct values per block).
