@@ -46,7 +46,8 @@ TEST(CommandLine, SwitchValuesAreCheckedAndMapped) {
   EXPECT_TRUE(s.deleteHintFile);
   EXPECT_EQ(s.sound.lossyLevel, -1);
   Settings v;
-  ASSERT_EQ(ParseCommandLine("a b /V-5 /Z2 /J7", v), ParseResult::kOk);
+  ASSERT_EQ(ParseCommandLine("a b /V-5 /Z2 /J7 /P-1", v), ParseResult::kOk);
+  EXPECT_EQ(v.paletteControl, 0) << "no true-colour reading";
   EXPECT_EQ(v.autoKeyPercent, 100);
   EXPECT_EQ(v.heightMode, 2);
   EXPECT_EQ(v.keyEvery, 7);
