@@ -1,5 +1,7 @@
 #include "tests/compressor/compressor_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -95,6 +97,28 @@ bool DecodeAll(const std::string& path, Decoded& d) {
     d.frames.push_back(std::move(f));
   }
   return true;
+}
+
+namespace {
+uint8_t Expand6(uint8_t c8) {
+  const uint8_t c = c8 >> 2;
+  return static_cast<uint8_t>(c << 2 | c >> 4);
+}
+}  // namespace
+
+void ExpectRoundTrip(const ZanthCRun& run, const std::string& zth, bool ring) {
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Decoded decoded;
+  ASSERT_TRUE(DecodeAll(zth, decoded));
+  EXPECT_EQ(decoded.width, uint32_t(run.codedWidth));
+  EXPECT_EQ(decoded.height, uint32_t(run.codedHeight));
+  ASSERT_EQ(decoded.frames.size(), run.shown.size());
+  EXPECT_EQ(decoded.frameCount + (ring ? 1 : 0), run.shown.size());
+  for (size_t i = 0; i < run.shown.size(); ++i) {
+    ASSERT_EQ(decoded.frames[i].pixels, run.shown[i].pixels) << "frame " << i;
+    for (int e = 0; e < 768; ++e)
+      ASSERT_EQ(decoded.frames[i].palette[e], Expand6(run.shown[i].palette[e])) << "frame " << i << " entry " << e / 3;
+  }
 }
 
 }  // namespace zthtest

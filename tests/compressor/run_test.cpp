@@ -141,6 +141,7 @@ TEST_F(ZanthCFiles, SceneCutBecomesAnAutomaticKeyFrame) {
   EXPECT_FALSE(run.reports[2].keyFrame);
   EXPECT_FALSE(run.reports[4].keyFrame);
   EXPECT_FALSE(run.reports[5].keyFrame);
+  ExpectRoundTrip(run, dir_.File("o.zth"), false);
 }
 
 TEST_F(ZanthCFiles, ForcedAndHintedKeyFramesAndRates) {
@@ -159,6 +160,7 @@ TEST_F(ZanthCFiles, ForcedAndHintedKeyFramesAndRates) {
   EXPECT_EQ(run.reports[2].threshold, zanthc::kErrorThresholds[10]) << "/N";
   EXPECT_EQ(run.reports[4].threshold, zanthc::kErrorThresholds[3]) << "/K";
   EXPECT_FALSE(std::filesystem::exists(hints)) << "/@* deletes the hint file";
+  ExpectRoundTrip(run, dir_.File("o.zth"), false);
 }
 
 TEST_F(ZanthCFiles, MissingHintFileIsReportedAndTheRunGoesOn) {
@@ -180,7 +182,7 @@ TEST_F(ZanthCFiles, SoundLosslessDecodesToTheInput) {
   std::ofstream(dir_.File("tone.wav"), std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
   std::ofstream(dir_.File("in.lst")) << "in.flc\ntone.wav\n";
   const ZanthCRun run = RunZanthC(Quote(dir_.File("in.lst")) + " " + Quote(dir_.File("o.zth")) + " /L0");
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectRoundTrip(run, dir_.File("o.zth"), false);
   uint32_t format = 0, most = 0;
   const std::vector<Record> records = ReadRecords(dir_.File("o.zth"), &format, &most);
   EXPECT_EQ(format & 0xFFFFFF, 11025u);
