@@ -83,6 +83,11 @@ void CopyBitmap(CopyRule rule, const Bitmap& src, Bitmap& dst, uint32_t x, uint3
 
 void DrawLine(uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, int32_t x0, int32_t y0, int32_t x1,
               int32_t y1, uint8_t colour) {
+  DrawLineRows(pixels, ptrdiff_t(pitch), width, height, x0, y0, x1, y1, colour);
+}
+
+void DrawLineRows(uint8_t* topRow, ptrdiff_t rowStep, uint32_t width, uint32_t height, int32_t x0, int32_t y0,
+                  int32_t x1, int32_t y1, uint8_t colour) {
   if (y0 > y1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
@@ -91,7 +96,7 @@ void DrawLine(uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, 
   const int s = x1 > x0 ? 1 : -1;
   int64_t x = x0, y = y0;
   auto plot = [&] {
-    if (x >= 0 && y >= 0 && x < int64_t(width) && y < int64_t(height)) pixels[size_t(y) * pitch + size_t(x)] = colour;
+    if (x >= 0 && y >= 0 && x < int64_t(width) && y < int64_t(height)) topRow[ptrdiff_t(y) * rowStep + ptrdiff_t(x)] = colour;
   };
   if (dx <= dy) {
     int64_t d = 2 * dx - dy;

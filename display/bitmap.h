@@ -4,6 +4,7 @@
 // the screen.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +48,11 @@ void CopyBitmap(CopyRule rule, const Bitmap& source, Bitmap& destination, uint32
 // width x height are not drawn.
 void DrawLine(uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, int32_t x0, int32_t y0, int32_t x1,
               int32_t y1, uint8_t colour);
+
+// The same on rows `rowStep` bytes apart from the top row (negative for a
+// picture stored bottom row first).
+void DrawLineRows(uint8_t* topRow, ptrdiff_t rowStep, uint32_t width, uint32_t height, int32_t x0, int32_t y0,
+                  int32_t x1, int32_t y1, uint8_t colour);
 
 // Four lines: the outline of a (w + 1) x (h + 1) box.
 void DrawBox(uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, int32_t x, int32_t y, int32_t w,

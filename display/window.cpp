@@ -6,7 +6,9 @@
 #include "decoder/clock.h"
 #include "display/animation.h"
 #include "display/bitmap.h"
+#include "display/font.h"
 #include "display/key_queue.h"
+#include "display/mouse_areas.h"
 #include "display/palette.h"
 #include "display/pointer.h"
 #include "display/snapshot.h"
@@ -205,6 +207,7 @@ bool OpenDisplay(uint32_t width, uint32_t height, int32_t x, int32_t y, uint32_t
 
 bool OpenGraphicsScreen(uint32_t width, uint32_t height) {
   if (!OpenDisplay(width, height, WindowX, WindowY, DisplayFlags)) return false;
+  RemoveAllMouseAreas();
   SetPointerImage(-1);
   uint8_t palette[768];
   DefaultPalette(palette);
@@ -263,6 +266,14 @@ platform::Window* DisplayPlatformWindow() { return W().window.get(); }
 int32_t MouseSurfaceX() { return W().mouseX; }
 int32_t MouseSurfaceY() { return W().mouseY; }
 
+void SetMouseSurfacePosition(int32_t x, int32_t y) {
+  WindowState& w = W();
+  if (!w.window) return;
+  w.mouseX = x;
+  w.mouseY = y;
+  w.window->WarpMouse(x, y);
+}
+
 TextOutputState& TextOutput() { return W().text; }
 
 void SetOutputDefaults() {
@@ -273,9 +284,6 @@ void SetOutputDefaults() {
   MarkPointerColoursStale();
   MarkPointerNotDrawn();
 }
-
-// Text drawing arrives with the text commands; until then text output shows nothing.
-void WriteTextOutput(std::string_view) {}
 
 void ResetDisplayState() {
   CloseDisplay();
@@ -293,6 +301,8 @@ void ResetDisplayState() {
   AutoPause = false;
   PointerX = PointerY = -1;
   SetPointerImage(-1);
+  ResetMouseAreas();
+  UseBuiltinFont();
   TextOutput() = TextOutputState();
 }
 

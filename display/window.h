@@ -78,6 +78,10 @@ platform::Window* DisplayPlatformWindow();
 int32_t MouseSurfaceX();
 int32_t MouseSurfaceY();
 
+// Puts the mouse at a surface pixel (MOUSESETXY): the position the next
+// input wait sees, and the system pointer moved there.
+void SetMouseSurfacePosition(int32_t x, int32_t y);
+
 // Text output state shared with the text commands.
 struct TextOutputState {
   uint8_t colour = 7, background = 0, transparent = 0x80;

@@ -27,6 +27,7 @@ struct PumpState {
   uint32_t scriptBase = 0;  // clock value at which scripted time 0 falls
   EventScript script;
   size_t nextScripted = 0;
+  std::deque<std::string> boxAnswers;  // the "box" lines, in file order
   const Window* window = nullptr;  // the SDL window scripted input is aimed at
 };
 
@@ -173,6 +174,7 @@ void LoadScript(PumpState& s) {
   s.scriptLoaded = true;
   s.script = EventScript();
   s.nextScripted = 0;
+  s.boxAnswers.clear();
   s.scriptBase = Now(s);
   const char* path = std::getenv("ZANTH_EVENTS");
   if (!path || !*path) return;
@@ -185,6 +187,13 @@ void LoadScript(PumpState& s) {
   text << in.rdbuf();
   s.script = ParseEventScript(text.str());
   for (const std::string& e : s.script.errors) std::fprintf(stderr, "ZANTH_EVENTS: %s (line skipped)\n", e.c_str());
+  // Box answers are not input of the window: they wait for the next box.
+  std::vector<ScriptedEvent> input;
+  for (ScriptedEvent& e : s.script.events) {
+    if (e.kind == ScriptedEvent::Kind::kBox) s.boxAnswers.push_back(e.text);
+    else input.push_back(std::move(e));
+  }
+  s.script.events = std::move(input);
 }
 
 uint32_t Now(PumpState& s) { return s.clock ? s.clock() : TickCountMs() - s.firstTick; }
@@ -257,6 +266,8 @@ void Inject(const ScriptedEvent& e, PumpState& s) {
       case K::kText:
         PushSdlText(e.text, windowId);
         return;
+      case K::kBox:
+        return;
       case K::kClose:
         ev.type = SDL_WINDOWEVENT;
         ev.window.windowID = windowId;
@@ -309,6 +320,8 @@ void Inject(const ScriptedEvent& e, PumpState& s) {
         Deliver(ch);
       }
       return;
+    case K::kBox:
+      return;
     case K::kClose: {
       Event ev;
       ev.kind = EventKind::kWindowClose;
@@ -342,6 +355,21 @@ void PumpScripted(PumpState& s) {
 
 }  // namespace
 
+bool TakeScriptedBoxAnswer(std::string& button) {
+  // The answers are read with the rest of the file at the first pump.
+  PumpState& s = State();
+  if (s.boxAnswers.empty()) return false;
+  button = s.boxAnswers.front();
+  s.boxAnswers.pop_front();
+  return true;
+}
+
+bool HeadlessInputExhausted() {
+  PumpState& s = State();
+  return ActiveBackend() == Backend::kHeadless && s.scriptLoaded && s.nextScripted >= s.script.events.size() &&
+         s.posted.empty();
+}
+
 void SetScriptedEventWindow(const Window* window) { State().window = window; }
 
 int32_t VirtualKeyOfName(const char* sdlKeyName) {
@@ -371,6 +399,7 @@ void RestartScriptedInput() {
   s.scriptLoaded = false;
   s.script = EventScript();
   s.nextScripted = 0;
+  s.boxAnswers.clear();
   s.posted.clear();
 }
 

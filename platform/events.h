@@ -10,6 +10,7 @@
 // ones). PumpEvents delivers everything in order, on the caller's thread.
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -61,6 +62,16 @@ void SetEventClock(EventClock clock);
 // Starts scripted input afresh (program start): the next pump reads
 // ZANTH_EVENTS again, and its times count from that moment of the clock.
 void RestartScriptedInput();
+
+// The answer that the next "box" line of the scripted input gives a message
+// box ("ok", "cancel", "yes" or "no"), in file order and whatever its time;
+// false when none is left.
+bool TakeScriptedBoxAnswer(std::string& button);
+
+// True with the headless back-end once every scripted event has been
+// delivered and nothing is posted: no input can arrive any more, and a wait
+// for input without a time limit would never end.
+bool HeadlessInputExhausted();
 
 // The old system's virtual-key code of an SDL key name ("F5", "Escape", "a",
 // "PageUp"...), 0 when it has none.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/events.h"
 
 namespace platform {
 namespace {
@@ -71,6 +72,22 @@ MessageResult ShowMessageBox(std::string_view title, std::string_view text, Mess
   std::vector<ButtonSpec> specs = ButtonsOf(buttons);
   if (defaultIndex < 0 || defaultIndex >= static_cast<int>(specs.size())) defaultIndex = 0;
   if (Observer()) return Observer()(title, text);
+
+  // A scripted answer takes the place of the user (tests, batch runs): the
+  // box is written out as a headless box is, and not shown.
+  std::string answer;
+  if (TakeScriptedBoxAnswer(answer)) {
+    std::string block = FormatHeadlessMessageBox(title, text);
+    std::fwrite(block.data(), 1, block.size(), stderr);
+    for (const ButtonSpec& b : specs) {
+      std::string label = b.label;
+      for (char& c : label) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+      if (label == answer) return b.result;
+    }
+    std::fprintf(stderr, "ZANTH_EVENTS: the box has no button '%s'; its default answers\n", answer.c_str());
+    std::fflush(stderr);
+    return specs[defaultIndex].result;
+  }
 
   if (ActiveBackend() == Backend::kSdl) {
     std::string titleText(title);

@@ -84,6 +84,14 @@ std::string ParseLine(std::string_view line, ScriptedEvent& e) {
     e.text = std::string(line.substr(at + 1));
     return e.text.empty() ? "text needs characters" : std::string();
   }
+  if (name == "box") {
+    e.kind = ScriptedEvent::Kind::kBox;
+    if (w.size() != 3) return "box needs one button";
+    for (char c : w[2]) e.text += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    if (e.text != "ok" && e.text != "cancel" && e.text != "yes" && e.text != "no")
+      return "unknown button '" + std::string(w[2]) + "'";
+    return {};
+  }
   if (name == "close") {
     e.kind = ScriptedEvent::Kind::kClose;
     return w.size() == 2 ? std::string() : "close takes nothing";

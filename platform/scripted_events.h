@@ -8,6 +8,8 @@
 //   210 down 10 20 right    a button (left when not named) pressed, released (up),
 //   220 click 10 20         or both (click)
 //   300 close               the window's close box
+//   400 box no              answers the next message box with its button
+//                           (ok, cancel, yes or no), whenever that box shows
 //
 // Events go to the player's window: those due before one is open wait for it.
 // Empty lines and lines starting with '#' are ignored. Times need not be in
@@ -21,13 +23,13 @@
 namespace platform {
 
 struct ScriptedEvent {
-  enum class Kind { kKey, kText, kMove, kDown, kUp, kClick, kClose };
+  enum class Kind { kKey, kText, kMove, kDown, kUp, kClick, kClose, kBox };
   uint32_t atMs = 0;
   Kind kind = Kind::kKey;
   int32_t sdlKey = 0;      // kKey: SDL key code
   int32_t virtualKey = 0;  // kKey: the old system's code (0 when none)
   uint32_t modifiers = 0;  // kKey: kModShift | kModCtrl | kModAlt
-  std::string text;        // kText: Latin-1 characters
+  std::string text;        // kText: Latin-1 characters; kBox: the button, lower-case
   int32_t x = 0, y = 0;    // mouse events: surface pixels
   int button = 1;          // 1 left, 2 right
 };

@@ -77,6 +77,12 @@ class Window {
   virtual bool ToSurface(int32_t wx, int32_t wy, int32_t& sx, int32_t& sy) const = 0;
   // The reverse: the window pixel at the centre of surface pixel (sx, sy).
   virtual void ToWindow(int32_t sx, int32_t sy, int32_t& wx, int32_t& wy) const = 0;
+  // Moves the system pointer over surface pixel (sx, sy) of the window
+  // (nothing for the in-memory window, which has no pointer).
+  virtual void WarpMouse(int32_t sx, int32_t sy) {
+    (void)sx;
+    (void)sy;
+  }
   // The converted picture (width x height, 0x00RRGGBB) as last updated.
   virtual std::vector<uint32_t> Shown() const = 0;
 };
@@ -100,7 +106,7 @@ struct DesktopInfo {
 };
 
 // The desktop of the main display (a fixed 1024 x 768 true-colour desktop
-// when headless). ZANTH_DESKTOP_BITS=8, 16 or 24 makes it answer as a
+// when headless); while a mode is emulated (platform/display_mode.h), its size. ZANTH_DESKTOP_BITS=8, 16 or 24 makes it answer as a
 // desktop of that depth would.
 DesktopInfo Desktop();
 

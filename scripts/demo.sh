@@ -1,17 +1,9 @@
 #!/usr/bin/env bash
-# Builds the tool set and runs the demo script with ZanthScr.
-# Without a display (or with ZANTH_HEADLESS=1) the player runs headless and
-# its message boxes are printed.
+# Installs what is needed, builds the tool set and runs the demo: pictures
+# drawn and compressed into a film with ZanthC, then a menu of mouse areas
+# and keys that plays it (see demo/run.sh for --headless and --scripted).
+# Without a display the demo runs headless, driven by demo/demo_events.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh release
-out=build/demo
-rm -rf "$out"
-mkdir -p "$out"
-cp demo/*.zs "$out"/
-cd "$out"
-../release/player/ZanthScr demo.zs
-echo "--- demo_report.txt"
-cat demo_report.txt
-echo "--- demo_trace.log (the script's debug trace)"
-cat demo_trace.log
+bash demo/run.sh "$@"

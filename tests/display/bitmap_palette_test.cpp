@@ -5,25 +5,6 @@
 
 namespace {
 
-struct Canvas {
-  uint32_t width, height;
-  std::vector<uint8_t> px;
-  Canvas(uint32_t w, uint32_t h, uint8_t fill = 0) : width(w), height(h), px(size_t{w} * h, fill) {}
-  uint8_t& at(uint32_t x, uint32_t y) { return px[size_t{y} * width + x]; }
-  void Fill(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t c) {
-    for (uint32_t j = y; j < y + h; ++j)
-      for (uint32_t i = x; i < x + w; ++i) at(i, j) = c;
-  }
-};
-
-void ExpectIndices(const zthtest::PaletteImage& shot, Canvas& want) {
-  ASSERT_EQ(shot.width, want.width);
-  ASSERT_EQ(shot.height, want.height);
-  for (uint32_t y = 0; y < want.height; ++y)
-    for (uint32_t x = 0; x < want.width; ++x)
-      ASSERT_EQ(int(shot.indices[size_t{y} * want.width + x]), int(want.at(x, y))) << "at " << x << "," << y;
-}
-
 class Bitmaps : public DisplayScript {};
 
 TEST_F(Bitmaps, DrawingAndTheFourScreenCopyRules) {

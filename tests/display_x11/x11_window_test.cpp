@@ -1,7 +1,8 @@
 // The SDL window for real, on a private Xvfb server: the window contract,
 // then ZanthScr showing a picture that must match its own snapshot at the
 // chosen scale, a close request that queues a key instead of closing, and
-// Escape from xdotool ending a single-step play.
+// Escape from xdotool ending a single-step play; then typing into INPUTSTR and
+// clicking a mouse area with xdotool reach the script.
 //
 // Skips cleanly only when Xvfb itself cannot start.
 
@@ -14,10 +15,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/display_mode.h"
+#include "platform/events.h"
 #include "platform/window.h"
 #include "tests/support/png_image.h"
 #include "tests/support/window_contract.h"
@@ -255,6 +259,124 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
       const uint32_t want = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
       ASSERT_EQ(second[y * 128 + x], want) << "screen pixel " << x << "," << y;
     }
+}
+
+
+TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
+  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  Folder folder;
+  std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
+                                            "MOUSEADD 'HIT' 10 10 20 20 0\n"
+                                            "INPUTSTR S 10 \"N:\"\n"
+                                            "INPUTCHAR C\n"
+                                            "DEBUGFILE 'result.txt'\n"
+                                            "VARLIST\n";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    setenv("ZANTH_SCALE", "2", 1);
+    std::freopen("stderr.txt", "w", stderr);
+    execl(ZANTHSCR_PATH, "ZanthScr", "t.zs", (char*)nullptr);
+    _exit(127);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{child};
+  unsigned long window = 0;
+  for (int i = 0; i < 200 && !window; ++i) {
+    window = std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(window, 0u) << "no window appeared";
+  const std::string w = std::to_string(window);
+  Output("xdotool windowfocus --sync " + w + " 2>&1");
+  Output("xdotool type --window " + w + " --delay 30 hello 2>&1");
+  Output("xdotool key --window " + w + " BackSpace Return 2>&1");
+  // The area covers surface pixels 10..29, window pixels 20..59 at scale 2.
+  std::this_thread::sleep_for(300ms);
+  Output("xdotool mousemove --window " + w + " 40 40 2>&1");
+  std::this_thread::sleep_for(200ms);
+  Output("xdotool click --window " + w + " 1 2>&1");
+  int status = 0;
+  for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WIFEXITED(status)) << "the script did not end";
+  reaper.pid = 0;
+  std::ifstream in(folder.path() + "/result.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("S=hell\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("C=HIT\r\n"), std::string::npos) << text;
+}
+
+// An emulated 640 x 480 desktop on the 800 x 600 screen: the window covers
+// the screen and the picture sits at its desktop place, scaled by 1.25;
+// clicks map back to surface pixels. The desktop's own mode brings the window
+// back at its own size.
+TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
+  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  ASSERT_TRUE(platform::SetDisplayResolution(2));
+  platform::WindowOptions o;
+  o.title = "ModeTest";
+  o.width = 64;
+  o.height = 48;
+  o.x = 320;
+  o.y = 240;
+  o.scale = 2;
+  auto window = platform::OpenWindow(o);
+  ASSERT_TRUE(window);
+  std::vector<uint8_t> pixels(64 * 48, 1);
+  uint32_t palette[256] = {};
+  palette[1] = 0x20A0F0;
+  const platform::Rect all{0, 0, 64, 48};
+  window->Update(pixels.data(), 64, palette, &all, 1);
+
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  std::vector<uint32_t> screen;
+  for (int i = 0; i < 100; ++i) {
+    platform::PumpEvents();
+    window->Present(true);
+    screen = Grab(d, 0, 0, 800, 600);
+    if (screen.size() == 800u * 600 && screen[330 * 800 + 440] == palette[1] && screen[0] == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(screen.size(), 800u * 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool inside = x >= 400 && x < 480 && y >= 300 && y < 360;
+      ASSERT_EQ(screen[size_t(y) * 800 + size_t(x)], inside ? palette[1] : 0u) << "screen pixel " << x << "," << y;
+    }
+  int32_t sx = 0, sy = 0;
+  ASSERT_TRUE(window->ToSurface(410, 310, sx, sy));
+  EXPECT_EQ(sx, 8);
+  EXPECT_EQ(sy, 8);
+  EXPECT_FALSE(window->ToSurface(399, 310, sx, sy));
+  int32_t px = 0, py = 0;
+  window->GetPosition(px, py);
+  EXPECT_EQ(px, 320);
+  EXPECT_EQ(py, 240);
+
+  // Back on the real desktop: the window's own size at scale 2.
+  ASSERT_TRUE(platform::SetDisplayResolution(0));
+  const Window x = Window(std::strtoul(Output("xdotool search --name '^ModeTest$' 2>/dev/null").c_str(), nullptr, 10));
+  ASSERT_NE(x, 0u);
+  XWindowAttributes attributes{};
+  for (int i = 0; i < 100; ++i) {
+    platform::PumpEvents();
+    window->Present();
+    XGetWindowAttributes(d, x, &attributes);
+    if (attributes.width == 128 && attributes.height == 96) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(attributes.width, 128);
+  EXPECT_EQ(attributes.height, 96);
+  window.reset();
+  XCloseDisplay(d);
 }
 
 }  // namespace
