@@ -10,6 +10,7 @@
 #include "display/surface.h"
 #include "display/window.h"
 #include "platform/events.h"
+#include "platform/scripted_events.h"
 #include "player/input_wait.h"
 #include "tests/display/display_fixture.h"
 #include "tests/support/wav_file.h"
@@ -205,6 +206,20 @@ TEST_F(Input, MessageBoxButtons) {
   }
 }
 
+TEST_F(Input, BoxAnswersGoInTheOrderOfTheirTimes) {
+  const platform::EventScript parsed =
+      platform::ParseEventScript("500 box No\n100 box YES\n0 box maybe\n0 box\n");
+  ASSERT_EQ(parsed.events.size(), 2u);
+  EXPECT_EQ(parsed.events[1].text, "no");
+  EXPECT_EQ(parsed.errors, (std::vector<std::string>{"line 3: unknown button 'maybe'", "line 4: box needs one button"}));
+  // The earliest answer goes to the first box, whenever that box shows.
+  Events("500 box no\n100 box yes\n");
+  Run("INPUTMSGWIN A 0 0 4 \"first\"\nINPUTMSGWIN B 0 0 4 \"second\"\nINPUTMSGWIN C 0 0 2 \"third\"\n");
+  EXPECT_EQ(Var("A"), "4");
+  EXPECT_EQ(Var("B"), "8");
+  EXPECT_EQ(Var("C"), "1");  // none left: the default button
+}
+
 TEST_F(Input, ToneGoesToTheCaptureAndTakesItsTime) {
   setenv("ZANTH_AUDIO_CAPTURE", (folder_ + "/cap.wav").c_str(), 1);
   const std::string printed = Run("SYSTEMTIMER T0\nSOUND 440 200\nSYSTEMTIMER T1\nSOUND 10 50\nSOUND 440 0\n");
@@ -276,6 +291,21 @@ TEST_F(InputBox, Geometry) {
     ExpectCell(shot, l + 16, t + 24, 'N', 63, 2);
     ExpectCell(shot, l + 48, t + 24, '?', 63, 2);
   }
+  zanth::ResetDisplayState();
+}
+
+
+TEST_F(InputBox, TheWindowGoingAwayEndsTheWaits) {
+  zanth::ResetDisplayState();
+  platform::Event quit;
+  quit.kind = platform::EventKind::kQuit;
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(64, 48));
+  platform::PostEvent(quit);
+  EXPECT_EQ(zanth::WaitForInput(-1), "ALT F4");
+  EXPECT_FALSE(zanth::DisplayWindowExists());
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(64, 48));
+  platform::PostEvent(quit);
+  EXPECT_EQ(zanth::ReadLine("default text", 7), "default");
   zanth::ResetDisplayState();
 }
 
