@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "display/bitmap.h"
 #include "display/font.h"
 #include "display/screen_draw.h"
 #include "display/surface.h"
@@ -306,6 +307,31 @@ TEST_F(InputBox, TheWindowGoingAwayEndsTheWaits) {
   ASSERT_TRUE(zanth::OpenGraphicsScreen(64, 48));
   platform::PostEvent(quit);
   EXPECT_EQ(zanth::ReadLine("default text", 7), "default");
+  zanth::ResetDisplayState();
+}
+
+
+TEST_F(InputBox, ABoxLargerThanTheScreenKeepsToTheScreen) {
+  // A font of 200 x 200 cells: the box is 5400 x 1200 pixels, over a 64 x 48 screen.
+  zanth::ResetDisplayState();
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(64, 48));
+  zanth::Bitmap cells;
+  cells.width = 200;
+  cells.height = 200;
+  cells.pixels.assign(200 * 200, 1);
+  ASSERT_TRUE(zanth::SetFontFromBitmap(cells, 200, 200, 65, 65));
+  zanth::ScreenClear(1);
+  zanth::TextOutput().colour = 63;
+  zanth::TextOutput().background = 2;
+  platform::Event quit;
+  quit.kind = platform::EventKind::kQuit;
+  platform::PostEvent(quit);
+  EXPECT_EQ(zanth::InputStringWindow(-1, -1, 20, "AAAAA"), "");
+  zthtest::PaletteImage shot;
+  ASSERT_TRUE(zthtest::ReadPalettePng(folder_ + "/snap.png", shot));
+  // The middle of a huge box: all background.
+  EXPECT_EQ(At(shot, 0, 0), 2);
+  EXPECT_EQ(At(shot, 63, 47), 2);
   zanth::ResetDisplayState();
 }
 
