@@ -5,6 +5,7 @@
 
 #include "decoder/blitter.h"
 #include "display/copy_rules.h"
+#include "platform/display_mode.h"
 #include "platform/window.h"
 
 namespace zanth {
@@ -165,6 +166,12 @@ void FlushCollected(DisplaySurface* s) {
     FlushRect(s, 0, 0, 0, 0, 0, 0);
   }
   s->flushState = 0;
+}
+
+bool SetDisplayResolution(uint32_t n) {
+  const bool set = platform::SetDisplayResolution(n);
+  if (set && Screen && Screen->window) Screen->window->Present(true);
+  return set;
 }
 
 void PresentScreen() {

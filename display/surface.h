@@ -99,6 +99,12 @@ void FlushCollected(DisplaySurface* s);
 // Presents what flushes converted since the last present (nothing when none).
 void PresentScreen();
 
+// Sets the desktop mode: 0 the desktop's own, 1 to 4 640 x 400, 640 x 480,
+// 800 x 600, 1024 x 768 (emulated: the window then shows a desktop of that
+// size on the whole screen). False for other numbers, which change nothing.
+// An open window is shown again at once in the new mode.
+bool SetDisplayResolution(uint32_t n);
+
 // Copies a rectangle of an 8-bit top-down picture into Screen at (dstX, dstY)
 // and flushes it. Nothing when there is no surface or dstX / dstY lie at or
 // beyond its width / height; w and h are cut at the right and bottom edges.

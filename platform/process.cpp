@@ -144,6 +144,35 @@ int StartProgram(const std::vector<std::string>& argv, int stdinFd) {
   return 0;
 }
 
+int RunProgramAndWait(const std::vector<std::string>& argv, int* exitStatus) {
+  assert(!argv.empty());
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&setup.attributes, &signals);
+  sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  sigaddset(&signals, SIGCHLD);
+  posix_spawnattr_setsigdefault(&setup.attributes, &signals);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+  if (err != 0) return err;
+  // Not tracked: this caller collects it, and the SIGCHLD handler only
+  // waits for the programs it tracks.
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (exitStatus) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return 0;
+}
+
 void ReapStartedPrograms() { ReapTracked(); }
 
 int StartedProgramsPending() {

@@ -20,6 +20,11 @@ namespace platform {
 // (ENOENT, EACCES, ENOEXEC, ENOMEM, ...). `argv` must not be empty.
 int StartProgram(const std::vector<std::string>& argv, int stdinFd = -1);
 
+// Starts argv[0] like StartProgram (standard input from /dev/null) and waits
+// for it to end. Returns 0 when it ran (its exit status in `exitStatus`,
+// -1 when a signal ended it), else the errno value of the failure.
+int RunProgramAndWait(const std::vector<std::string>& argv, int* exitStatus = nullptr);
+
 // The full path of an executable regular file called `name` in one of the
 // folders of PATH; "" when there is none. `name` holds no "/".
 std::string FindProgramOnPath(std::string_view name);

@@ -106,7 +106,7 @@ struct DesktopInfo {
 };
 
 // The desktop of the main display (a fixed 1024 x 768 true-colour desktop
-// when headless). ZANTH_DESKTOP_BITS=8, 16 or 24 makes it answer as a
+// when headless); while a mode is emulated (platform/display_mode.h), its size. ZANTH_DESKTOP_BITS=8, 16 or 24 makes it answer as a
 // desktop of that depth would.
 DesktopInfo Desktop();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/display_mode.h"
 #include "platform/pixel_convert.h"
 #include "platform/window.h"
 
@@ -47,6 +48,7 @@ class SdlWindow final : public Window {
     if (!renderer_ || !MakeTexture()) return false;
     // The player draws its own pointer into the picture.
     SDL_ShowCursor(SDL_DISABLE);
+    FollowDisplayMode();
     if (options_.fullScreen && !SetFullScreen(true)) return false;
     SDL_ShowWindow(window_.get());
     SDL_RaiseWindow(window_.get());
@@ -98,6 +100,7 @@ class SdlWindow final : public Window {
   }
 
   void Present(bool force) override {
+    if (FollowDisplayMode()) force = true;
     if (!changed_ && !force) return;
     changed_ = false;
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
@@ -111,7 +114,7 @@ class SdlWindow final : public Window {
     options_.width = width;
     options_.height = height;
     if (!MakeTexture()) return false;
-    if (!fullScreen()) {
+    if (!fullScreen() && !emulating_) {
       SDL_SetWindowSize(window_.get(), int(width) * scale_, int(height) * scale_);
       SetPosition(options_.x, options_.y);
     }
@@ -123,9 +126,17 @@ class SdlWindow final : public Window {
   void SetPosition(int32_t x, int32_t y) override {
     options_.x = x;
     options_.y = y;
-    SDL_SetWindowPosition(window_.get(), Coordinate(x), Coordinate(y));
+    // On an emulated desktop the window covers the screen; the picture moves on it.
+    if (emulating_) Present(true);
+    else SDL_SetWindowPosition(window_.get(), Coordinate(x), Coordinate(y));
   }
   void GetPosition(int32_t& x, int32_t& y) const override {
+    if (emulating_) {
+      const DisplayMode m = CurrentDisplayMode();
+      x = options_.x == -1 ? (int32_t(m.width) - int32_t(options_.width)) / 2 : options_.x;
+      y = options_.y == -1 ? (int32_t(m.height) - int32_t(options_.height)) / 2 : options_.y;
+      return;
+    }
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(window_.get(), &wx, &wy);
     x = wx;
@@ -137,12 +148,18 @@ class SdlWindow final : public Window {
     SDL_SetWindowBordered(window_.get(), caption && border ? SDL_TRUE : SDL_FALSE);
   }
   bool SetFullScreen(bool on) override {
+    if (emulating_) {  // the window covers the screen already
+      options_.fullScreen = on;
+      Present(true);
+      return true;
+    }
     if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     options_.fullScreen = on;
     Present(true);
     return true;
   }
   bool fullScreen() const override {
+    if (emulating_) return options_.fullScreen;
     return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   }
   uint32_t id() const override { return SDL_GetWindowID(window_.get()); }
@@ -183,6 +200,40 @@ class SdlWindow final : public Window {
  private:
   static int Coordinate(int32_t v) { return v == -1 ? int(SDL_WINDOWPOS_CENTERED) : int(v); }
 
+  // Takes up a change of the emulated desktop mode; true when the window
+  // changed. Emulating, the window covers the screen; back on the real
+  // desktop it returns to its size and place (unless full screen was asked).
+  bool FollowDisplayMode() {
+    const uint32_t changes = DisplayModeChanges();
+    if (modeKnown_ && changes == modeChanges_) return false;
+    const bool first = !modeKnown_;
+    modeKnown_ = true;
+    modeChanges_ = changes;
+    const bool wanted = CurrentDisplayMode().emulated();
+    if (wanted && !emulating_) {
+      // A borderless window over the whole display covers the screen even
+      // without a window manager; with one, the full-screen request makes it so.
+      SDL_Rect bounds{};
+      const int display = SDL_GetWindowDisplayIndex(window_.get());
+      if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+        SDL_SetWindowBordered(window_.get(), SDL_FALSE);
+        SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+        SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
+        SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        emulating_ = true;
+      }
+    } else if (!wanted && emulating_) {
+      emulating_ = false;
+      if (!options_.fullScreen) {
+        SDL_SetWindowFullscreen(window_.get(), 0);
+        SDL_SetWindowBordered(window_.get(), options_.caption && options_.border ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(window_.get(), int(options_.width) * scale_, int(options_.height) * scale_);
+        SDL_SetWindowPosition(window_.get(), Coordinate(options_.x), Coordinate(options_.y));
+      }
+    }
+    return !first || emulating_;
+  }
+
   bool MakeTexture() {
     const bool sixteen = options_.path == PresentPath::kSixteenBit;
     texture_.reset(SDL_CreateTexture(renderer_.get(), sixteen ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
@@ -205,6 +256,7 @@ class SdlWindow final : public Window {
     SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
     const int64_t w = options_.width, h = options_.height;
     int64_t dw, dh;
+    if (emulating_ && !options_.fullScreen) return OnEmulatedDesktop(ow, oh);
     if (fullScreen()) {
       if (int64_t(ow) * h <= int64_t(oh) * w) {
         dw = ow;
@@ -221,6 +273,27 @@ class SdlWindow final : public Window {
       dh = h * scale_ * oh / std::max(wh, 1);
     }
     return SDL_Rect{int((ow - dw) / 2), int((oh - dh) / 2), int(dw), int(dh)};
+  }
+
+  // The emulated desktop fills the screen with its aspect kept; the picture
+  // sits at its desktop position on it (centred for -1).
+  SDL_Rect OnEmulatedDesktop(int ow, int oh) const {
+    const DisplayMode m = CurrentDisplayMode();
+    const int64_t mw = m.width, mh = m.height;
+    int64_t aw, ah;
+    if (int64_t(ow) * mh <= int64_t(oh) * mw) {
+      aw = ow;
+      ah = mh * ow / mw;
+    } else {
+      ah = oh;
+      aw = mw * oh / mh;
+    }
+    const int64_t ax = (ow - aw) / 2, ay = (oh - ah) / 2;
+    const int64_t w = options_.width, h = options_.height;
+    const int64_t px = options_.x == -1 ? (mw - w) / 2 : options_.x;
+    const int64_t py = options_.y == -1 ? (mh - h) / 2 : options_.y;
+    const int64_t left = ax + px * aw / mw, top = ay + py * ah / mh;
+    return SDL_Rect{int(left), int(top), int(ax + (px + w) * aw / mw - left), int(ay + (py + h) * ah / mh - top)};
   }
 
   bool Clip(Rect& r) const {
@@ -240,11 +313,17 @@ class SdlWindow final : public Window {
   std::vector<uint32_t> buffer_;  // kPlainBuffer: the converted picture before upload
   std::vector<uint32_t> shown_;
   bool changed_ = false;
+  bool emulating_ = false;  // covering the screen as an emulated desktop
+  bool modeKnown_ = false;
+  uint32_t modeChanges_ = 0;
 };
 
 }  // namespace
 
-DesktopInfo Desktop() {
+namespace {
+
+// The real desktop, whatever mode is emulated.
+DesktopInfo ActualDesktop() {
   DesktopInfo info;
   if (ActiveBackend() != Backend::kSdl) return DesktopOverride(info);
   SDL_DisplayMode mode;
@@ -256,12 +335,24 @@ DesktopInfo Desktop() {
   return DesktopOverride(info);
 }
 
+}  // namespace
+
+DesktopInfo Desktop() {
+  DesktopInfo info = ActualDesktop();
+  const DisplayMode m = CurrentDisplayMode();
+  if (m.emulated()) {
+    info.width = m.width;
+    info.height = m.height;
+  }
+  return info;
+}
+
 std::unique_ptr<Window> OpenWindow(const WindowOptions& options) {
   if (ActiveBackend() != Backend::kSdl) return OpenHeadlessWindow(options);
   if (options.width == 0 || options.height == 0) return nullptr;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  const int scale = options.scale > 0 ? options.scale : ChooseScale(options.width, options.height, Desktop());
+  const int scale = options.scale > 0 ? options.scale : ChooseScale(options.width, options.height, ActualDesktop());
   auto window = std::make_unique<SdlWindow>(options, scale);
   if (!window->Create()) return nullptr;
   return window;

@@ -9,6 +9,7 @@
 
 #include "decoder/clock.h"
 #include "decoder/zanth.h"
+#include "display/surface.h"
 #include "platform/host_info.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
@@ -109,9 +110,8 @@ void Cmd_SYSTEMDATETIME() {
   SetVariable(variable, result);
 }
 
-// Changing the desktop's display mode belongs to the display surface; until
-// it offers the modes, the number is read and the desktop stays as it is.
-void Cmd_SYSTEMDISPLAYRESOLUTION() { NeedNumber(); }
+// The result is not reported: a mode that cannot be set leaves the desktop as it is.
+void Cmd_SYSTEMDISPLAYRESOLUTION() { (void)SetDisplayResolution(static_cast<uint32_t>(NeedNumber())); }
 
 void Cmd_SYSTEMUSEDIRECTSOUND() {
   (void)ZanthSoundViaDirectSound(nullptr);

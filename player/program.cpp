@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "display/surface.h"
 #include "display/window.h"
 #include "platform/backend.h"
 #include "platform/command_line.h"
@@ -118,6 +119,7 @@ int RunProgram(int argc, const char* const* argv) {
   CloseDisplay();
   ResetDisplayState();  // open animations stop their sound, bitmaps are freed
   SetOutputDefaults();
+  (void)SetDisplayResolution(0);  // the desktop's own mode again
   if (in.showInfoBoxAtExit) ShowInformationBox();
   platform::ShutdownBackend();
   return 0;

@@ -1,9 +1,14 @@
 #include "qelutil/dialog.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <istream>
+#include <ostream>
+#include <string>
 #include <thread>
 
+#include "qelutil/console.h"
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
 
@@ -16,6 +21,30 @@ constexpr int kFieldElapsed = 305;
 constexpr int kFieldRemaining = 306;
 constexpr int kFieldSize = 307;
 constexpr int kButtonCancel = 2;
+constexpr int kButtonView = 500;
+constexpr int kButtonAbout = 501;
+
+// A finished dialog stays open on a terminal: its buttons are offered as a
+// prompt, and each answer presses one, until a press closes the dialog
+// (Cancel closes a finished dialog). The end of input closes it too.
+void OfferButtons(QelDialog& dialog, const QelDialogButton& button) {
+  const Console& c = CurrentConsole();
+  if (!c.in || !c.err) return;
+  for (;;) {
+    const bool view = dialog.ButtonEnabled(kButtonView);
+    *c.err << (view ? "[V]iew  [A]bout  [C]lose? " : "[A]bout  [C]lose? ") << std::flush;
+    std::string reply;
+    if (!std::getline(*c.in, reply)) reply = "c";
+    const size_t at = reply.find_first_not_of(" \t\r");
+    const char key = at == std::string::npos ? 'c' : static_cast<char>(std::tolower(static_cast<unsigned char>(reply[at])));
+    int id = 0;
+    if (key == 'v' && view) id = kButtonView;
+    else if (key == 'a') id = kButtonAbout;
+    else if (key == 'c') id = kButtonCancel;
+    else continue;
+    if (button(id, dialog) == 0) return;
+  }
+}
 
 }  // namespace
 
@@ -25,6 +54,15 @@ void QelDialog::SetText(int id, std::string_view text) {
   if (slot == text) return;
   slot = std::string(text);
   ++version_;
+  if (!slot.empty() && id == kFieldOutput) lines_.push_back("Output file: " + slot);
+  if (!slot.empty() && id == kFieldSize) lines_.push_back("File size: " + slot);
+}
+
+std::vector<std::string> QelDialog::TakeLines() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> lines;
+  lines.swap(lines_);
+  return lines;
 }
 
 std::string QelDialog::Text(int id) const {
@@ -104,23 +142,12 @@ int QelDialogInit(int32_t option, const std::string& commandLine, int, bool pres
   });
 
   uint64_t shownVersion = ~uint64_t{0};
-  std::string shownOutput;
-  std::string shownSize;
   std::string shownStatus;
   auto render = [&] {
+    for (const std::string& line : dialog.TakeLines()) QelDialogMessage(line, 0);
     const uint64_t version = dialog.version();
     if (version == shownVersion) return;
     shownVersion = version;
-    const std::string output = dialog.Text(kFieldOutput);
-    if (output != shownOutput) {
-      shownOutput = output;
-      if (!output.empty()) QelDialogMessage("Output file: " + output, 0);
-    }
-    const std::string size = dialog.Text(kFieldSize);
-    if (size != shownSize) {
-      shownSize = size;
-      if (!size.empty()) QelDialogMessage("File size: " + size, 0);
-    }
     const std::string status = dialog.Text(kFieldStatus);
     const bool urgent = status != shownStatus;
     shownStatus = status;
@@ -139,6 +166,7 @@ int QelDialogInit(int32_t option, const std::string& commandLine, int, bool pres
   thread.join();
   render();
   StatusClose(result == 0);
+  if (button && CurrentConsole().inputIsTerminal) OfferButtons(dialog, button);
   return result;
 }
 

@@ -7,9 +7,10 @@
 // elapsed and remaining times), writes the output name and the file-size
 // field as plain lines when they change, and turns Ctrl+C into a press of the
 // Cancel button (id 2), whose routine runs on the calling thread as it would
-// on a dialog's thread. When the worker has ended, the host returns its
-// result. A finished dialog is not kept open: there is no View button to
-// press on a terminal.
+// on a dialog's thread. When the worker has ended and standard input is a
+// terminal, the finished dialog stays open: its View, About and Cancel
+// (Close) buttons are offered as a prompt until a press closes it. Then the
+// host returns the worker's result.
 //
 // Field ids are those of the bundler's dialog: 301 output file, 302 status,
 // 305 elapsed, 306 remaining, 307 file size, 105 the elapsed label, 200 the
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qel {
 
@@ -43,6 +45,11 @@ class QelDialog {
   // Bumped by every change; the host redraws when it moves.
   uint64_t version() const;
 
+  // The output-name and file-size fields as lines ("Output file: ...",
+  // "File size: ..."), one for every change since the last call, so that a
+  // terminal shows each value even when the next one follows at once.
+  std::vector<std::string> TakeLines();
+
  private:
   mutable std::mutex mutex_;
   std::map<int, std::string> texts_;
@@ -50,6 +57,7 @@ class QelDialog {
   std::string title_;
   int progress_ = 0;
   uint64_t version_ = 0;
+  std::vector<std::string> lines_;
 };
 
 // The worker: (command line, dialog) -> the program's exit code.

@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "platform/command_line.h"
+#include "platform/display_mode.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -66,6 +68,49 @@ TEST(MessageBox, HeadlessFormat) {
                                      platform::MessageButtons::kYesNo, 1),
             platform::MessageResult::kNo);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[message box] Q\nSure?\n[end message box]\n");
+}
+
+// The emulated desktop modes: the desktop reports the mode's size while it is
+// in force; unknown numbers change nothing; 0 gives the desktop back.
+TEST(DisplayResolution, ModesChangeTheReportedDesktop) {
+  const platform::DesktopInfo own = platform::Desktop();
+  struct Case {
+    uint32_t n;
+    bool set;
+    uint32_t width, height;
+  };
+  const Case cases[] = {{1, true, 640, 400},  {2, true, 640, 480},  {3, true, 800, 600},
+                        {4, true, 1024, 768}, {5, false, 1024, 768}, {0xFFFFFFFF, false, 1024, 768},
+                        {0, true, own.width, own.height}, {2, true, 640, 480}};
+  for (const Case& c : cases) {
+    const uint32_t before = platform::DisplayModeChanges();
+    const platform::DisplayMode previous = platform::CurrentDisplayMode();
+    EXPECT_EQ(platform::SetDisplayResolution(c.n), c.set) << c.n;
+    const platform::DesktopInfo d = platform::Desktop();
+    EXPECT_EQ(d.width, c.width) << c.n;
+    EXPECT_EQ(d.height, c.height) << c.n;
+    EXPECT_EQ(d.bitsPerPixel, own.bitsPerPixel) << c.n;
+    // Windows are told only of real changes.
+    const bool changed = previous.width != platform::CurrentDisplayMode().width ||
+                         previous.height != platform::CurrentDisplayMode().height;
+    EXPECT_EQ(platform::DisplayModeChanges() != before, changed) << c.n;
+  }
+  // Setting the mode in force again is no change.
+  const uint32_t before = platform::DisplayModeChanges();
+  EXPECT_TRUE(platform::SetDisplayResolution(2));
+  EXPECT_EQ(platform::DisplayModeChanges(), before);
+  // A window centred on the emulated desktop is centred on its 640 x 480.
+  platform::WindowOptions o;
+  o.width = 100;
+  o.height = 80;
+  auto window = platform::OpenHeadlessWindow(o);
+  int32_t x = 0, y = 0;
+  window->GetPosition(x, y);
+  EXPECT_EQ(x, 270);
+  EXPECT_EQ(y, 200);
+  EXPECT_TRUE(platform::SetDisplayResolution(0));
+  EXPECT_FALSE(platform::CurrentDisplayMode().emulated());
+  EXPECT_EQ(platform::Desktop().width, own.width);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/display_mode.h"
+#include "platform/events.h"
 #include "platform/window.h"
 #include "tests/support/png_image.h"
 #include "tests/support/window_contract.h"
@@ -324,6 +326,72 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("S=hell\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("C=HIT\r\n"), std::string::npos) << text;
+}
+
+// An emulated 640 x 480 desktop on the 800 x 600 screen: the window covers
+// the screen and the picture sits at its desktop place, scaled by 1.25;
+// clicks map back to surface pixels. The desktop's own mode brings the window
+// back at its own size.
+TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
+  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  ASSERT_TRUE(platform::SetDisplayResolution(2));
+  platform::WindowOptions o;
+  o.title = "ModeTest";
+  o.width = 64;
+  o.height = 48;
+  o.x = 320;
+  o.y = 240;
+  o.scale = 2;
+  auto window = platform::OpenWindow(o);
+  ASSERT_TRUE(window);
+  std::vector<uint8_t> pixels(64 * 48, 1);
+  uint32_t palette[256] = {};
+  palette[1] = 0x20A0F0;
+  const platform::Rect all{0, 0, 64, 48};
+  window->Update(pixels.data(), 64, palette, &all, 1);
+
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  std::vector<uint32_t> screen;
+  for (int i = 0; i < 100; ++i) {
+    platform::PumpEvents();
+    window->Present(true);
+    screen = Grab(d, 0, 0, 800, 600);
+    if (screen.size() == 800u * 600 && screen[330 * 800 + 440] == palette[1] && screen[0] == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(screen.size(), 800u * 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool inside = x >= 400 && x < 480 && y >= 300 && y < 360;
+      ASSERT_EQ(screen[size_t(y) * 800 + size_t(x)], inside ? palette[1] : 0u) << "screen pixel " << x << "," << y;
+    }
+  int32_t sx = 0, sy = 0;
+  ASSERT_TRUE(window->ToSurface(410, 310, sx, sy));
+  EXPECT_EQ(sx, 8);
+  EXPECT_EQ(sy, 8);
+  EXPECT_FALSE(window->ToSurface(399, 310, sx, sy));
+  int32_t px = 0, py = 0;
+  window->GetPosition(px, py);
+  EXPECT_EQ(px, 320);
+  EXPECT_EQ(py, 240);
+
+  // Back on the real desktop: the window's own size at scale 2.
+  ASSERT_TRUE(platform::SetDisplayResolution(0));
+  const Window x = Window(std::strtoul(Output("xdotool search --name '^ModeTest$' 2>/dev/null").c_str(), nullptr, 10));
+  ASSERT_NE(x, 0u);
+  XWindowAttributes attributes{};
+  for (int i = 0; i < 100; ++i) {
+    platform::PumpEvents();
+    window->Present();
+    XGetWindowAttributes(d, x, &attributes);
+    if (attributes.width == 128 && attributes.height == 96) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(attributes.width, 128);
+  EXPECT_EQ(attributes.height, 96);
+  window.reset();
+  XCloseDisplay(d);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "platform/display_mode.h"
 #include "platform/process.h"
 #include "tests/support/script_harness.h"
 
@@ -37,6 +38,19 @@ TEST_F(SystemCommands, ReportFactsOfTheMachineAndTheRun) {
   EXPECT_EQ(Var("K"), "16777216");
   EXPECT_TRUE(Var("X") == "0" || Var("X") == "1");
   EXPECT_EQ(Var("R").rfind("Error: ", 0), 0u) << Var("R");
+}
+
+// The desktop's own mode is back at the program's end, also after an error;
+// an unknown mode number is no error.
+TEST_F(SystemCommands, DisplayResolutionLastsUntilTheProgramEnds) {
+  for (const char* end : {"", "VARSET\n"}) {
+    const std::string err = Run(std::string("SYSTEMDISPLAYRESOLUTION 3\nSYSTEMDISPLAYRESOLUTION 9\n"
+                                            "SCREENGRAPHICS R 200 100\n") + end);
+    EXPECT_EQ(ErrorText(err).empty(), *end == '\0') << err;
+    EXPECT_FALSE(platform::CurrentDisplayMode().emulated());
+  }
+  EXPECT_EQ(ErrorText(Run("SYSTEMDISPLAYRESOLUTION\n")),
+            " Needed a number in command:\n    SYSTEMDISPLAYRESOLUTION \n  In script file: t.zs  At line number: 1.\n");
 }
 
 TEST_F(SystemCommands, ParameterRulesOfTheSystemCommands) {

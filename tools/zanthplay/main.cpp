@@ -1,11 +1,21 @@
 #include <cstdio>
 
+#include "tools/zanthplay/bundle.h"
 #include "tools/zanthplay/zanthplay.h"
 
 int main(int argc, char** argv) {
   zanthplay::Options options;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // A bundled player plays the videos appended to its own file, with the
+  // bundle's switches before any given on its command line.
+  const zanthplay::Bundle bundle = zanthplay::ParseBundle(zanthplay::OwnBundleString());
+  if (bundle.present) {
+    options.bundleFile = zanthplay::OwnExecutablePath();
+    options.bundledOffsets = bundle.offsets;
+    args.insert(args.begin(), bundle.switches.begin(), bundle.switches.end());
+  }
   std::string error;
-  if (!zanthplay::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!zanthplay::ParseArguments(args, options, error)) {
     std::fprintf(stderr, "ZanthPlay: %s\n%s", error.c_str(), zanthplay::UsageText());
     return 1;
   }

@@ -1,5 +1,8 @@
 #include "tools/zanthplay/zanthplay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -16,6 +19,17 @@ namespace {
 
 struct ZanthCloser {
   void operator()(Zanth* z) const { ZanthClose(z); }
+};
+
+// Owns a descriptor (of the program's own file, for bundled videos).
+struct FileDescriptor {
+  int fd = -1;
+  FileDescriptor() = default;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 enum class Action { kQuit, kPause, kFullScreen, kLoop, kBack, kForward };
@@ -189,7 +203,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       options.files.push_back(a);
     }
   }
-  if (options.files.empty() && !options.help) {
+  if (options.files.empty() && options.bundledOffsets.empty() && !options.help) {
     error = "no file to play";
     return false;
   }
@@ -220,9 +234,27 @@ int Run(const Options& options, FILE* out, FILE* err) {
   Summary summary;
   double totalMs = 0;
   int status = 0;
-  for (const std::string& file : options.files) {
-    const uint32_t flags = options.fast ? 0 : kZanthOpenAllTracks;
-    std::unique_ptr<Zanth, ZanthCloser> z(ZanthOpen(ZanthSource::Path(file.c_str()), flags));
+  const uint32_t flags = options.fast ? 0 : kZanthOpenAllTracks;
+  // Bundled videos first (offsets into this program's file), then the files named.
+  std::vector<std::pair<std::string, int64_t>> items;
+  for (const uint64_t offset : options.bundledOffsets) items.emplace_back(options.bundleFile, int64_t(offset));
+  for (const std::string& f : options.files) items.emplace_back(f, -1);
+  for (const auto& [file, offset] : items) {
+    FileDescriptor bundleFd;  // outlives the handle that reads it
+    std::unique_ptr<Zanth, ZanthCloser> z;
+    if (offset >= 0) {
+      bundleFd.fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (bundleFd.fd >= 0 && lseek(bundleFd.fd, offset, SEEK_SET) == offset)
+        z.reset(ZanthOpen(ZanthSource::File(bundleFd.fd), flags));
+      if (!z) {
+        std::fprintf(err, "ZanthPlay: the video bundled at offset %lld of '%s' cannot be played\n",
+                     static_cast<long long>(offset), file.c_str());
+        status = 1;
+        continue;
+      }
+    } else {
+      z.reset(ZanthOpen(ZanthSource::Path(file.c_str()), flags));
+    }
     if (!z) {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(file, ec)) std::fprintf(err, "ZanthPlay: cannot open '%s': no such file\n", file.c_str());

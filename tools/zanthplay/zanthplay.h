@@ -19,12 +19,17 @@ namespace zanthplay {
 
 struct Options {
   std::vector<std::string> files;
+  // Videos appended to `bundleFile` (this program, when it was bundled), at
+  // these offsets; played before `files`.
+  std::string bundleFile;
+  std::vector<uint64_t> bundledOffsets;
   bool fast = false;
   bool loop = false;
   bool help = false;
 };
 
-// Parses the arguments after the program name; false with `error` set on misuse.
+// Parses the arguments after the program name; false with `error` set on
+// misuse. Bundled offsets set beforehand count as files to play.
 [[nodiscard]] bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
 
 const char* UsageText();

@@ -1,0 +1,129 @@
+// The command line of ZanthC and its usage text.
+#include <cstdlib>
+
+#include "compressor/zanthc.h"
+#include "qelutil/status.h"
+#include "qelutil/switches.h"
+
+namespace zanthc {
+
+namespace {
+
+// Rate settings: 1000 and up bytes per second, 0 to 100 percent of error,
+// -1 to -200 percent of the original size, -401 to -600 percent of each
+// frame's size. Values between the forms have no meaning and are refused.
+bool RateAccepted(int32_t v) {
+  if (v < -600) return false;
+  if (v >= -400 && v <= -201) return false;
+  if (v >= 101 && v <= 999) return false;
+  return true;
+}
+
+}  // namespace
+
+void ShowUsage() {
+  qel::StatusMessage(
+      "Syntax:  Zanth <Input Graphics File> <ZanthName>[.ZTH] [/Switches]\r\n"
+      "\r\n"
+      "Under Windows, input graphics files can be flics, AVIs, JPEGs, BMPs,\r\n"
+      "TGAs, TIFs, GIFs, PCXs, Zanths or Lists.\r\n"
+      "\r\n"
+      "A numbered series of files is written with question marks for the\r\n"
+      "digits and the range after a star: \"Exam???.BMP*1-149\" stands for\r\n"
+      "\"Exam001.BMP\" through \"Exam149.BMP\".\r\n"
+      "\r\n"
+      "A list file has the extension .LST and holds one graphics file or series\r\n"
+      "per line; each line may have its own /S and /E switches.\r\n"
+      "\r\n"
+      "Normally, Zanther is used to create .ZTH files, but Zanther can also\r\n"
+      "create output files in other standard formats for further editting.\r\n"
+      "Under Windows, ZanthC can create Zanther, flic, JPEG, BMP, TGA, TIF,\r\n"
+      "GIF, or PCX output files.\r\n"
+      "Under DOS, ZanthC can create Zanther or flic output files.",
+      1);
+  qel::StatusMessage(
+      "Switches (1 of 2):\r\n"
+      "/N# - Specify the compression ratio for regular frames:\r\n"
+      "      1000 and  up: Data rate to compress to (in bytes per second).\r\n"
+      "         0 to  100: Compress under this % of error.\r\n"
+      "        -1 to -200: Compress to this % of the original file size.\r\n"
+      "      -401 to -600: Compress to this % of each frame's size.\r\n"
+      "/K# - Specify the compression ratio for key frames (as above).\r\n"
+      "/J# - Specify minimum key frame frequency.\r\n"
+      "/V# - Auto key frame at what percentage of change (95% default).\r\n"
+      "/Z# - Height compression: 1=interlace or 2=double.\r\n"
+      "/G  - Create a ring frame for faster looping playback.\r\n"
+      "/M  - If compressing to a non-Zanth file, then mixed in original frames.\r\n"
+      "/S# - Specifies the starting frame.\r\n"
+      "/E# - Specifies the ending frame.\r\n"
+      "/F#.# - Override the output frame rate (force the change).\r\n"
+      "/A#.# - Adjust the input frame rate to this output frame rate (add/remove frames).\r\n"
+      "/L# - Sound compression lossy level: 0 to 9 (lossless to very lossy).\r\n"
+      "      Use -1 to not process the sound data in the input file.\r\n"
+      "/R# - Force the output data rate (11025, 22050, 44100).\r\n"
+      "/B# - Force the output bits (8 or 16).\r\n"
+      "/C# - Force the output channels (1=mono, 2=stereo).",
+      1);
+  qel::StatusMessage(
+      "Switches (2 of 2):\r\n"
+      "/Q# - Number of colors to shrink (quantize) to.\r\n"
+      "/I# - Index to start the new palette at (default=centered).\r\n"
+      "/U# - How often to write out a new palette (in frames).\r\n"
+      "/$# - Leave the specified number of palette entries available for rotation.\r\n"
+      "/T# - Halftone control:\r\n"
+      "      /T0 - Halftone input file if it contains high-color graphics (default).\r\n"
+      "      /T1 - Always halftone the input file.\r\n"
+      "      /T2 - Never halftone the input file.\r\n"
+      "/D# - Windows system colors control:\r\n"
+      "      /D0 - Copy Windows system colors if a new palette is created (default).\r\n"
+      "      /D1 - Always copy in the Windows system colors.\r\n"
+      "      /D2 - Never copy in the Windows system colors.\r\n"
+      "/P# - 8-bit input file palette control:\r\n"
+      "      /P0 - Copy the existing 8-bit input palettes (default).\r\n"
+      "      /P1 - Create a new best-case palette.\r\n"
+      "      /P2 - Create new best-case palettes whenever the input palette changes.\r\n"
+      "/X# - Specifies the sub-frame left coordinate.\r\n"
+      "/Y# - Specifies the sub-frame top coordinate.\r\n"
+      "/W# - Specifies the sub-frame width.\r\n"
+      "/H# - Specifies the sub-frame height.\r\n"
+      "/O  - Automatically overwrite the output file.\r\n"
+      "/&filename - Specifies a graphics file to get the palette from.\r\n"
+      "/@filename - Use hint file for frame specific compression options.  Format:\r\n"
+      "             StartFrame  EndFrame  DataRate  KeyFrame(0/1)",
+      0);
+}
+
+ParseResult ParseCommandLine(std::string line, Settings& s) {
+  const int32_t every = qel::GetSwitchNum(line, 'J', 0);
+  s.keyEvery = every == 0 ? 268435456 : every;
+  s.mixOriginals = qel::GetSwitch(line, 'M');
+  s.paletteControl = qel::GetSwitchNum(line, 'P', 0);
+  s.heightMode = qel::GetSwitchNum(line, 'Z', 0);
+  if (s.heightMode != 1 && s.heightMode != 2) s.heightMode = 0;
+  s.autoKeyPercent = qel::GetSwitchNum(line, 'V', 95);
+  if (static_cast<uint32_t>(s.autoKeyPercent) > 100) s.autoKeyPercent = 100;
+  s.regularRate = qel::GetSwitchNum(line, 'N', 240000);
+  if (!RateAccepted(s.regularRate)) return ParseResult::kUsage;
+  s.keyRate = qel::GetSwitchNum(line, 'K', 20);
+  if (!RateAccepted(s.keyRate)) return ParseResult::kUsage;
+  s.ringFrame = qel::GetSwitch(line, 'G');
+  std::string hint;
+  if (qel::GetSwitchStr(line, '@', &hint)) {
+    s.deleteHintFile = !hint.empty() && hint[0] == '*';
+    s.hintFile = s.deleteHintFile ? hint.substr(1) : hint;
+  }
+  s.overwrite = qel::GetSwitch(line, 'O');
+  if (!GFileCommandLine(line, s.graphics)) return ParseResult::kUsage;
+  zanth::CSFileCommandline(line, &s.sound);
+  if (qel::HasLeftoverSwitch(line)) return ParseResult::kUsage;
+  line = qel::Trim(line);
+  if (line.empty()) return ParseResult::kUsage;
+  s.input = qel::GetAndRemoveFirstQuoted(line);
+  s.output = qel::RemoveQuotes(line);
+  if (s.input.empty() || s.output.empty()) return ParseResult::kUsage;
+  if (const char* t = std::getenv("ZANTHC_THREADS")) s.threads = std::atoi(t) > 0 ? std::atoi(t) : 1;
+  if (std::getenv("ZANTHC_SCALAR")) s.forceScalar = true;
+  return ParseResult::kOk;
+}
+
+}  // namespace zanthc

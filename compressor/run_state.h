@@ -1,0 +1,62 @@
+#pragma once
+// What the two passes of one run share (private to the compressor).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compressor/block_analysis.h"
+#include "compressor/frame_source.h"
+#include "compressor/hint_file.h"
+#include "compressor/runs.h"
+#include "compressor/zanthc.h"
+#include "qelutil/graphics/ogfile.h"
+#include "qelutil/qel_file.h"
+
+namespace zanthc {
+
+struct RunState {
+  const Settings* settings = nullptr;
+  const Hooks* hooks = nullptr;
+  GFile* reader = nullptr;
+  FrameSource* source = nullptr;
+  FrameLayout layout;
+  uint32_t duration10us = 0;     // frame duration D
+  int32_t frameCount = 0;        // frames of the run, the ring frame included
+  int32_t firstFrameNumber = 1;  // the number messages and hints give frame 0
+  uint64_t originalSize = 0;
+  int32_t regularRate = 0;       // /N and /K as the threshold choice takes them
+  int32_t keyRate = 0;
+  uint32_t autoKeyBlocks = 0;
+  uint32_t soundEstimate = 0;    // sound bytes per frame, taken from each frame's budget
+  FrameHints hints;
+  int32_t lastKeyFrame = 0;
+
+  OGFile* writer = nullptr;      // other-format output
+  qel::QelFile* runStream = nullptr;
+  Encoders encoders;
+
+  // The key-frame rule of frame d: true for a key frame (which becomes the
+  // last key frame); `rate` receives the frame's rate setting.
+  bool KeyRule(int32_t d, int32_t* rate) {
+    const bool key = hints.keyFrame[static_cast<size_t>(d)] != 0 ||
+                     static_cast<uint32_t>(d - lastKeyFrame) >= static_cast<uint32_t>(settings->keyEvery);
+    if (key) lastKeyFrame = d;
+    const int32_t override = hints.rateOverride[static_cast<size_t>(d)];
+    *rate = override != -1 ? override : key ? keyRate : regularRate;
+    return key;
+  }
+};
+
+inline constexpr const char* kDiskFullMessage = "Error writing to disk - probably out of disk space.";
+
+// The first pass: analyses and decides every frame; writes the run stream
+// and counts the symbols (Zanther output) or writes the frames as the decoder
+// shows them (other formats). False when stopped or failed (reported).
+bool FirstPass(RunState& run);
+
+// The second pass: writes the Zanther file. `soundTrack` is the sound writer
+// or null. False when stopped or failed (reported).
+bool SecondPass(RunState& run, qel::QelFile* output, zanth::CSFile* sound);
+
+}  // namespace zanthc

@@ -1,0 +1,109 @@
+#pragma once
+// Runs a program as a user would and collects what it said: standard output
+// and standard error apart, the exit code, with an optional environment and
+// standard input. No shell is involved, so arguments need no quoting.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zthtest {
+
+struct ProgramResult {
+  int exitCode = -1;  // -1 when the program did not end normally
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// `env` entries ("NAME=value") are added to the test's own environment;
+// `input` becomes standard input (empty: /dev/null). `cwd` (optional) is the
+// folder the program starts in.
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env = {}, const std::string& input = "",
+                                const std::string& cwd = "") {
+  ProgramResult r;
+  char outName[] = "/tmp/zanth_run_out_XXXXXX";
+  char errName[] = "/tmp/zanth_run_err_XXXXXX";
+  char inName[] = "/tmp/zanth_run_in_XXXXXX";
+  const int outFd = mkstemp(outName);
+  const int errFd = mkstemp(errName);
+  const int inFd = mkstemp(inName);
+  if (outFd < 0 || errFd < 0 || inFd < 0) return r;
+  if (!input.empty() && write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return r;
+  lseek(inFd, 0, SEEK_SET);
+
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (const std::string& e : env) envStore.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore{program};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input.empty()) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  else posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  close(outFd);
+  close(errFd);
+  close(inFd);
+  r.out = ReadWholeFile(outName);
+  r.err = ReadWholeFile(errName);
+  std::remove(outName);
+  std::remove(errName);
+  std::remove(inName);
+  return r;
+}
+
+// Runs the program with files limited to `limitKiB` KiB, as on a full disk:
+// writes past the limit fail (the signal that would end the program instead
+// is ignored, and an ignored signal stays ignored across exec).
+inline ProgramResult RunWithFileSizeLimit(const std::string& program, const std::vector<std::string>& args,
+                                          unsigned limitKiB, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> shellArgs{"-c", "trap '' XFSZ; ulimit -f " + std::to_string(limitKiB) + "; exec \"$0\" \"$@\"",
+                                     program};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  return RunProgram("/bin/bash", shellArgs, env);
+}
+
+inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  const std::string s = ReadWholeFile(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+}  // namespace zthtest

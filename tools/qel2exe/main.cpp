@@ -1,0 +1,18 @@
+#include "qelutil/status.h"
+#include "qelutil/switches.h"
+#include "tools/common/tool_args.h"
+#include "tools/qel2exe/qel2exe.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args = tools::Arguments(argc, argv);
+  if (tools::TakeHelp(args)) {
+    qel::StatusMessage(qel2exe::SyntaxText(), 0);
+    return 0;
+  }
+  std::vector<const char*> words{argv[0]};
+  for (const std::string& a : args) words.push_back(a.c_str());
+  std::string line = qel::QelCommandLine(static_cast<int>(words.size()), words.data());
+  bool present = false;
+  const int32_t option = qel::GetSwitchNum(line, '#', 0, &present);
+  return qel2exe::ExitStatusOf(qel2exe::RunBundler(line, option, present));
+}

@@ -1,0 +1,69 @@
+#include "tools/zanthfr/zanthfr.h"
+
+#include <cstring>
+
+#include "qelutil/progress.h"
+#include "qelutil/qel_file.h"
+#include "qelutil/status.h"
+#include "qelutil/switches.h"
+#include "qelutil/text_format.h"
+#include "tools/common/tool_args.h"
+
+namespace zanthfr {
+namespace {
+
+constexpr uint64_t kHeaderSize = 104;
+constexpr uint64_t kFrameRateOffset = 16;
+
+// The work between opening the status output and closing it; true on success.
+bool ChangeFrameRate(std::string& line) {
+  const int32_t value = qel::GetSwitchNum(line, 'F', 0);
+  std::string name = qel::RemoveQuotes(line);
+  if (value == 0 || name.empty() || qel::HasLeftoverSwitch(line)) {
+    qel::StatusMessage(UsageText(), 0);
+    return false;
+  }
+  const int32_t duration = qel::MakeFrameRate(value);
+  if (!tools::NameHasExtension(name)) name += ".zth";
+
+  qel::QelFilePtr file(qel::QelFileOpen(0, tools::NativePath(name), qel::kQelFileReadWrite));
+  if (!file) {
+    qel::StatusMessage("Error opening the Zanther file.", 1);
+    return false;
+  }
+  // Only "ZTH2" is taken; a file too short to hold a header is not a Zanther
+  // file either (writing the field would lengthen it).
+  char signature[4] = {};
+  const bool readSignature = qel::QelFileRead(file.get(), signature, 4) == 4;
+  if (!readSignature || std::memcmp(signature, "ZTH2", 4) != 0 || qel::QelFileSize(file.get()) < kHeaderSize) {
+    qel::StatusMessage("File isn't a Zanther file.", 1);
+    return false;
+  }
+  qel::QelFileSetPos(file.get(), kFrameRateOffset);
+  qel::QelFilePut32(file.get(), static_cast<uint32_t>(-duration));
+  // A write that did not reach the disk is a failure, not a success.
+  if (!qel::QelFileClose(file.release())) {
+    qel::StatusMessage("Error writing to disk - probably out of disk space.", 1);
+    return false;
+  }
+  if (!qel::StopRequested()) qel::StatusMessage("Frame rate successfully changed.", 0);
+  return !qel::StopRequested();
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "SYNTAX:  ZanthFR  ZanthFile  [/Switches]\r\n"
+         "  Switches:\r\n"
+         "    /F#### = Specify a new frame rate (minus=MS Per Frame).";
+}
+
+int Run(std::string line) {
+  qel::StatusOpen("ZanthFR", "Change frame rate. V4.2a");
+  const bool ok = ChangeFrameRate(line);
+  if (!ok) qel::RequestStop();
+  qel::StatusClose(ok);
+  return ok ? 0 : 1;
+}
+
+}  // namespace zanthfr

@@ -1,0 +1,109 @@
+// Collecting the facts: the graphics reader, the sound reader and the file
+// system, in that order.
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "decoder/zanth.h"
+#include "qelutil/graphics/gfile.h"
+#include "qelutil/sound/sound_reader.h"
+#include "tools/common/tool_args.h"
+#include "tools/zthinfo/zthinfo.h"
+
+namespace zthinfo {
+namespace {
+
+constexpr uint32_t kKindZanther = 129;
+constexpr uint32_t kKindNoPicture = 512;
+
+struct GFileCloser {
+  void operator()(GFile* g) const { GFileClose(g); }
+};
+struct SFileCloser {
+  void operator()(zanth::SFile* s) const { zanth::SFileClose(s); }
+};
+
+GraphicsFacts FromReader(const GFile& g) {
+  GraphicsFacts f;
+  f.kindName = g.kindName;
+  f.kind = g.kind;
+  f.width = g.fileWidth;
+  f.height = g.fileHeight;
+  f.frames = g.frameCount;
+  f.depth = g.depth;
+  f.rateNumerator = g.rateNumerator;
+  f.rateDenominator = g.rateDenominator;
+  f.fileSize = g.fileSize;
+  if (g.kind == kKindZanther) {
+    f.zanther = true;
+    if (const Zanth* z = static_cast<const Zanth*>(g.zanth)) {
+      f.largestFrame = z->largestFrame;
+      f.peakSecondBytes = z->peakSecondBytes;
+      f.peakSecondFrame = z->peakSecondFrame;
+      f.headerFlags = z->header.headerFlags;
+    }
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t d = g.trackFormat[i];
+      if (d == 0) continue;
+      TrackFacts t;
+      t.slot = i + 1;
+      t.rateHz = d & 0xFFFFFF;
+      t.bits = (d >> 29 & 1) ? 16 : 8;
+      t.stereo = d >> 28 & 1;
+      t.quorAudio = d >> 27 & 1;
+      f.tracks.push_back(t);
+    }
+  }
+  return f;
+}
+
+// Windows attributes have no exact counterpart here: a regular file counts as
+// archived (Windows marks every file it writes), a file without the owner's
+// write permission as read only, a name beginning with a dot as hidden, and
+// anything that is neither a file nor a folder (devices, pipes, sockets) as a
+// system file.
+std::optional<EntryFacts> LookUp(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  EntryFacts e;
+  e.directory = S_ISDIR(st.st_mode);
+  e.size = static_cast<uint64_t>(st.st_size);
+  e.modified = st.st_mtime;
+  e.archive = S_ISREG(st.st_mode);
+  e.readOnly = (st.st_mode & S_IWUSR) == 0;
+  const std::string last = tools::NameAndExtension(path);
+  e.hidden = last.size() > 1 && last[0] == '.' && last != "..";
+  e.system = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  return e;
+}
+
+}  // namespace
+
+FileFacts GatherFacts(const std::string& given) {
+  FileFacts facts;
+  facts.name = given;
+  std::string name = given;
+  if (!given.empty()) {
+    // True-colour mode: no palette is made just to look at the file.
+    std::unique_ptr<GFile, GFileCloser> g(GFileOpen(given.c_str(), 0, nullptr, "Reading", {}));
+    if (g) {
+      facts.graphicsKind = g->kindName;
+      name = g->name;
+      if (g->kind != kKindNoPicture) facts.graphics = FromReader(*g);
+    }
+  }
+  if (!given.empty() && !(facts.graphics && facts.graphics->zanther)) {
+    std::unique_ptr<zanth::SFile, SFileCloser> s(zanth::SFileOpen(name, zanth::SoundSettings{}, nullptr));
+    if (s) {
+      const zanth::SoundFormat format = zanth::SFileGetFormat(s.get());
+      facts.sound = SoundFacts{zanth::SFileKindName(s.get()), format.rate, format.bits, format.channels};
+      if (!facts.graphics) name = zanth::SFileResolvedName(s.get());
+    }
+  }
+  facts.resolvedName = name;
+  if (!name.empty()) facts.entry = LookUp(tools::NativePath(name));
+  return facts;
+}
+
+}  // namespace zthinfo
