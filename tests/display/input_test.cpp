@@ -76,6 +76,7 @@ TEST_F(Input, ClicksOnOverlappingAreasAndTheAreaStack) {
       {"click 60 60", "MOUSEPOP\n", "B"},       // back as before the first push; X is gone
       {"click 60 60", "MOUSEREMOVE 'B'\n", "A"},
       {"click 60 60", "MOUSEREMOVEALL\n", "LEFT MOUSE"},
+      {"click 10 10", "MOUSEADD 'Z' 0 0 50 50 0\nSCREENGRAPHICS R 320 200\n", "LEFT MOUSE"},  // a new screen has none
   };
   std::string events, script = "SCREENGRAPHICS R 320 200\nMOUSEADD 'A' 0 0 100 100 0\nMOUSEADD 'B' 50 50 100 100 0\n";
   for (size_t i = 0; i < std::size(cases); ++i) {
