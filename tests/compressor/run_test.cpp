@@ -163,6 +163,20 @@ TEST_F(ZanthCFiles, ForcedAndHintedKeyFramesAndRates) {
   ExpectRoundTrip(run, dir_.File("o.zth"), false);
 }
 
+TEST_F(ZanthCFiles, WindowsStyleNamesWork) {
+  Movie(MakeMovie(32, 24, 3, 1), 32, 24);
+  std::string windows = dir_.path();
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  std::ofstream(dir_.File("hints.txt")) << "2 2 * 1\n";
+  const ZanthCRun run = RunZanthC(Quote(windows + "\\IN.FLC") + " " + Quote(windows + "\\Out") + " /@" +
+                                  Quote(windows + "\\HINTS.TXT"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("Out.zth")));
+  ASSERT_EQ(run.reports.size(), 3u);
+  EXPECT_TRUE(run.reports[1].keyFrame) << "the hint file was found";
+}
+
 TEST_F(ZanthCFiles, MissingHintFileIsReportedAndTheRunGoesOn) {
   Movie(MakeMovie(32, 24, 3, 1), 32, 24);
   const ZanthCRun run =
