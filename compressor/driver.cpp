@@ -96,6 +96,11 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
                        1);
     return 1;
   }
+  if (run.duration10us == 0 && (s.regularRate >= 1000 || s.keyRate >= 1000))
+    qel::StatusMessage("Warning: " + s.input +
+                           " has no frame timing, so a data rate leaves every frame the smallest size."
+                           " Give a frame rate with /F, or an error percentage.",
+                       1);
   run.regularRate = ConvertRate(s.regularRate, run);
   run.keyRate = ConvertRate(s.keyRate, run);
 
