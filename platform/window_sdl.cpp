@@ -145,7 +145,8 @@ class SdlWindow final : public Window {
   void SetFrame(bool caption, bool border) override {
     options_.caption = caption;
     options_.border = border;
-    SDL_SetWindowBordered(window_.get(), caption && border ? SDL_TRUE : SDL_FALSE);
+    // Covering the screen as an emulated desktop, the frame returns with the desktop's own mode.
+    if (!emulating_) SDL_SetWindowBordered(window_.get(), caption && border ? SDL_TRUE : SDL_FALSE);
   }
   bool SetFullScreen(bool on) override {
     if (emulating_) {  // the window covers the screen already

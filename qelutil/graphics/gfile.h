@@ -32,7 +32,8 @@ struct GFileSettings {
   double adjustRate = 0;         // /A#.#: frames per second to reach by repeating or dropping frames
   int32_t colours = 256;         // /Q: most palette entries a made palette may use (2 to 256)
   int32_t paletteStart = -1;     // /I: first index of a made palette; -1 centres it
-  int32_t paletteEvery = 0;      // /U: make a new palette every this many frames (0: one for the run)
+  int32_t paletteEvery = 0;      // /U: make a new palette every this many frames (0: one for the run with
+                                 // /P1; with /P2 one per input palette, or per true-colour frame)
   int32_t rotationReserve = 0;   // /$: entries at the end of the range left free for rotation
   int32_t halftone = 0;          // /T: 0 dither true-colour input, 1 always dither, 2 never
   int32_t systemColours = 0;     // /D: 0 system colours in a made palette, 1 always, 2 never

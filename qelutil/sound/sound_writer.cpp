@@ -21,7 +21,7 @@ constexpr uint32_t kSixteenBits = 1u << 29;
 constexpr uint32_t kTransform = 1u << 27;
 constexpr uint32_t kCosine = 1u << 26;
 constexpr uint32_t kTrialSeconds = 6;
-constexpr uint32_t kMinLosslessMs = 100;
+constexpr uint32_t kMinLosslessMs = 250;
 
 // The input's sound, once or as an endless loop of a fixed length.
 class SoundFeed {
@@ -109,6 +109,11 @@ struct CSFile {
   std::vector<uint8_t> chunk;
   std::vector<uint8_t> pcm;
 
+  // Lossless: the bytes placed so far, and with a loop, where the sound the
+  // whole video asks for ends (its length and the second it runs ahead).
+  uint64_t placedBytes = 0;
+  uint64_t loopEndBytes = 0;
+
   void ReadInput(uint64_t upTo) {
     while (!inputEnded && inputValues < upTo) {
       pcm.resize(16384);
@@ -137,12 +142,16 @@ struct CSFile {
 
   uint32_t PutLossless(uint32_t bytes) {
     // Every lossless chunk carries its own trees (up to a few hundred bytes
-    // each), so a chunk takes at least kMinLosslessMs of sound: a smaller
+    // each), so a chunk takes at least kMinLosslessMs of sound (longer
+    // chunks save little more, and speech loses trees that follow it): a smaller
     // request places nothing, and the next frame asks for this one's sound
     // too. The sound then stays at most that much behind the one second it
     // runs ahead of the picture, and never ahead of it.
+    // With a loop, the last frames' requests are all placed however small:
+    // the sound must end exactly where the ring frame's loop takes it up.
     const uint64_t minimum = uint64_t{format.bytesPerSecond()} * kMinLosslessMs / 1000;
-    if (bytes < minimum) return 0;
+    const bool nearLoopEnd = loopEndBytes != 0 && placedBytes + bytes + minimum >= loopEndBytes;
+    if (bytes < minimum && !nearLoopEnd) return 0;
     pcm.resize(bytes / format.blockAlign() * format.blockAlign());
     const size_t got = pcm.empty() ? 0 : feed->Read(pcm.data(), pcm.size());
     if (got == 0) {
@@ -151,7 +160,9 @@ struct CSFile {
     }
     chunk.assign(8, 0);
     DpcmEncode(pcm.data(), got, format, chunk);
-    return Emit(static_cast<uint32_t>(got)) ? static_cast<uint32_t>(got) : 0;
+    if (!Emit(static_cast<uint32_t>(got))) return 0;
+    placedBytes += got;
+    return static_cast<uint32_t>(got);
   }
 
   uint32_t PutTransform(uint32_t bytes) {
@@ -213,6 +224,7 @@ CSFile* CSFileOpen(const std::string& input, const CSFileOptions& options, Sound
   if (options.ringFrame && options.lengthMs != 0) {
     const uint64_t frames = uint64_t{options.lengthMs} * file->format.rate / 1000;
     file->feed->Loop(frames * file->format.blockAlign());
+    file->loopEndBytes = frames * file->format.blockAlign() + file->format.bytesPerSecond();
   }
   if (file->level > 0) {
     SoundFeed sample(input, s, nullptr);

@@ -75,8 +75,9 @@ void CSFileSetOutput(CSFile* file, qel::QelFile* output);
 // and writes one chunk holding them. Returns the bytes of sound placed; 0
 // when nothing was written: the sound is used up, a read or write error
 // (reported through the progress callback), or, in lossless mode, a request
-// for less than a tenth of a second of sound (each lossless chunk carries its
-// own trees; the next, larger request takes the sound).
+// for less than a quarter of a second of sound (each lossless chunk carries
+// its own trees; the next, larger request takes the sound) unless it is one
+// of the last requests of a looping video, which are always placed.
 uint32_t CSFilePut(CSFile* file, uint32_t bytes);
 
 // The layout of the track: the rate, bits and channels the chunks decode to.

@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "decoder/sound_backend.h"
+#include "decoder/zanth.h"
+#include "platform/audio_sdl.h"
+#include "platform/backend.h"
 #include "platform/display_mode.h"
 #include "platform/events.h"
 #include "platform/window.h"
@@ -392,6 +396,36 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
   EXPECT_EQ(attributes.height, 96);
   window.reset();
   XCloseDisplay(d);
+}
+
+// With a display and a sound device: the script's request for the ring
+// back-end installs it, later requests report it, and after SDL is shut down
+// with no track open the next track chooses afresh (the default back-end),
+// which a late request then reports as not the ring one. (SDL is shut down
+// here; the next test starts it again.)
+TEST(SoundBackendChoice, RequestedRingThenAFreshChoiceAfterShutdown) {
+  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::ShutdownBackend();
+  ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
+  ASSERT_TRUE(platform::SdlAudioAvailable());
+  EXPECT_TRUE(ZanthSoundViaDirectSound(nullptr));
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl-ring");
+  EXPECT_TRUE(ZanthSoundViaDirectSound(nullptr));
+
+  platform::ShutdownBackend();
+  ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl");
+  EXPECT_FALSE(ZanthSoundViaDirectSound(nullptr));
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "sdl");
+
+  // Without a display the stand-in is chosen, and the request is refused.
+  platform::ShutdownBackend();
+  setenv("ZANTH_HEADLESS", "1", 1);
+  EXPECT_FALSE(ZanthSoundViaDirectSound(nullptr));
+  EXPECT_STREQ(zanth::InstalledSoundBackend().name, "headless");
+  unsetenv("ZANTH_HEADLESS");
+  platform::ShutdownBackend();
 }
 
 }  // namespace

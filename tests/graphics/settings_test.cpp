@@ -19,15 +19,15 @@ GFileSettings Parse(std::string line) {
   return s;
 }
 
-// A true-colour picture: a smooth two-way gradient.
-void WriteGradientBmp(const std::string& path, int w, int h) {
+// A true-colour picture: a smooth two-way gradient over a blue level.
+void WriteGradientBmp(const std::string& path, int w, int h, uint8_t blue = 90) {
   std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
       p[0] = static_cast<uint8_t>(x * 255 / (w - 1));
       p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
-      p[2] = 90;
+      p[2] = blue;
     }
   OGFile* o = OGFileCreate(nullptr, path.c_str(), 1, 10, 1, w, h, w * 3, Record, kOGFileOverwrite, kGFileTrueColour);
   ASSERT_NE(o, nullptr);
@@ -170,6 +170,44 @@ TEST_F(TempFolder, PaletteModesCopyMakeOnceOrFollowTheInput) {
   EXPECT_NE(once[0], frames[0].palette);
   EXPECT_EQ(results(kGFileNewPalettes, follow), (std::vector<int>{2, 1, 2}));
   EXPECT_NE(follow[0], follow[2]);
+}
+
+// /U: a palette is made for every group of that many frames (from the
+// group's first frame), in either making mode; without it a true-colour run
+// gets one palette (/P1) or one per frame (/P2).
+TEST_F(TempFolder, NewPaletteEveryFewFrames) {
+  for (int i = 1; i <= 5; ++i) WriteGradientBmp(Path("u" + std::to_string(i) + ".bmp"), 16, 8, uint8_t(i * 50));
+  auto palettes = [&](const std::string& switches, uint32_t mode, std::vector<int>& results) {
+    GFileSettings s = Parse(switches);
+    GFile* g = GFileOpen(Path("u?.bmp*1-5").c_str(), mode, &s, "", Record);
+    std::vector<std::vector<uint8_t>> out;
+    EXPECT_NE(g, nullptr) << Errors();
+    if (!g) return out;
+    for (int result; (result = GFileGet(g));) {
+      results.push_back(result);
+      out.emplace_back(g->palette, g->palette + 768);
+    }
+    GFileClose(g);
+    return out;
+  };
+  for (uint32_t mode : {kGFileOnePalette, kGFileNewPalettes}) {
+    std::vector<int> every2;
+    const auto grouped = palettes("/Q16 /D2 /U2", mode, every2);
+    ASSERT_EQ(grouped.size(), 5u);
+    EXPECT_EQ(every2, (std::vector<int>{2, 1, 2, 1, 2})) << mode;
+    EXPECT_EQ(grouped[0], grouped[1]);
+    EXPECT_NE(grouped[1], grouped[2]);
+    EXPECT_EQ(grouped[2], grouped[3]);
+    EXPECT_NE(grouped[3], grouped[4]);
+  }
+  std::vector<int> single, perFrame;
+  const auto one = palettes("/Q16 /D2", kGFileOnePalette, single);
+  ASSERT_EQ(one.size(), 5u);
+  EXPECT_EQ(single, (std::vector<int>{2, 1, 1, 1, 1}));
+  for (const auto& p : one) EXPECT_EQ(p, one[0]);
+  const auto each = palettes("/Q16 /D2", kGFileNewPalettes, perFrame);
+  EXPECT_EQ(perFrame, (std::vector<int>{2, 2, 2, 2, 2}));
+  for (size_t i = 1; i < each.size(); ++i) EXPECT_NE(each[i], each[i - 1]) << i;
 }
 
 TEST_F(TempFolder, PaletteFileGivesEveryFrameItsPalette) {

@@ -112,22 +112,33 @@ TEST(DpcmEncoder, AnyChunkLengthRoundTrips) {
 }
 
 // With a ring frame the sound runs on from its start once the video's
-// length is used up, so the last frames carry the start of the loop.
+// length is used up, so the last frames carry the start of the loop, up to
+// exactly where the ring frame's loop takes it up: also when the last
+// requests are smaller than a lossless chunk would otherwise take.
 TEST(SoundWriterRing, SoundLoopsAtTheVideosLength) {
   const std::vector<uint8_t> pcm = MakePcm({16, 1, 11025, Signal::kMusic}, 1.0);
   const std::string path = WriteScratch("ring.wav", WavImage(pcm, 11025, 16, 1));
-  CSFileOptions options;
-  options.ringFrame = true;
-  options.lengthMs = 1000;
-  CSFile* writer = CSFileOpen(path, options, nullptr);
-  ASSERT_NE(writer, nullptr);
-  const auto chunks = CollectChunks(writer, 11, 10000);  // ten frames and the ring frame
-  CSFileClose(writer);
-  TrackDecoder track(11025 | 0xE0000000u);
-  std::vector<uint8_t> decoded;
-  for (const auto& chunk : chunks) track.Decode(chunk, decoded);
-  ASSERT_GT(decoded.size(), pcm.size() * 2);
-  for (size_t i = 0; i < decoded.size(); ++i) ASSERT_EQ(decoded[i], pcm[i % pcm.size()]) << i;
+  struct Rate {
+    uint32_t frames, period;  // one second of video
+  };
+  for (const Rate rate : {Rate{10, 10000}, Rate{15, 6667}, Rate{25, 4000}, Rate{2, 50000}}) {
+    CSFileOptions options;
+    options.ringFrame = true;
+    options.lengthMs = 1000;
+    CSFile* writer = CSFileOpen(path, options, nullptr);
+    ASSERT_NE(writer, nullptr);
+    const uint32_t records = rate.frames + 1;  // and the ring frame
+    const auto chunks = CollectChunks(writer, records, rate.period);
+    CSFileClose(writer);
+    TrackDecoder track(11025 | 0xE0000000u);
+    std::vector<uint8_t> decoded;
+    for (const auto& chunk : chunks) track.Decode(chunk, decoded);
+    const uint64_t lastTarget = uint64_t{records} * rate.period * 22050 / 100000 + 22050;
+    EXPECT_GE(decoded.size() + 4, lastTarget) << rate.frames << " frames: the loop's end is missing";
+    EXPECT_LE(decoded.size(), lastTarget + 4) << rate.frames << " frames";
+    ASSERT_GT(decoded.size(), pcm.size() * 2);
+    for (size_t i = 0; i < decoded.size(); ++i) ASSERT_EQ(decoded[i], pcm[i % pcm.size()]) << i;
+  }
 }
 
 }  // namespace
