@@ -19,6 +19,14 @@ bool SameBlock(const uint8_t* a, const uint8_t* b) {
   return a0 == b0 && a1 == b1;
 }
 
+uint16_t BlockHash(const uint8_t* block) {
+  uint64_t a, b;
+  std::memcpy(&a, block, 8);
+  std::memcpy(&b, block + 8, 8);
+  const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
+  return static_cast<uint16_t>(h >> 48);
+}
+
 }  // namespace
 
 void GatherBlocks(const uint8_t* pixels, const FrameLayout& layout, uint8_t* blocks) {
@@ -55,6 +63,8 @@ BlockAnalysis::BlockAnalysis(const FrameLayout& layout, int threads, BestColourF
   reconstruction_.assign(size_t{count_} * 16, 0);
   state_.assign(count_, kDone);
   copySource_.assign(count_, -1);
+  hash_.assign(count_, 0);
+  bucket_.assign(65536, 0);
 }
 
 void BlockAnalysis::Fit(uint32_t j, PaletteRange range) {
@@ -116,11 +126,20 @@ void BlockAnalysis::ComputeCosts(bool keyFrame, bool paletteChanged, PaletteRang
   // block's fit. Which block is found depends only on the skip costs, so the
   // search runs in order here and the fits themselves may run in parallel.
   const uint32_t window = layout_.blocksPerRow();
+  // Most blocks have no twin; a count per hash of the candidates (skip cost
+  // not 0) lets those skip the scan, which still picks the first twin.
+  ParallelFor(count_, threads_, [&](uint32_t begin, uint32_t end) {
+    for (uint32_t j = begin; j < end; ++j) hash_[j] = BlockHash(&current_[size_t{j} * 16]);
+  });
+  std::fill(bucket_.begin(), bucket_.end(), 0);
+  for (uint32_t j = 0; j < count_; ++j)
+    if (skip[j] != 0) ++bucket_[hash_[j]];
   for (uint32_t j = 0; j < count_; ++j) {
     if (state_[j] != kNeedFit) continue;
+    if (bucket_[hash_[j]] <= (skip[j] != 0 ? 1u : 0u)) continue;
     const uint8_t* cur = &current_[size_t{j} * 16];
     for (uint32_t k = j > window ? j - window : 0; k < j; ++k) {
-      if (skip[k] == 0 || !SameBlock(cur, &current_[size_t{k} * 16])) continue;
+      if (skip[k] == 0 || hash_[k] != hash_[j] || !SameBlock(cur, &current_[size_t{k} * 16])) continue;
       copySource_[j] = copySource_[k] >= 0 ? copySource_[k] : static_cast<int32_t>(k);
       break;
     }

@@ -74,6 +74,8 @@ class BlockAnalysis {
   std::vector<uint8_t> current_, previous_, reconstruction_;
   std::vector<uint8_t> state_;        // per block: what this frame's cost step needs
   std::vector<int32_t> copySource_;   // per block: the earlier identical block, or -1
+  std::vector<uint16_t> hash_;        // per block: a hash of its pixels
+  std::vector<uint32_t> bucket_;      // per hash: blocks with a skip cost other than 0
 };
 
 }  // namespace zanthc

@@ -1,5 +1,6 @@
 #include "compressor/colour_fit.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zanthc {
@@ -82,14 +83,25 @@ struct Group {
 void FitBlock(const uint8_t* pixels, const DistanceTable& table, PaletteRange range, BestColourFn best,
               BlockFit& fit) {
   // Distinct values in order of first appearance, with their counts.
+  // A stamp per value marks the values seen in this block, so the list is
+  // made in one pass without clearing a table per block.
+  thread_local uint32_t stamp[256] = {};
+  thread_local uint8_t slot[256];
+  thread_local uint32_t generation = 0;
+  if (++generation == 0) {
+    std::fill(stamp, stamp + 256, 0u);
+    generation = 1;
+  }
   Group all;
   for (int k = 0; k < 16; ++k) {
-    int i = 0;
-    while (i < all.size && all.values[i] != pixels[k]) ++i;
-    if (i == all.size)
-      all.Add(pixels[k], 1);
-    else
-      ++all.counts[i];
+    const uint8_t v = pixels[k];
+    if (stamp[v] != generation) {
+      stamp[v] = generation;
+      slot[v] = static_cast<uint8_t>(all.size);
+      all.Add(v, 1);
+    } else {
+      ++all.counts[slot[v]];
+    }
   }
   if (all.size == 1) {
     fit.solidCost = 0;

@@ -98,6 +98,9 @@ ParseResult ParseCommandLine(std::string line, Settings& s) {
   s.keyEvery = every == 0 ? 268435456 : every;
   s.mixOriginals = qel::GetSwitch(line, 'M');
   s.paletteControl = qel::GetSwitchNum(line, 'P', 0);
+  // Other values would ask the reader for true-colour pixels, which the
+  // compressor cannot code.
+  if (s.paletteControl < 0 || s.paletteControl > 2) s.paletteControl = 0;
   s.heightMode = qel::GetSwitchNum(line, 'Z', 0);
   if (s.heightMode != 1 && s.heightMode != 2) s.heightMode = 0;
   s.autoKeyPercent = qel::GetSwitchNum(line, 'V', 95);

@@ -18,11 +18,15 @@ class DistanceTable {
 
   uint32_t operator()(uint8_t i, uint8_t j) const { return distance_[size_t{i} << 8 | j]; }
   const uint32_t* Row(uint8_t i) const { return &distance_[size_t{i} << 8]; }
+  // The same distances divided by 100 (every one is a multiple of 100): 0 to
+  // 442, so that 16 of them times counts up to 16 still fit 16 bits.
+  const uint16_t* Row16(uint8_t i) const { return &units_[size_t{i} << 8]; }
   // Red plus green plus blue (0 to 765).
   uint32_t Brightness(uint8_t i) const { return brightness_[i]; }
 
  private:
   std::vector<uint32_t> distance_;
+  std::vector<uint16_t> units_;
   uint32_t brightness_[256] = {};
 };
 

@@ -5,6 +5,7 @@
 
 #include "compressor/rate_control.h"
 #include "compressor/run_state.h"
+#include "platform/paths.h"
 #include "qelutil/console.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
@@ -55,8 +56,10 @@ int32_t ConvertRate(int32_t rate, const RunState& run) {
 }  // namespace
 
 int RunZanthC(const Settings& s, const Hooks& hooks) {
+  // Names may be written the Windows way (backslashes, drive letters, any case).
+  const std::string hintFile = s.hintFile.empty() ? std::string() : platform::MapPath(s.hintFile);
   qel::TempFileGuard hintGuard;
-  if (s.deleteHintFile) hintGuard = qel::TempFileGuard(s.hintFile);
+  if (s.deleteHintFile) hintGuard = qel::TempFileGuard(hintFile);
 
   std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1),
                                                        &s.graphics, "Analyzing", qel::StandardProgress));
@@ -93,12 +96,17 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
                        1);
     return 1;
   }
+  if (run.duration10us == 0 && (s.regularRate >= 1000 || s.keyRate >= 1000))
+    qel::StatusMessage("Warning: " + s.input +
+                           " has no frame timing, so a data rate leaves every frame the smallest size."
+                           " Give a frame rate with /F, or an error percentage.",
+                       1);
   run.regularRate = ConvertRate(s.regularRate, run);
   run.keyRate = ConvertRate(s.keyRate, run);
 
-  std::string output = s.output;
+  std::string output = platform::MapPath(s.output);
   if (!qel::HasExtension(output)) output += ".zth";
-  if (!qel::CheckForDup(s.input, output)) return 1;
+  if (!qel::CheckForDup(platform::MapPath(s.input), output)) return 1;
 
   qel::StatusSet("Creating output file...");
   WriterGuard writer;
@@ -124,11 +132,11 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   }
 
   InitHints(run.hints, run.frameCount);
-  if (!s.hintFile.empty()) {
+  if (!hintFile.empty()) {
     const HintContext context{run.firstFrameNumber, run.frameCount, run.originalSize,
                               static_cast<uint32_t>(g->frameCount), run.duration10us};
     std::vector<std::string> warnings;
-    if (!ReadHintFile(s.hintFile, context, run.hints, &warnings))
+    if (!ReadHintFile(hintFile, context, run.hints, &warnings))
       qel::StatusMessage("Error opening the hint file: " + s.hintFile, 1);
     for (const auto& w : warnings) qel::StatusMessage(w, 1);
   }
@@ -158,7 +166,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
       options.lengthMs = static_cast<uint32_t>(uint64_t(g->frameCount) * d / 100);
       options.startMs = static_cast<uint32_t>(uint64_t(g->firstFrame) * d / 100);
       options.endMs = static_cast<uint32_t>((uint64_t(g->firstFrame) + g->frameCount) * d / 100);
-      const std::string soundName = g->soundFile.empty() ? s.input : g->soundFile;
+      const std::string soundName = g->soundFile.empty() ? g->name : g->soundFile;
       sound.reset(zanth::CSFileOpen(soundName, options, SoundOpenProgress));
       if (sound) {
         run.soundEstimate = static_cast<uint32_t>(d * zanth::CSFileGetFormat(sound.get()).bytesPerSecond() / 133333);
@@ -213,6 +221,9 @@ int ZanthCMain(std::string line, const Hooks& hooks) {
     return 1;
   }
   const int code = RunZanthC(settings, hooks);
+  // A cancel (Ctrl+C, the stop request of a reader or writer) has no message
+  // of its own; say what became of the output.
+  if (code != 0 && qel::StopRequested()) qel::StatusMessage("Stopped - no output was written.", 1);
   qel::StatusClose(code == 0);
   return code;
 }

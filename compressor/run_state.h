@@ -55,8 +55,8 @@ inline constexpr const char* kDiskFullMessage = "Error writing to disk - probabl
 // shows them (other formats). False when stopped or failed (reported).
 bool FirstPass(RunState& run);
 
-// The second pass: writes the Zanther file. `soundTrack` is the sound writer
-// or null. False when stopped or failed (reported).
+// The second pass: writes the Zanther file to `output`; `sound` is the sound
+// writer or null. False when stopped or failed (reported).
 bool SecondPass(RunState& run, qel::QelFile* output, zanth::CSFile* sound);
 
 }  // namespace zanthc

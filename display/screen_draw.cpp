@@ -1,6 +1,7 @@
 #include "display/screen_draw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/bitmap.h"

@@ -27,7 +27,7 @@ struct PumpState {
   uint32_t scriptBase = 0;  // clock value at which scripted time 0 falls
   EventScript script;
   size_t nextScripted = 0;
-  std::deque<std::string> boxAnswers;  // the "box" lines, in file order
+  std::deque<std::string> boxAnswers;  // the "box" lines, by time
   const Window* window = nullptr;  // the SDL window scripted input is aimed at
 };
 

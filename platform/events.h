@@ -64,7 +64,8 @@ void SetEventClock(EventClock clock);
 void RestartScriptedInput();
 
 // The answer that the next "box" line of the scripted input gives a message
-// box ("ok", "cancel", "yes" or "no"), in file order and whatever its time;
+// box ("ok", "cancel", "yes" or "no"): the answers go to the boxes in the
+// order of their times (file order for equal times), whenever a box shows;
 // false when none is left.
 bool TakeScriptedBoxAnswer(std::string& button);
 

@@ -8,8 +8,9 @@
 //   210 down 10 20 right    a button (left when not named) pressed, released (up),
 //   220 click 10 20         or both (click)
 //   300 close               the window's close box
-//   400 box no              answers the next message box with its button
-//                           (ok, cancel, yes or no), whenever that box shows
+//   400 box no              answers a message box with its button (ok,
+//                           cancel, yes or no): box lines answer the boxes
+//                           in the order of their times, whenever they show
 //
 // Events go to the player's window: those due before one is open wait for it.
 // Empty lines and lines starting with '#' are ignored. Times need not be in

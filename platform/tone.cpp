@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/audio_capture.h"
 #include "platform/audio_sdl_device.h"
 #include "platform/backend.h"
@@ -57,7 +59,7 @@ std::vector<int16_t> ToneSamples(uint32_t frequencyHz, uint32_t durationMs) {
 
 std::unique_ptr<Tone> StartTone(uint32_t frequencyHz, uint32_t durationMs) {
   if (frequencyHz < kToneLowestHz || frequencyHz > kToneHighestHz || durationMs == 0) return nullptr;
-  const std::vector<int16_t> samples = ToneSamples(frequencyHz, durationMs);
+  const std::vector<int16_t> samples = ToneSamples(frequencyHz, std::min(durationMs, kToneLongestMs));
   if (ActiveBackend() == Backend::kSdl) return StartSdlTone(samples);
   std::shared_ptr<AudioCapture> capture = OpenAudioCapture(kToneCaptureTrack, kToneSampleRate, 1, 16);
   if (!capture) return nullptr;

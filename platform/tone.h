@@ -26,8 +26,10 @@ constexpr uint32_t kToneLowestHz = 37;
 constexpr uint32_t kToneHighestHz = 32767;
 // The sample rate tones are made at.
 constexpr uint32_t kToneSampleRate = 44100;
+// The longest a tone sounds; a longer wait goes on in silence.
+constexpr uint32_t kToneLongestMs = 60000;
 
-// Starts the tone; null when it cannot sound (pitch out of range, no sound
+// Starts the tone (at most kToneLongestMs of it); null when it cannot sound (pitch out of range, no sound
 // device, or headless without a capture), and the caller just waits.
 std::unique_ptr<Tone> StartTone(uint32_t frequencyHz, uint32_t durationMs);
 

@@ -169,25 +169,33 @@ std::string InputStringWindow(int32_t x, int32_t y, int32_t maximum, const std::
   x = x == -1 ? (screenW - l.width) / 2 : (x & ~3);
   if (y == -1) y = (screenH - l.height) / 2;
 
-  const uint32_t w = uint32_t(l.width), h = uint32_t(l.height);
+  // Only the part of the box on the screen is kept in memory (a big font and
+  // a long prompt make a box far larger than the screen); the box's own
+  // coordinates are shifted by (ox, oy) into that part.
+  const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t(x) + l.width, screenW);
+  const int64_t bottom = std::min<int64_t>(int64_t(y) + l.height, screenH);
+  const uint32_t w = right > left ? uint32_t(right - left) : 0, h = bottom > top ? uint32_t(bottom - top) : 0;
+  const int32_t ox = int32_t(x - left), oy = int32_t(y - top);
   std::vector<uint8_t> box(size_t(w) * h), saved(size_t(w) * h, 0);
   RemovePointer();
-  GetScreenImage(saved.data(), 0, 0, w, h, w, uint32_t(x), uint32_t(y));
+  GetScreenImage(saved.data(), 0, 0, w, h, w, uint32_t(left), uint32_t(top));
 
   TextOutputState& t = TextOutput();
   std::fill(box.begin(), box.end(), t.background);
-  DrawBox(box.data(), w, w, h, 1, 1, l.width - 3, l.height - 3, t.colour);
-  DrawTextString(prompt, box.data(), w, w, h, l.promptX, l.promptY);
-  DrawLine(box.data(), w, w, h, l.fieldLeft, l.fieldTop, l.fieldRight, l.fieldTop, t.colour);
-  DrawLine(box.data(), w, w, h, l.fieldRight, l.fieldTop, l.fieldRight, l.fieldBottom, t.colour);
-  DrawLine(box.data(), w, w, h, l.fieldRight, l.fieldBottom, l.fieldLeft, l.fieldBottom, t.colour);
-  DrawLine(box.data(), w, w, h, l.fieldLeft, l.fieldBottom, l.fieldLeft, l.fieldTop, t.colour);
-  PutScreenImage(box.data(), 0, 0, w, h, w, uint32_t(x), uint32_t(y));
+  DrawBox(box.data(), w, w, h, ox + 1, oy + 1, l.width - 3, l.height - 3, t.colour);
+  DrawTextString(prompt, box.data(), w, w, h, int64_t(ox) + l.promptX, int64_t(oy) + l.promptY);
+  const int32_t fl = ox + l.fieldLeft, ft = oy + l.fieldTop, fr = ox + l.fieldRight, fb = oy + l.fieldBottom;
+  DrawLine(box.data(), w, w, h, fl, ft, fr, ft, t.colour);
+  DrawLine(box.data(), w, w, h, fr, ft, fr, fb, t.colour);
+  DrawLine(box.data(), w, w, h, fr, fb, fl, fb, t.colour);
+  DrawLine(box.data(), w, w, h, fl, fb, fl, ft, t.colour);
+  PutScreenImage(box.data(), 0, 0, w, h, w, uint32_t(left), uint32_t(top));
 
-  t.x = x + l.textX;
-  t.y = y + l.textY;
+  t.x = int32_t(int64_t(x) + l.textX);
+  t.y = int32_t(int64_t(y) + l.textY);
   std::string line = ReadLine("", maximum);
-  PutScreenImage(saved.data(), 0, 0, w, h, w, uint32_t(x), uint32_t(y));
+  PutScreenImage(saved.data(), 0, 0, w, h, w, uint32_t(left), uint32_t(top));
   return line;
 }
 

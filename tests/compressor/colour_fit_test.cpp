@@ -87,7 +87,8 @@ TEST(ColourFit, SeedsAndNearnessPartitionOnAWorkedBlock) {
   BlockFit fit;
   FitBlock(block, t, {0, 256}, BestColourScalar, fit);
   uint32_t pattern = 0;
-  for (int k = 0; k < 16; ++k) pattern |= (block[k] >= 200 ? 1u : 0u) << k;
+  for (int k = 0; k < 16; ++k)
+    if (block[k] >= 200) pattern |= 1u << k;
   EXPECT_EQ(fit.descriptor, 200u << 24 | 10u << 16 | pattern);
   EXPECT_EQ(fit.twoCost, 4u * 1700 + 3u * 1700);
 }
@@ -101,7 +102,8 @@ TEST(ColourFit, BrightnessPartitionWinsWhenItIsCheaper) {
   BlockFit fit;
   FitBlock(block, t, {0, 256}, BestColourScalar, fit);
   uint32_t pattern = 0;
-  for (int k = 0; k < 16; ++k) pattern |= (block[k] >= 140 ? 1u : 0u) << k;
+  for (int k = 0; k < 16; ++k)
+    if (block[k] >= 140) pattern |= 1u << k;
   EXPECT_EQ(fit.descriptor, 140u << 24 | 100u << 16 | pattern);
   EXPECT_EQ(fit.twoCost, 17300u + 3500u);
 }

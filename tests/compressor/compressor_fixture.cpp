@@ -1,10 +1,12 @@
 #include "tests/compressor/compressor_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
 
-#include "decoder/zanth.h"
+#include "tests/support/decoded_frames.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/ogfile.h"
 #include "qelutil/progress.h"
@@ -82,27 +84,41 @@ ZanthCRun RunZanthC(const std::string& commandLine) {
 }
 
 bool DecodeAll(const std::string& path, Decoded& d) {
-  Zanth* z = ZanthOpen(path.c_str(), kZanthForceNoYMode);
-  if (!z) return false;
-  d.width = z->header.width;
-  d.height = z->header.height;
-  d.frameCount = z->header.frameCount;
-  d.flags = z->header.headerFlags;
-  const uint32_t records = d.frameCount + (d.flags & 1);
-  std::vector<uint8_t> buffer(size_t(d.width) * d.height, 0);
-  ZanthSetOutput(z, 0, 0, d.width, d.height, buffer.data(), 0);
-  for (uint32_t i = 0; i < records; ++i) {
-    ZanthDecodeFrame(z);
+  DecodedFrames frames;
+  if (!DecodeAllFrames(path, frames)) return false;
+  d.width = frames.width;
+  d.height = frames.height;
+  d.frameCount = frames.frameCount;
+  d.flags = frames.flags;
+  for (size_t i = 0; i < frames.pixels.size(); ++i) {
     Frame f;
-    f.pixels = buffer;
-    for (int e = 0; e < 256; ++e)
-      for (int c = 0; c < 3; ++c) f.palette[3 * e + c] = z->palette[e][c];
+    f.pixels = frames.pixels[i];
+    std::memcpy(f.palette, frames.palettes[i].data(), 768);
     d.frames.push_back(std::move(f));
-    if (z->readError) break;
-    ZanthAdvance(z);
   }
-  ZanthClose(z);
   return true;
+}
+
+namespace {
+uint8_t Expand6(uint8_t c8) {
+  const uint8_t c = c8 >> 2;
+  return static_cast<uint8_t>(c << 2 | c >> 4);
+}
+}  // namespace
+
+void ExpectRoundTrip(const ZanthCRun& run, const std::string& zth, bool ring) {
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Decoded decoded;
+  ASSERT_TRUE(DecodeAll(zth, decoded));
+  EXPECT_EQ(decoded.width, uint32_t(run.codedWidth));
+  EXPECT_EQ(decoded.height, uint32_t(run.codedHeight));
+  ASSERT_EQ(decoded.frames.size(), run.shown.size());
+  EXPECT_EQ(decoded.frameCount + (ring ? 1 : 0), run.shown.size());
+  for (size_t i = 0; i < run.shown.size(); ++i) {
+    ASSERT_EQ(decoded.frames[i].pixels, run.shown[i].pixels) << "frame " << i;
+    for (int e = 0; e < 768; ++e)
+      ASSERT_EQ(decoded.frames[i].palette[e], Expand6(run.shown[i].palette[e])) << "frame " << i << " entry " << e / 3;
+  }
 }
 
 }  // namespace zthtest

@@ -48,4 +48,8 @@ struct Decoded {
 };
 bool DecodeAll(const std::string& path, Decoded& decoded);
 
+// The decoder shows exactly the first pass's pictures, frame by frame, with
+// the palettes (6-bit components expanded) of the frames.
+void ExpectRoundTrip(const ZanthCRun& run, const std::string& zth, bool ring);
+
 }  // namespace zthtest

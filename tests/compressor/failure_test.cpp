@@ -84,6 +84,7 @@ TEST_F(Failures, CtrlCStopsTheRunAndLeavesTheOldOutput) {
     qel::ClearStop();
     EXPECT_EQ(code, 1) << name;
     EXPECT_EQ(frames, 4) << "the run stops at the next frame";
+    EXPECT_NE(err.str().find("Stopped - no output was written."), std::string::npos) << err.str();
     EXPECT_EQ(ReadAll(output), "old") << name;
     std::filesystem::remove(output);
     EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"in.flc"})) << name;

@@ -46,7 +46,8 @@ TEST(CommandLine, SwitchValuesAreCheckedAndMapped) {
   EXPECT_TRUE(s.deleteHintFile);
   EXPECT_EQ(s.sound.lossyLevel, -1);
   Settings v;
-  ASSERT_EQ(ParseCommandLine("a b /V-5 /Z2 /J7", v), ParseResult::kOk);
+  ASSERT_EQ(ParseCommandLine("a b /V-5 /Z2 /J7 /P-1", v), ParseResult::kOk);
+  EXPECT_EQ(v.paletteControl, 0) << "no true-colour reading";
   EXPECT_EQ(v.autoKeyPercent, 100);
   EXPECT_EQ(v.heightMode, 2);
   EXPECT_EQ(v.keyEvery, 7);
@@ -140,6 +141,7 @@ TEST_F(ZanthCFiles, SceneCutBecomesAnAutomaticKeyFrame) {
   EXPECT_FALSE(run.reports[2].keyFrame);
   EXPECT_FALSE(run.reports[4].keyFrame);
   EXPECT_FALSE(run.reports[5].keyFrame);
+  ExpectRoundTrip(run, dir_.File("o.zth"), false);
 }
 
 TEST_F(ZanthCFiles, ForcedAndHintedKeyFramesAndRates) {
@@ -158,6 +160,29 @@ TEST_F(ZanthCFiles, ForcedAndHintedKeyFramesAndRates) {
   EXPECT_EQ(run.reports[2].threshold, zanthc::kErrorThresholds[10]) << "/N";
   EXPECT_EQ(run.reports[4].threshold, zanthc::kErrorThresholds[3]) << "/K";
   EXPECT_FALSE(std::filesystem::exists(hints)) << "/@* deletes the hint file";
+  ExpectRoundTrip(run, dir_.File("o.zth"), false);
+}
+
+TEST_F(ZanthCFiles, WindowsStyleNamesWork) {
+  Movie(MakeMovie(32, 24, 3, 1), 32, 24);
+  std::string windows = dir_.path();
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  std::ofstream(dir_.File("hints.txt")) << "2 2 * 1\n";
+  const ZanthCRun run = RunZanthC(Quote(windows + "\\IN.FLC") + " " + Quote(windows + "\\Out") + " /@" +
+                                  Quote(windows + "\\HINTS.TXT"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("Out.zth")));
+  ASSERT_EQ(run.reports.size(), 3u);
+  EXPECT_TRUE(run.reports[1].keyFrame) << "the hint file was found";
+}
+
+TEST_F(ZanthCFiles, MissingHintFileIsReportedAndTheRunGoesOn) {
+  Movie(MakeMovie(32, 24, 3, 1), 32, 24);
+  const ZanthCRun run =
+      RunZanthC(Quote(input_) + " " + Quote(dir_.File("o.zth")) + " /@" + Quote(dir_.File("nohints.txt")));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("Error opening the hint file: " + dir_.File("nohints.txt")), std::string::npos) << run.err;
 }
 
 std::vector<uint8_t> Tone(uint32_t rate, double seconds) {
@@ -171,7 +196,7 @@ TEST_F(ZanthCFiles, SoundLosslessDecodesToTheInput) {
   std::ofstream(dir_.File("tone.wav"), std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
   std::ofstream(dir_.File("in.lst")) << "in.flc\ntone.wav\n";
   const ZanthCRun run = RunZanthC(Quote(dir_.File("in.lst")) + " " + Quote(dir_.File("o.zth")) + " /L0");
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectRoundTrip(run, dir_.File("o.zth"), false);
   uint32_t format = 0, most = 0;
   const std::vector<Record> records = ReadRecords(dir_.File("o.zth"), &format, &most);
   EXPECT_EQ(format & 0xFFFFFF, 11025u);

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "display/bitmap.h"
 #include "display/font.h"
 #include "display/screen_draw.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "platform/events.h"
+#include "platform/scripted_events.h"
 #include "player/input_wait.h"
 #include "tests/display/display_fixture.h"
 #include "tests/support/wav_file.h"
@@ -74,6 +76,7 @@ TEST_F(Input, ClicksOnOverlappingAreasAndTheAreaStack) {
       {"click 60 60", "MOUSEPOP\n", "B"},       // back as before the first push; X is gone
       {"click 60 60", "MOUSEREMOVE 'B'\n", "A"},
       {"click 60 60", "MOUSEREMOVEALL\n", "LEFT MOUSE"},
+      {"click 10 10", "MOUSEADD 'Z' 0 0 50 50 0\nSCREENGRAPHICS R 320 200\n", "LEFT MOUSE"},  // a new screen has none
   };
   std::string events, script = "SCREENGRAPHICS R 320 200\nMOUSEADD 'A' 0 0 100 100 0\nMOUSEADD 'B' 50 50 100 100 0\n";
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -205,6 +208,20 @@ TEST_F(Input, MessageBoxButtons) {
   }
 }
 
+TEST_F(Input, BoxAnswersGoInTheOrderOfTheirTimes) {
+  const platform::EventScript parsed =
+      platform::ParseEventScript("500 box No\n100 box YES\n0 box maybe\n0 box\n");
+  ASSERT_EQ(parsed.events.size(), 2u);
+  EXPECT_EQ(parsed.events[1].text, "no");
+  EXPECT_EQ(parsed.errors, (std::vector<std::string>{"line 3: unknown button 'maybe'", "line 4: box needs one button"}));
+  // The earliest answer goes to the first box, whenever that box shows.
+  Events("500 box no\n100 box yes\n");
+  Run("INPUTMSGWIN A 0 0 4 \"first\"\nINPUTMSGWIN B 0 0 4 \"second\"\nINPUTMSGWIN C 0 0 2 \"third\"\n");
+  EXPECT_EQ(Var("A"), "4");
+  EXPECT_EQ(Var("B"), "8");
+  EXPECT_EQ(Var("C"), "1");  // none left: the default button
+}
+
 TEST_F(Input, ToneGoesToTheCaptureAndTakesItsTime) {
   setenv("ZANTH_AUDIO_CAPTURE", (folder_ + "/cap.wav").c_str(), 1);
   const std::string printed = Run("SYSTEMTIMER T0\nSOUND 440 200\nSYSTEMTIMER T1\nSOUND 10 50\nSOUND 440 0\n");
@@ -276,6 +293,46 @@ TEST_F(InputBox, Geometry) {
     ExpectCell(shot, l + 16, t + 24, 'N', 63, 2);
     ExpectCell(shot, l + 48, t + 24, '?', 63, 2);
   }
+  zanth::ResetDisplayState();
+}
+
+
+TEST_F(InputBox, TheWindowGoingAwayEndsTheWaits) {
+  zanth::ResetDisplayState();
+  platform::Event quit;
+  quit.kind = platform::EventKind::kQuit;
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(64, 48));
+  platform::PostEvent(quit);
+  EXPECT_EQ(zanth::WaitForInput(-1), "ALT F4");
+  EXPECT_FALSE(zanth::DisplayWindowExists());
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(64, 48));
+  platform::PostEvent(quit);
+  EXPECT_EQ(zanth::ReadLine("default text", 7), "default");
+  zanth::ResetDisplayState();
+}
+
+
+TEST_F(InputBox, ABoxLargerThanTheScreenKeepsToTheScreen) {
+  // A font of 200 x 200 cells: the box is 5400 x 1200 pixels, over a 64 x 48 screen.
+  zanth::ResetDisplayState();
+  ASSERT_TRUE(zanth::OpenGraphicsScreen(64, 48));
+  zanth::Bitmap cells;
+  cells.width = 200;
+  cells.height = 200;
+  cells.pixels.assign(200 * 200, 1);
+  ASSERT_TRUE(zanth::SetFontFromBitmap(cells, 200, 200, 65, 65));
+  zanth::ScreenClear(1);
+  zanth::TextOutput().colour = 63;
+  zanth::TextOutput().background = 2;
+  platform::Event quit;
+  quit.kind = platform::EventKind::kQuit;
+  platform::PostEvent(quit);
+  EXPECT_EQ(zanth::InputStringWindow(-1, -1, 20, "AAAAA"), "");
+  zthtest::PaletteImage shot;
+  ASSERT_TRUE(zthtest::ReadPalettePng(folder_ + "/snap.png", shot));
+  // The middle of a huge box: all background.
+  EXPECT_EQ(At(shot, 0, 0), 2);
+  EXPECT_EQ(At(shot, 63, 47), 2);
   zanth::ResetDisplayState();
 }
 

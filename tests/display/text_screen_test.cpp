@@ -165,6 +165,15 @@ TEST_F(ScreenText, APrintJobTakesTheTextInstead) {
   for (uint32_t x = 0; x < 64; ++x) ASSERT_EQ(At(shot, x, 8), 1) << x;
 }
 
+TEST_F(ScreenText, FileListOnTheScreen) {
+  const zthtest::PaletteImage shot = RunForSnapshot(
+      "SCREENGRAPHICS R 320 64\nSCREENCLEAR 1\nTEXTCOLOR 63\nTEXTBACKCOLOR 2\n"
+      "FILECREATE F 'a.txt'\nFILELIST\nTEXTY Y\nFILECLOSE F\n");
+  EXPECT_EQ(Var("Y"), "16");
+  const std::string line = "Number: 5000  File: ";
+  for (size_t i = 0; i < line.size(); ++i) ExpectCell(shot, uint32_t(8 * i), 0, Builtin(uint8_t(line[i])), 63, 2, line);
+}
+
 class ScreenDrawing : public DisplayScript {};
 
 TEST_F(ScreenDrawing, BoxesLinesPixelsAndClamping) {

@@ -272,6 +272,8 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
   std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
                                             "MOUSEADD 'HIT' 10 10 20 20 0\n"
                                             "INPUTSTR S 10 \"N:\"\n"
+                                            "SCREENWINDOWTITLE \"Typed\"\n"
+                                            "SCREENWINDOWPOS 40 30\n"
                                             "INPUTCHAR C\n"
                                             "DEBUGFILE 'result.txt'\n"
                                             "VARLIST\n";
@@ -302,8 +304,21 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
   Output("xdotool windowfocus --sync " + w + " 2>&1");
   Output("xdotool type --window " + w + " --delay 30 hello 2>&1");
   Output("xdotool key --window " + w + " BackSpace Return 2>&1");
+  // The line is read: the window is renamed and moved.
+  std::string renamed;
+  for (int i = 0; i < 100 && renamed.empty(); ++i) {
+    renamed = Output("xdotool search --name '^Typed$' 2>/dev/null");
+    if (renamed.empty()) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(std::strtoul(renamed.c_str(), nullptr, 10), window) << "the title did not change";
+  std::string geometry;
+  for (int i = 0; i < 40; ++i) {
+    geometry = Output("xdotool getwindowgeometry " + w + " 2>&1");
+    if (geometry.find("Position: 40,30") != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(geometry.find("Position: 40,30"), std::string::npos) << geometry;
   // The area covers surface pixels 10..29, window pixels 20..59 at scale 2.
-  std::this_thread::sleep_for(300ms);
   Output("xdotool mousemove --window " + w + " 40 40 2>&1");
   std::this_thread::sleep_for(200ms);
   Output("xdotool click --window " + w + " 1 2>&1");

@@ -46,8 +46,15 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   if (!input.empty() && write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return r;
   lseek(inFd, 0, SEEK_SET);
 
+  // An entry of `env` replaces the variable of the same name.
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& given : env) replaced = replaced || given.rfind(name, 0) == 0;
+    if (!replaced) envStore.push_back(entry);
+  }
   for (const std::string& e : env) envStore.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());

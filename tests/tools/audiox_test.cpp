@@ -36,6 +36,7 @@ class AudioxRun : public testing::Test {
   ProgramResult Audiox(const std::vector<std::string>& args) { return RunProgram(AUDIOX_PATH, args, {}, "", dir_.path()); }
   zthtest::TempDir dir_;
   std::vector<uint8_t> pcm_, track_;
+  const std::vector<uint8_t> none_;
 };
 
 TEST_F(AudioxRun, WritesWavAndRawOutput) {
@@ -54,7 +55,7 @@ TEST_F(AudioxRun, WritesWavAndRawOutput) {
       {{"/R11025", "in.wav", "/B8", "e.wav", "/C1"}, "e.wav", true, 11025, 8, 1, nullptr, pcm_.size() / 8},
       {{"film.zth", "f.wav", "/T1"}, "f.wav", true, 11025, 8, 1, &track_, track_.size()},
       {{"\"film.zth\"", "g.raw"}, "g.raw", false, 11025, 8, 1, &track_, track_.size()},
-      {{"empty.wav", "h.wav"}, "h.wav", true, 22050, 16, 2, nullptr, 0},
+      {{"empty.wav", "h.wav"}, "h.wav", true, 22050, 16, 2, &none_, 0},  // 44 bytes, data size 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);

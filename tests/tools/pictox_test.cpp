@@ -48,6 +48,9 @@ TEST_F(PictoxRun, ConversionsKeepEveryPixel) {
       {{"\"c????.bmp*1-5\"", "d.png"}, "d.png", "d.png", "PNG", 8},
       {{"d.png", "e.avi"}, "e.avi", "e.avi", "AVI", 8},
       {{"e.avi", "f"}, "f.flc", "f.flc", "FLC", 8},            // no extension: a flic
+      {{"film.zth", "p.pcx"}, "p0001.pcx", "p????.pcx*1-5", "Series", 8},
+      {{"film.zth", "q.tga"}, "q0001.tga", "q????.tga*1-5", "Series", 8},
+      {{"film.zth", "r.tif"}, "r0001.tif", "r????.tif*1-5", "Series", 8},
       {{"film.zth", "t.bmp", "/Z"}, "t0001.bmp", "t????.bmp*1-5", "Series", 24},
       {{"film.zth", "u.bmp", "/P2", "/Z"}, "u0001.bmp", "u????.bmp*1-5", "Series", 24},
   };
@@ -60,7 +63,7 @@ TEST_F(PictoxRun, ConversionsKeepEveryPixel) {
     EXPECT_EQ(m[1].str(), s.created);
     const toolstest::Frames back = toolstest::ReadFrames(dir_.File(s.readBack));
     if (s.kind == "Series") {
-      const toolstest::Frames first = toolstest::ReadFrames(dir_.File(s.readBack.substr(0, 1) + "0001.bmp"));
+      const toolstest::Frames first = toolstest::ReadFrames(dir_.File(s.created));
       EXPECT_EQ(first.depth, s.depth);
     } else {
       EXPECT_EQ(back.depth, s.depth);

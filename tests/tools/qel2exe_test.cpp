@@ -191,15 +191,20 @@ TEST_F(Qel2ExeRun, RefusalsAndTheirExitCodes) {
 TEST_F(Qel2ExeRun, BundledZanthPlayPlaysItsVideos) {
   WriteWholeFile(dir_.File("a.zth"), toolstest::MovieBytes(64, 32, 7));
   WriteWholeFile(dir_.File("b.zth"), toolstest::MovieBytes(32, 32, 5));
-  const ProgramResult made = Bundle({ZANTHPLAY_PATH, "show", "--fast", "a.zth", "b.zth"});
+  const ProgramResult made = Bundle({ZANTHPLAY_PATH, "show", "", "a.zth", "b.zth"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string show = dir_.File("show.exe");
-  ASSERT_TRUE(std::filesystem::status(show).permissions() != std::filesystem::perms::none);
+  // Played at its own pace (headless, with its sound consumed at its rate).
   const ProgramResult played = RunProgram(show, {}, {"ZANTH_HEADLESS=1"});
   EXPECT_EQ(played.exitCode, 0) << played.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(played.out, m, std::regex(R"((\d+) frames shown, 0 dropped)"))) << played.out;
   EXPECT_EQ(m[1].str(), "12");
+  // The bundle's switches reach the player as if typed on its command line.
+  ASSERT_EQ(Bundle({ZANTHPLAY_PATH, "help", "--help", "a.zth"}).exitCode, 0);
+  const ProgramResult help = RunProgram(dir_.File("help.exe"), {}, {"ZANTH_HEADLESS=1"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ZanthPlay", 0), 0u) << help.out;
   // An unbundled ZanthPlay still asks for a file.
   const ProgramResult plain = RunProgram(ZANTHPLAY_PATH, {}, {"ZANTH_HEADLESS=1"});
   EXPECT_EQ(plain.exitCode, 1);

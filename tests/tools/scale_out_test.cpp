@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -22,7 +23,8 @@ TEST(ScaleOut, ParallelCompressesAndCataloguesASeriesFolder) {
 #ifndef ZANTHC_PATH
   GTEST_SKIP() << "ZanthC is not part of this build (no compressor target), so the example cannot run";
 #else
-  if (!std::filesystem::exists("/usr/bin/parallel")) GTEST_FAIL() << "GNU parallel is missing (scripts/setup.sh installs it)";
+  if (zthtest::RunProgram("/bin/sh", {"-c", "command -v parallel"}).exitCode != 0)
+    GTEST_FAIL() << "GNU parallel is missing (scripts/setup.sh installs it)";
   zthtest::TempDir dir;
   // Three series of different lengths and colours.
   const struct {
@@ -38,8 +40,10 @@ TEST(ScaleOut, ParallelCompressesAndCataloguesASeriesFolder) {
                               toolstest::Bmp24(32, 16, {uint8_t(40 * f), uint8_t(s.frames * 30), 200}));
     }
   }
+  const char* systemPath = std::getenv("PATH");
   const std::string path = "PATH=" + std::filesystem::path(ZANTHC_PATH).parent_path().string() + ":" +
-                           std::filesystem::path(ZTHINFO_PATH).parent_path().string() + ":/usr/bin:/bin";
+                           std::filesystem::path(ZTHINFO_PATH).parent_path().string() + ":" +
+                           (systemPath ? systemPath : "/usr/bin:/bin");
   const zthtest::ProgramResult compress = zthtest::RunProgram("/bin/bash", {"-c", kCompress}, {path}, "", dir.path());
   ASSERT_EQ(compress.exitCode, 0) << compress.out << compress.err;
   const zthtest::ProgramResult catalogue = zthtest::RunProgram("/bin/bash", {"-c", kCatalogue}, {path}, "", dir.path());

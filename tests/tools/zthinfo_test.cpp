@@ -176,3 +176,43 @@ TEST(Zthinfo, UnknownNameIsAnErrorOnStandardError) {
 }
 
 }  // namespace
+
+#include "tools/zthinfo/zthinfo.h"
+
+namespace {
+
+// Figures that would divide by zero show 0; the JSON form escapes names.
+TEST(ZthinfoFormat, DegenerateTimingAndEscapes) {
+  struct Case {
+    uint32_t numerator, denominator;
+    int64_t frames;
+    std::string fps, msPerFrame, rate, frameSize;
+  } cases[] = {
+      {0, 1, 10, "0.0", "0.0", "0", "100"},           // untimed
+      {1, 0, 10, "0.0", "0.0", "0", "100"},           // zero denominator
+      {1, 20, 10, "0.0", "0.0", "5", "100"},          // below a tenth of a frame per second
+      {10, 1, 0, "10.0", "100.0", "0", "0"},          // no frames
+      {30000, 1001, 3, "29.9", "33.4", "9990", "333"},
+  };
+  for (const Case& c : cases) {
+    zthinfo::FileFacts f;
+    f.name = "x";
+    f.graphicsKind = "AVI";
+    f.graphics = zthinfo::GraphicsFacts{};
+    f.graphics->kindName = "AVI";
+    f.graphics->rateNumerator = c.numerator;
+    f.graphics->rateDenominator = c.denominator;
+    f.graphics->frames = c.frames;
+    f.graphics->fileSize = 1000;
+    const std::string report = zthinfo::FormatReport(f);
+    SCOPED_TRACE(report);
+    EXPECT_NE(report.find("\r\n    Frames per second: " + c.fps + "\r\n    Milliseconds per frame: " + c.msPerFrame + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("\r\n    Average data rate: " + c.rate + "\r\n    Average frame size: " + c.frameSize), std::string::npos);
+  }
+  zthinfo::FileFacts named;
+  named.name = "a\"b\\c\td\x01";
+  EXPECT_EQ(zthinfo::FormatJson(named), "{\"name\":\"a\\\"b\\\\c\\td\\u0001\",\"resolvedName\":\"\"}");
+}
+
+}  // namespace

@@ -5,7 +5,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = tools::Arguments(argc, argv);
-  if (tools::TakeHelp(args)) {
+  // Only a first word asks for help: the third word holds the player's
+  // switches, which may be "--help" meant for the player.
+  std::vector<std::string> first(args.begin(), args.begin() + (args.empty() ? 0 : 1));
+  if (tools::TakeHelp(first)) {
     qel::StatusMessage(qel2exe::SyntaxText(), 0);
     return 0;
   }
