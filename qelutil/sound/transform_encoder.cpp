@@ -16,16 +16,23 @@ namespace {
 
 constexpr double kQuantiserStep = 0.15289164787221953823;  // ln of the ratio between neighbouring quantisers
 constexpr int32_t kMaxMagnitude = 32767;                     // widest run: 15 bits
-constexpr double kMaskingShare = 0.25;
+constexpr double kMaskingShare = 0.1;
 // Quantisation: a value below kZeroBelow steps is sent as 0 (a 1 costs a
 // sign bit and may widen its run), larger ones round with a slight pull
 // toward zero, which saves bits where the values crowd near zero.
 constexpr double kZeroBelow = 0.62;
-// Noise allowed at each level relative to the masking threshold. The steps
-// narrow past level 5: noise-like bands hide only some 5 dB under their own
-// level, so beyond that whole bands would fall silent.
-constexpr std::array<double, 9> kLevelNoiseDb = {-15.0, -12.0, -9.0, -6.0, -3.0, -1.0, 1.0, 2.5, 4.0};
+// Noise allowed at each level relative to the masking threshold, before the
+// rounding below adds its share. The steps narrow past level 5: noise-like
+// bands hide only some 5 dB under their own level, so beyond that whole
+// bands would fall silent.
+constexpr std::array<double, 9> kLevelNoiseDb = {-22.0, -19.0, -16.0, -13.0, -10.0, -8.0, -6.0, -4.5, -3.0};
 constexpr double kRoundingBias = 0.08;
+// Added error (in squared quantiser steps) that one bit saved is worth when
+// values are rounded down to narrow a run. Well above the 0.12 that a bit
+// buys back in an evenly spread error at a fixed step: trading bits this way
+// and spending them on finer quantisers gives more signal-to-noise ratio for
+// the same rate (measured on music, speech and generated material).
+constexpr double kBitWorth = 0.5;
 // Run lengths in units of 8 coefficients for the 4-bit length codes; a run
 // without a code is 8 coefficients long.
 constexpr std::array<uint32_t, 16> kRunEights = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 32, 64};
@@ -130,7 +137,7 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
   }
   std::vector<double> noise = MaskingThresholds(coef, bands, 32768.0 / scale_);
 
-  // A quarter of the shaping (on a log scale) follows the masking
+  // A tenth of the shaping (on a log scale) follows the masking
   // threshold, the rest spreads the noise evenly over the bands that carry
   // signal above it: the even spread is what maximises the signal-to-noise
   // ratio for a given number of bits, the masking part moves noise to where
@@ -176,6 +183,46 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
     const int32_t v = ratio < kZeroBelow ? 0
                                          : std::min<int32_t>(kMaxMagnitude, std::max<int32_t>(1, static_cast<int32_t>(ratio + 0.5 - kRoundingBias)));
     value[i] = coef[i] < 0 ? -v : v;
+  }
+
+  // Rate against distortion per group of 8 values: narrowing a group by one
+  // bit (clamping its largest magnitudes to the narrower range, or zeroing
+  // a group of ones) saves a bit per value, plus the sign bits of values
+  // that become 0; it is done when the added error costs less than the bits
+  // are worth at the band's quantiser step.
+  {
+    const uint32_t groupsRd = (n_ - 2 + 7) / 8;
+    std::vector<float> stepOf(n_, 0.0f);
+    size_t b = 0;
+    for (uint32_t i = 2; i < n_; ++i) {
+      while (b + 1 < bandCount && bandStart_[b + 1] <= i) ++b;
+      stepOf[i] = table[index[b]];
+    }
+    for (uint32_t g = 0; g < groupsRd; ++g) {
+      const uint32_t first = 2 + 8 * g, end = std::min(first + 8, n_);
+      for (;;) {
+        int32_t top = 0;
+        for (uint32_t i = first; i < end; ++i) top = std::max(top, std::abs(value[i]));
+        if (top == 0) break;
+        const int32_t limit = (1 << (BitLength(static_cast<uint32_t>(top)) - 1)) - 1;
+        double addedError = 0, worth = 0;
+        for (uint32_t i = first; i < end; ++i) {
+          const double q = stepOf[i];
+          const double c = std::fabs(double{coef[i]});
+          const int32_t v = std::abs(value[i]);
+          double bitsSaved = 1;
+          if (v > limit) {
+            addedError += (c - limit * q) * (c - limit * q) - (c - v * q) * (c - v * q);
+            if (limit == 0) bitsSaved += 1;
+          }
+          worth += bitsSaved * kBitWorth * q * q;
+        }
+        if (addedError >= worth) break;
+        for (uint32_t i = first; i < end; ++i) {
+          if (std::abs(value[i]) > limit) value[i] = value[i] < 0 ? -limit : limit;
+        }
+      }
+    }
   }
 
   // Runs: groups of 8 coefficients from index 2; the cheapest split into

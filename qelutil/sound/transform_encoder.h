@@ -7,8 +7,9 @@
 // overlap that the decoder blends. Per coded channel the encoder transforms
 // the block, asks the masking model how much noise each band hides, picks the
 // band quantisers from that (mixed with an even spread of the noise, which is
-// what the signal-to-noise ratio rewards), quantises, and chooses run lengths
-// and widths by dynamic programming for the fewest bits.
+// what the signal-to-noise ratio rewards), quantises, rounds values down
+// where the bits saved are worth more than the error added, and chooses run
+// lengths and widths by dynamic programming for the fewest bits.
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,9 @@ namespace zanth {
 
 class TransformEncoder {
  public:
-  // `level` 1 (nearly transparent) .. 9 (smallest): level 1 keeps the
-  // noise 15 dB under the masking threshold, level 9 lets it 4 dB over.
+  // `level` 1 (nearly transparent) .. 9 (smallest): level 1 aims the
+  // noise 22 dB under the masking threshold, level 9 3 dB under (the
+  // rounding that saves bits adds to it).
   // Rate 1 .. 0xFFFFFF, channels 1 or 2.
   TransformEncoder(uint32_t rate, uint32_t channels, TransformVariant variant, int level);
   ~TransformEncoder();
