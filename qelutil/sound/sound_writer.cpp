@@ -22,6 +22,7 @@ constexpr uint32_t kTransform = 1u << 27;
 constexpr uint32_t kCosine = 1u << 26;
 constexpr uint32_t kTrialSeconds = 6;
 constexpr uint32_t kMinLosslessMs = 250;
+constexpr uint32_t kMaxLosslessMs = 750;
 
 // The input's sound, once or as an endless loop of a fixed length.
 class SoundFeed {
@@ -108,6 +109,8 @@ struct CSFile {
 
   std::vector<uint8_t> chunk;
   std::vector<uint8_t> pcm;
+  std::vector<uint8_t> ahead;    // lossless: input read and not yet placed
+  std::vector<uint8_t> scratch;  // lossless: trial codings
 
   // Lossless: the bytes placed so far, and with a loop, where the sound the
   // whole video asks for ends (its length and the second it runs ahead).
@@ -140,27 +143,52 @@ struct CSFile {
     return true;
   }
 
+  // Up to `bytes` bytes of the input from `from` on within the sound read
+  // ahead (reading more of the input as needed); fewer at its end.
+  size_t Ahead(size_t from, size_t bytes) {
+    if (ahead.size() < from + bytes) {
+      const size_t had = ahead.size();
+      ahead.resize(from + bytes);
+      ahead.resize(had + feed->Read(ahead.data() + had, from + bytes - had));
+    }
+    return ahead.size() > from ? std::min(bytes, ahead.size() - from) : 0;
+  }
+
+  size_t LosslessSize(size_t from, size_t bytes) {
+    scratch.clear();
+    return bytes == 0 ? 0 : DpcmEncode(ahead.data() + from, bytes, format, scratch);
+  }
+
   uint32_t PutLossless(uint32_t bytes) {
     // Every lossless chunk carries its own trees (up to a few hundred bytes
-    // each), so a chunk takes at least kMinLosslessMs of sound (longer
-    // chunks save little more, and speech loses trees that follow it): a smaller
+    // each), so a chunk takes at least kMinLosslessMs of sound: a smaller
     // request places nothing, and the next frame asks for this one's sound
-    // too. The sound then stays at most that much behind the one second it
-    // runs ahead of the picture, and never ahead of it.
+    // too. Past that a request is still left for the next frame when this
+    // sound and the next kMinLosslessMs code smaller in one chunk than in
+    // two (steady music shares its trees well; speech and changing sound
+    // want trees of their own), up to kMaxLosslessMs. The sound then stays
+    // at most that much behind the one second it runs ahead of the picture,
+    // and never ahead of it.
     // With a loop, the last frames' requests are all placed however small:
     // the sound must end exactly where the ring frame's loop takes it up.
-    const uint64_t minimum = uint64_t{format.bytesPerSecond()} * kMinLosslessMs / 1000;
+    const uint64_t minimum = uint64_t{format.bytesPerSecond()} * kMinLosslessMs / 1000 / format.blockAlign() * format.blockAlign();
+    const uint64_t maximum = uint64_t{format.bytesPerSecond()} * kMaxLosslessMs / 1000;
     const bool nearLoopEnd = loopEndBytes != 0 && placedBytes + bytes + minimum >= loopEndBytes;
     if (bytes < minimum && !nearLoopEnd) return 0;
-    pcm.resize(bytes / format.blockAlign() * format.blockAlign());
-    const size_t got = pcm.empty() ? 0 : feed->Read(pcm.data(), pcm.size());
+    const bool mayWait = loopEndBytes == 0 || placedBytes + bytes + maximum < loopEndBytes;
+    const size_t got = Ahead(0, bytes / format.blockAlign() * format.blockAlign());
     if (got == 0) {
       failed = failed || feed->failed();
       return 0;
     }
+    if (mayWait && bytes < maximum && !feed->failed()) {
+      const size_t next = Ahead(got, static_cast<size_t>(minimum));
+      if (next != 0 && LosslessSize(0, got + next) < LosslessSize(0, got) + LosslessSize(got, next)) return 0;
+    }
     chunk.assign(8, 0);
-    DpcmEncode(pcm.data(), got, format, chunk);
+    DpcmEncode(ahead.data(), got, format, chunk);
     if (!Emit(static_cast<uint32_t>(got))) return 0;
+    ahead.erase(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(got));
     placedBytes += got;
     return static_cast<uint32_t>(got);
   }

@@ -77,7 +77,10 @@ void CSFileSetOutput(CSFile* file, qel::QelFile* output);
 // (reported through the progress callback), or, in lossless mode, a request
 // for less than a quarter of a second of sound (each lossless chunk carries
 // its own trees; the next, larger request takes the sound) unless it is one
-// of the last requests of a looping video, which are always placed.
+// of the last requests of a looping video, which are always placed. A
+// lossless request under three quarters of a second also waits when its
+// sound codes smaller together with the sound that follows; so the sound
+// falls at most that much (and a frame) behind the requests, never ahead.
 uint32_t CSFilePut(CSFile* file, uint32_t bytes);
 
 // The layout of the track: the rate, bits and channels the chunks decode to.

@@ -111,6 +111,42 @@ TEST(DpcmEncoder, AnyChunkLengthRoundTrips) {
   }
 }
 
+// A lossless chunk may wait for the next frames' sound when one chunk codes
+// it smaller, but the sound never runs ahead of what the frames asked for
+// and never falls more than three quarters of a second (and a frame) behind,
+// whether the sound is steady or changes from silence to music.
+TEST(SoundWriterSpread, LosslessSoundStaysNearItsLead) {
+  const LosslessCase c{16, 2, 22050, Signal::kMusic};
+  std::vector<uint8_t> pcm = MakePcm(c, 8.0);
+  const size_t second = 22050 * 4;
+  for (size_t at = 2 * second; at < 3 * second; ++at) pcm[at] = 0;  // a second of silence
+  const std::string path = WriteScratch("lead.wav", WavImage(pcm, c.rate, c.bits, c.channels));
+  CSFile* writer = CSFileOpen(path, CSFileOptions{}, nullptr);
+  ASSERT_NE(writer, nullptr);
+  std::vector<uint8_t> decoded;
+  TrackDecoder decoder(CSFileTrackFormat(writer));
+  CSFileSetOutput(writer, [&](const uint8_t* data, size_t size) {
+    decoder.Decode(std::vector<uint8_t>(data, data + size), decoded);
+    return true;
+  });
+  constexpr uint64_t kPeriod = 6667;
+  uint64_t given = 0;
+  uint64_t waits = 0;
+  for (uint64_t frame = 0; given < pcm.size(); ++frame) {
+    ASSERT_LT(frame, 200u) << "the sound is never used up";
+    const uint32_t amount = SpreadAmount(frame, kPeriod, second, given);
+    const uint32_t placed = CSFilePut(writer, amount);
+    waits += placed == 0;
+    given += placed;
+    const uint64_t target = (frame + 1) * kPeriod * second / 100000 + second;
+    EXPECT_LE(given, target + 4) << frame;
+    if (given < pcm.size()) EXPECT_GE(given + second * 3 / 4 + second * kPeriod / 100000 + 4, target) << frame;
+  }
+  CSFileClose(writer);
+  EXPECT_GT(waits, 0u);
+  EXPECT_EQ(decoded, pcm);
+}
+
 // With a ring frame the sound runs on from its start once the video's
 // length is used up, so the last frames carry the start of the loop, up to
 // exactly where the ring frame's loop takes it up: also when the last
