@@ -70,9 +70,6 @@ bool ExpandSeries(const std::string& spec, const std::string& folder, std::vecto
     error = "the series \"" + spec + "\" names too many files";
     return false;
   }
-  size_t qEnd = q;
-  while (qEnd < pattern.size() && pattern[qEnd] == '?') ++qEnd;
-  const int digits = static_cast<int>(qEnd - q);
   // The folder is mapped once; each file name is matched against one reading
   // of that folder, so a long series costs one listing, not one per file.
   std::string full = !folder.empty() && !IsAbsolute(pattern) ? folder + "/" + pattern : pattern;
@@ -85,6 +82,11 @@ bool ExpandSeries(const std::string& spec, const std::string& folder, std::vecto
     error = "the series \"" + spec + "\" must number its file names, not its folders";
     return false;
   }
+  // The number goes where the file name's own run of ? stands (a ? in a
+  // folder name before it is a literal character of that name).
+  size_t baseQEnd = baseQ;
+  while (baseQEnd < base.size() && base[baseQEnd] == '?') ++baseQEnd;
+  const int digits = static_cast<int>(baseQEnd - baseQ);
   std::map<std::string, std::string> listing;  // upper-cased name -> name
   if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
     while (dirent* e = ::readdir(d)) {

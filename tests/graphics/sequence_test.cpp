@@ -48,6 +48,18 @@ TEST_F(Sequences, SeriesWithAMissingFileNamesIt) {
   EXPECT_NE(Errors().find("Exam006.bmp"), std::string::npos) << Errors();
 }
 
+// The number's width comes from the file name's own run of ?, not from a
+// longer run in a folder name before it (that once cut the name past its end).
+TEST_F(Sequences, SeriesNumberWidthComesFromTheFileName) {
+  ASSERT_TRUE(std::system(("mkdir -p '" + Path("Shots???") + "'").c_str()) == 0);
+  ASSERT_TRUE(WriteFrames(Path("Shots???/S7.bmp"), {frames_[0]}));
+  std::vector<Frame> back = ReadFrames(Path("Shots???/S?.bmp*7-7"));
+  ASSERT_EQ(back.size(), 1u) << Errors();
+  EXPECT_EQ(back[0].pixels, frames_[0].pixels);
+  EXPECT_TRUE(ReadFrames(Path("Exam???\\SHOT?*3")).empty());
+  EXPECT_FALSE(Errors().empty());
+}
+
 TEST_F(Sequences, ListLinesCarryTheirOwnStartAndEnd) {
   std::vector<Frame> anim = {Pattern(12, 8, 32, 20), Pattern(12, 8, 32, 21), Pattern(12, 8, 32, 22)};
   ASSERT_TRUE(WriteFrames(Path("anim.flc"), anim));
