@@ -1,6 +1,7 @@
 #include "platform/backend.h"
 
 #include "platform/audio_sdl.h"
+#include "platform/debug_output.h"
 
 #include <SDL.h>
 
@@ -18,6 +19,25 @@ bool EnvIsOne(const char* name) {
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
+}
+
+// SDL falls back to its "offscreen" driver when the display cannot be
+// reached at that moment (a busy X server): the program would then believe it
+// shows a window that nobody can see. Unless that driver was asked for, a
+// display that does not answer is tried again a few times, and then the
+// program runs headless, saying why with the debug output.
+bool StartSdlVideo() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) SDL_Delay(200);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) continue;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!invisible || (asked && *asked)) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  DebugOutput("The display does not answer - running without a window\r\n");
+  return false;
 }
 
 struct BackendState {
@@ -39,7 +59,7 @@ BackendState& State() {
   state.decided = true;
   if (EnvIsOne("ZANTH_HEADLESS")) return state;
   if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return state;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return state;
+  if (!StartSdlVideo()) return state;
   state.backend = Backend::kSdl;
   state.sdlVideo = true;
   return state;

@@ -364,6 +364,19 @@ TEST(SoundBackendChoice, RequestedRingThenAFreshChoiceAfterShutdown) {
   platform::ShutdownBackend();
 }
 
+// A display that does not answer: SDL would quietly pick its off-screen
+// driver and the program would draw into a window nobody sees; it runs
+// headless instead.
+TEST(BackendChoice, ADisplayThatDoesNotAnswerGivesNoInvisibleWindow) {
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  platform::ShutdownBackend();
+  setenv("DISPLAY", ":4711", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(platform::ActiveBackend(), platform::Backend::kHeadless);
+  platform::ShutdownBackend();
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
 // An emulated 640 x 480 desktop on the 800 x 600 screen: the window covers
 // the screen and the picture sits at its desktop place, scaled by 1.25;
 // clicks map back to surface pixels. The desktop's own mode brings the window
