@@ -6,6 +6,7 @@
 #include <map>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
@@ -62,7 +63,8 @@ bool ExpandSeries(const std::string& spec, const std::string& folder, std::vecto
     ok = *end == 0;
   }
   size_t q = pattern.find('?');
-  if (!ok || q == std::string::npos || first < 0 || last < first) {
+  // Frame numbers are 32-bit; a larger one (strtol saturates) is no series.
+  if (!ok || q == std::string::npos || first < 0 || last < first || last > INT32_MAX) {
     error = "the series \"" + spec + "\" is not of the form Name???.ext*first-last";
     return false;
   }

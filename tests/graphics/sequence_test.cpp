@@ -60,6 +60,13 @@ TEST_F(Sequences, SeriesNumberWidthComesFromTheFileName) {
   EXPECT_FALSE(Errors().empty());
 }
 
+// Numbers past 32 bits are no series (counting to the largest long would
+// overflow); the refusal names the form.
+TEST_F(Sequences, SeriesNumbersPast32BitsAreRefused) {
+  EXPECT_TRUE(ReadFrames(Path("Exam???.bmp*4999999999999999999999")).empty());
+  EXPECT_NE(Errors().find("is not of the form"), std::string::npos) << Errors();
+}
+
 TEST_F(Sequences, ListLinesCarryTheirOwnStartAndEnd) {
   std::vector<Frame> anim = {Pattern(12, 8, 32, 20), Pattern(12, 8, 32, 21), Pattern(12, 8, 32, 22)};
   ASSERT_TRUE(WriteFrames(Path("anim.flc"), anim));
