@@ -29,6 +29,7 @@
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
 #include "tests/support/decoded_frames.h"
+#include "tests/support/rgb_frames.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -94,20 +95,6 @@ std::vector<std::vector<uint8_t>> DecodeZanther(const std::string& path, int wid
   return frames;
 }
 
-std::vector<std::vector<uint8_t>> DecodeGif(const std::string& path) {
-  std::vector<std::vector<uint8_t>> frames;
-  GFile* g = GFileOpen(path.c_str(), kGFileCopyPalette, nullptr, "", {});
-  if (!g) return frames;
-  while (GFileGet(g)) {
-    std::vector<uint8_t> rgb;
-    for (int y = 0; y < g->height; ++y)
-      for (int x = 0; x < g->width; ++x)
-        for (int c = 0; c < 3; ++c) rgb.push_back(g->palette[3 * g->pixels[size_t(y) * g->rowWidth + x] + c]);
-    frames.push_back(std::move(rgb));
-  }
-  GFileClose(g);
-  return frames;
-}
 
 struct Row {
   std::string clip, encoder;
@@ -165,7 +152,7 @@ void Gifsicle(benchmark::State& state, std::string kind, int width, std::string 
     if (code != 0) state.SkipWithError("gifsicle failed (is it installed?)");
   }
   Report(state, kind + std::to_string(width), "gifsicle " + options, double(std::filesystem::file_size(out)),
-         Psnr(files.clip, DecodeGif(out)), seconds);
+         Psnr(files.clip, zthtest::ReadRgbFrames(out)), seconds);
 }
 
 // Data rates in bytes per second at 15 frames per second, as a user would

@@ -26,6 +26,7 @@
 
 #include "qelutil/sound/sound_reader.h"
 #include "qelutil/sound/sound_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/sound_material.h"
 
 namespace {
@@ -36,18 +37,9 @@ using namespace zanth::test;
 constexpr uint32_t kPeriod = 6667;  // 15 frames a second, in 10-us units
 
 const std::filesystem::path& Work() {
-  static const struct Folder {
-    std::filesystem::path path;
-    Folder() {
-      path = std::filesystem::temp_directory_path() / ("sound_codec_bench_" + std::to_string(::getpid()));
-      std::filesystem::create_directories(path);
-    }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } folder;
-  return folder.path;
+  static const zthtest::TempDir folder("sound_codec_bench");
+  static const std::filesystem::path path = folder.path();
+  return path;
 }
 
 struct Material {

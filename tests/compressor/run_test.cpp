@@ -9,6 +9,7 @@
 #include "compressor/rate_control.h"
 #include "qelutil/graphics/gfile.h"
 #include "tests/compressor/compressor_fixture.h"
+#include "tests/support/rgb_frames.h"
 #include "tests/support/sound_material.h"
 #include "tests/support/temp_dir.h"
 
@@ -241,22 +242,7 @@ TEST_F(ZanthCFiles, SoundLosslessDecodesToTheInput) {
   EXPECT_EQ(format, 0u);
 }
 
-// Reads every frame of a graphics file as RGB.
-std::vector<std::vector<uint8_t>> ReadRgbFrames(const std::string& path, int* width) {
-  std::vector<std::vector<uint8_t>> frames;
-  GFile* g = GFileOpen(path.c_str(), kGFileCopyPalette, nullptr, "", {});
-  if (!g) return frames;
-  *width = g->width;
-  while (GFileGet(g)) {
-    std::vector<uint8_t> rgb;
-    for (int y = 0; y < g->height; ++y)
-      for (int x = 0; x < g->width; ++x)
-        for (int c = 0; c < 3; ++c) rgb.push_back(g->palette[3 * g->pixels[size_t(y) * g->rowWidth + x] + c]);
-    frames.push_back(std::move(rgb));
-  }
-  GFileClose(g);
-  return frames;
-}
+using zthtest::ReadRgbFrames;
 
 std::vector<uint8_t> Rgb(const Frame& f) {
   std::vector<uint8_t> rgb;

@@ -12,23 +12,15 @@
 #include <unistd.h>
 
 #include "qelutil/sound/sound_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/sound_material.h"
 
 namespace zanth::test {
 
 inline const std::filesystem::path& ScratchFolder() {
-  static const struct Folder {
-    std::filesystem::path path;
-    Folder() {
-      path = std::filesystem::temp_directory_path() / ("soundwriter_tests_" + std::to_string(::getpid()));
-      std::filesystem::create_directories(path);
-    }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } folder;
-  return folder.path;
+  static const zthtest::TempDir folder("soundwriter_tests");
+  static const std::filesystem::path path = folder.path();
+  return path;
 }
 
 inline std::string WriteScratch(const std::string& name, const std::vector<uint8_t>& bytes) {
