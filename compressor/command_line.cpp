@@ -1,6 +1,7 @@
 // The command line of ZanthC and its usage text.
 #include <cstdlib>
 
+#include "compressor/long_options.h"
 #include "compressor/zanthc.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
@@ -94,6 +95,8 @@ void ShowUsage() {
 }
 
 ParseResult ParseCommandLine(std::string line, Settings& s) {
+  s.rateDistortion = TakeLongOption(line, "rdo");
+  s.scenePalettes = TakeLongOption(line, "scene-palettes");
   const int32_t every = qel::GetSwitchNum(line, 'J', 0);
   s.keyEvery = every == 0 ? 268435456 : every;
   s.mixOriginals = qel::GetSwitch(line, 'M');

@@ -53,6 +53,26 @@ int32_t ConvertRate(int32_t rate, const RunState& run) {
   return perSecond < 1000 ? 1000 : perSecond;
 }
 
+// --rdo: a whole first pass with the untrained bit model teaches it what the
+// choices code to; the real first pass then decides with those costs (the
+// trees change with the decisions, so once is enough to follow them). The
+// rehearsal leaves the key frames and the frame source as it found them.
+bool RehearseRateDistortion(RunState& run, std::unique_ptr<BitModel>& model) {
+  model = std::make_unique<BitModel>();
+  run.bitModel = model.get();
+  const FrameHints hints = run.hints;
+  const int32_t lastKeyFrame = run.lastKeyFrame;
+  run.rehearsal = true;
+  const bool ok = FirstPass(run);
+  run.rehearsal = false;
+  run.hints = hints;
+  run.lastKeyFrame = lastKeyFrame;
+  if (!ok) return false;
+  model->Train();
+  run.source->Rewind();
+  return true;
+}
+
 }  // namespace
 
 int RunZanthC(const Settings& s, const Hooks& hooks) {
@@ -177,6 +197,8 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   if (qel::StopRequested()) return 1;
 
   const uint64_t startMs = qel::QelTimerRead();
+  std::unique_ptr<BitModel> bitModel;
+  if (s.rateDistortion && !RehearseRateDistortion(run, bitModel)) return 1;
   if (!FirstPass(run)) return 1;
 
   if (run.writer) {

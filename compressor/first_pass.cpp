@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "compressor/rate_control.h"
+#include "compressor/rdo.h"
 #include "compressor/run_state.h"
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
@@ -27,6 +29,10 @@ bool FirstPass(RunState& run) {
   std::vector<uint32_t> words(analysis.blockCount());
   std::vector<uint8_t> raster(size_t(layout.codedWidth) * layout.codedHeight);
   uint8_t framePalette[768] = {};
+  std::unique_ptr<RdoChooser> chooser;
+  if (run.bitModel) chooser = std::make_unique<RdoChooser>(analysis.blockCount());
+  // A rehearsal only teaches the bit model what the choices code to.
+  const bool rehearsal = run.rehearsal;
 
   source.StartPass();
   bool changed = false;
@@ -40,8 +46,9 @@ bool FirstPass(RunState& run) {
     if (changed) {
       analysis.SetPalette(source.palette());
       std::memcpy(framePalette, source.palette(), 768);
+      if (chooser) chooser->SetPalette(source.palette());
     }
-    if (run.writer && s.mixOriginals) {
+    if (run.writer && s.mixOriginals && !rehearsal) {
       CopyOriginal(g, layout, raster.data());
       OGFilePut(run.writer, raster.data(), framePalette);
     }
@@ -57,7 +64,18 @@ bool FirstPass(RunState& run) {
     for (;;) {
       const RateInputs inputs{run.duration10us, originalFrameSize, run.soundEstimate};
       choice = ChooseThreshold(analysis, rate, inputs);
-      if (key || !AutoKeyFires(analysis, choice.threshold, run.autoKeyBlocks)) break;
+      bool fires = false;
+      if (chooser) {
+        chooser->Prepare(analysis, *run.bitModel);
+        const RdoChooser::Choice decided =
+            rate >= 0 && rate <= 100
+                ? chooser->ForDistortion(chooser->ClassicDistortion(analysis, choice.threshold))
+                : chooser->ForBudget(rate > 0 ? 8 * FrameBudget(rate, inputs.duration10us, inputs.soundEstimate) : 0);
+        fires = decided.changed > run.autoKeyBlocks;
+      } else {
+        fires = AutoKeyFires(analysis, choice.threshold, run.autoKeyBlocks);
+      }
+      if (key || !fires) break;
       char text[64];
       std::snprintf(text, sizeof text, "Auto-key-framing frame %i...", run.firstFrameNumber + d);
       qel::StatusSet(text);
@@ -66,7 +84,15 @@ bool FirstPass(RunState& run) {
       run.hints.keyFrame[static_cast<size_t>(d)] = 1;
       key = run.KeyRule(d, &rate);
     }
-    ClassifyBlocks(analysis, choice.threshold, choice.leftover, words.data());
+    if (chooser)
+      chooser->Apply(analysis, words.data());
+    else
+      ClassifyBlocks(analysis, choice.threshold, choice.leftover, words.data());
+    if (rehearsal) {
+      run.bitModel->CountFrame(words.data(), analysis.current(), analysis.blockCount());
+      changed = nextChanged;
+      continue;
+    }
     if (run.hooks->frameDecided)
       run.hooks->frameDecided(
           {d, key, rate, choice.threshold, choice.leftover, words.data(), analysis.blockCount()});

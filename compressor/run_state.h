@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compressor/bit_model.h"
 #include "compressor/block_analysis.h"
 #include "compressor/frame_source.h"
 #include "compressor/hint_file.h"
@@ -35,6 +36,9 @@ struct RunState {
   OGFile* writer = nullptr;      // other-format output
   qel::QelFile* runStream = nullptr;
   Encoders encoders;
+  // --rdo: the bit costs of the block choice; a rehearsal pass only trains them.
+  BitModel* bitModel = nullptr;
+  bool rehearsal = false;
 
   // The key-frame rule of frame d: true for a key frame (which becomes the
   // last key frame); `rate` receives the frame's rate setting.

@@ -39,13 +39,17 @@ struct Settings {
   // not a switch: ZANTHC_THREADS may set it.
   int threads = 2;
   bool forceScalar = false;            // the plain kernels (ZANTHC_SCALAR)
+  // Long options (features beyond the classic encoder, which stays the default):
+  bool rateDistortion = false;         // --rdo: block kinds by distortion + lambda x bits
+  bool scenePalettes = false;          // --scene-palettes: true colour gets a palette per scene
 };
 
 enum class ParseResult { kOk, kUsage };
 
 // Reads the switches and the two names out of a command line (the text after
 // the program name, "/#" already taken). kUsage for a rejected /N or /K
-// value, an unknown switch or a missing name.
+// value, an unknown switch or a missing name. The long options "--rdo" and
+// "--scene-palettes" may stand anywhere in the line.
 ParseResult ParseCommandLine(std::string line, Settings& settings);
 
 // Shows the usage text (three messages).
