@@ -5,6 +5,7 @@
 
 #include "compressor/rate_control.h"
 #include "compressor/run_state.h"
+#include "compressor/scene_palettes.h"
 #include "platform/paths.h"
 #include "qelutil/console.h"
 #include "qelutil/output_files.h"
@@ -81,8 +82,17 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   qel::TempFileGuard hintGuard;
   if (s.deleteHintFile) hintGuard = qel::TempFileGuard(hintFile);
 
-  std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1),
+  // --scene-palettes: true-colour frames are read as such and mapped here
+  // (8-bit input keeps its palettes; a palette file (/&) holds for every frame).
+  bool scenes = s.scenePalettes && s.graphics.paletteFile.empty();
+  std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(s.input.c_str(),
+                                                       scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
                                                        &s.graphics, "Analyzing", qel::StandardProgress));
+  if (scenes && reader && reader->depth <= 8) {
+    scenes = false;
+    reader.reset(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
+                           qel::StandardProgress));
+  }
   if (!reader || qel::StopRequested()) return 1;
   GFile* g = reader.get();
   if (g->frameCount <= 0 || !g->pixels) {
@@ -95,9 +105,10 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   run.hooks = &hooks;
   run.reader = g;
   const int32_t alignedHeight = (g->height + 3) & ~3;
-  run.layout.codedWidth = g->rowWidth;
+  const int32_t rowWidth = scenes ? (g->width + 3) & ~3 : g->rowWidth;
+  run.layout.codedWidth = rowWidth;
   run.layout.codedHeight = s.heightMode ? (alignedHeight / 2) & ~3 : alignedHeight;
-  run.layout.rowStep = s.heightMode ? 2 * g->rowWidth : g->rowWidth;
+  run.layout.rowStep = s.heightMode ? 2 * rowWidth : rowWidth;
   if (run.layout.blockCount() == 0) {
     qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", 1);
     return 1;
@@ -163,6 +174,15 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
 
   FrameSource source(g, folder, run.frameCount);
   run.source = &source;
+  ScenePalettes scenePalettes;
+  if (scenes) {
+    qel::StatusSet("Finding scenes...");
+    if (!scenePalettes.Analyse(g, s.graphics)) {
+      if (!qel::StopRequested()) qel::StatusMessage("Error: no palettes could be made for " + s.input + ".", 1);
+      return 1;
+    }
+    source.UseScenePalettes(&scenePalettes, rowWidth);
+  }
 
   std::unique_ptr<qel::OutputGuard> outputGuard;
   qel::QelFilePtr out;

@@ -12,9 +12,9 @@ namespace zanthc {
 
 namespace {
 
-void CopyOriginal(const GFile* g, const FrameLayout& layout, uint8_t* raster) {
+void CopyOriginal(const uint8_t* pixels, const FrameLayout& layout, uint8_t* raster) {
   for (int32_t y = 0; y < layout.codedHeight; ++y)
-    std::memcpy(raster + size_t(y) * layout.codedWidth, g->pixels + size_t(y) * layout.rowStep, layout.codedWidth);
+    std::memcpy(raster + size_t(y) * layout.codedWidth, pixels + size_t(y) * layout.rowStep, layout.codedWidth);
 }
 
 }  // namespace
@@ -49,16 +49,16 @@ bool FirstPass(RunState& run) {
       if (chooser) chooser->SetPalette(source.palette());
     }
     if (run.writer && s.mixOriginals && !rehearsal) {
-      CopyOriginal(g, layout, raster.data());
+      CopyOriginal(source.pixels(), layout, raster.data());
       OGFilePut(run.writer, raster.data(), framePalette);
     }
-    analysis.Gather(g->pixels);
+    analysis.Gather(source.pixels());
     if (s.ringFrame && d == n - 2) source.Rewind();
     bool nextChanged = false;
     if (d + 1 < n && !source.Read(&nextChanged)) return false;
 
     analysis.ComputeCosts(key, changed, range);
-    if (nextChanged) analysis.ApplyNextFrameRule(g->pixels);
+    if (nextChanged) analysis.ApplyNextFrameRule(source.pixels());
 
     ThresholdChoice choice;
     for (;;) {

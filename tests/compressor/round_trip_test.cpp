@@ -2,6 +2,8 @@
 // for the classic encoder and for each long option that changes the choices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <tuple>
 
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + (mode.empty() ? "" : "_rdo");
     });
 
-const char* const kTrueColourModes[] = {"", "--rdo"};
+const char* const kTrueColourModes[] = {"", "--rdo", "--scene-palettes", "--rdo --scene-palettes",
+                                         "--scene-palettes /T2 /Q100 /I20 /D2"};
 
 // True-colour pictures: the reader makes the palettes, the first pass records
 // them and the second pass replays them, so both passes see the same frames.
@@ -165,6 +168,59 @@ TEST(SameOutput, AnyThreadCountAndKernel) {
   unsetenv("ZANTHC_SCALAR");
   EXPECT_EQ(files[0], files[1]);
   EXPECT_EQ(files[0], files[2]);
+}
+
+}  // namespace
+}  // namespace zthtest
+
+namespace zthtest {
+namespace {
+
+// --scene-palettes on true colour: a palette per scene (it changes at the cut
+// and nowhere else), and dithering that stays still where the picture does:
+// with a square moving in the top-left corner, the pixels below and right of
+// it (where the error diffusion of a changed pixel spreads) keep their indices.
+TEST(ScenePalettes, NewPaletteAtTheCutAndStillPixelsKeepTheirIndices) {
+  TempDir dir;
+  const int w = 64, h = 48, frames = 8, cut = 4;
+  OGFile* out = OGFileCreate(nullptr, dir.File("f.png").c_str(), frames, 10, 1, w, h, w * 3, {}, kOGFileOverwrite, 0);
+  ASSERT_NE(out, nullptr);
+  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  for (int f = 0; f < frames; ++f) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+        // Smooth gradients (far more colours than entries, so dithering is
+        // at work); the second scene has other hues.
+        p[0] = static_cast<uint8_t>(f < cut ? x * 4 : 255 - y * 5);
+        p[1] = static_cast<uint8_t>(f < cut ? y * 5 : x * 3);
+        p[2] = static_cast<uint8_t>(f < cut ? 128 + (x + y) : 60 + x * 2);
+        if (x >= 2 + f && x < 8 + f && y >= 2 && y < 8) p[0] = p[1] = p[2] = 250;
+      }
+    ASSERT_TRUE(OGFilePut(out, rgb.data(), nullptr));
+  }
+  ASSERT_TRUE(OGFileClose(out, true));
+  for (const std::string mode : {"--scene-palettes /N0 /K0 /Q64", "--scene-palettes --rdo /N0 /K0 /Q64"}) {
+    SCOPED_TRACE(mode);
+    const ZanthCRun run = RunZanthC("\"" + dir.File("f.png") + "\" \"" + dir.File("o.zth") + "\" /O " + mode);
+    ExpectRoundTrip(run, dir.File("o.zth"), false);
+    Decoded d;
+    ASSERT_TRUE(DecodeAll(dir.File("o.zth"), d));
+    ASSERT_EQ(d.frames.size(), size_t(frames));
+    for (int f = 1; f < frames; ++f) {
+      const bool same = std::memcmp(d.frames[f].palette, d.frames[f - 1].palette, 768) == 0;
+      EXPECT_EQ(same, f != cut) << "frame " << f;
+      if (f == cut) continue;
+      int moved = 0;
+      for (int y = 12; y < h; ++y)
+        for (int x = 16; x < w; ++x) moved += d.frames[f].pixels[size_t(y) * w + x] != d.frames[f - 1].pixels[size_t(y) * w + x];
+      EXPECT_EQ(moved, 0) << "frame " << f << ": pixels away from the square changed";
+    }
+    // Dithering is at work: the first scene uses many of its entries.
+    std::vector<bool> used(256, false);
+    for (uint8_t v : d.frames[0].pixels) used[v] = true;
+    EXPECT_GT(std::count(used.begin(), used.end(), true), 32);
+  }
 }
 
 }  // namespace
