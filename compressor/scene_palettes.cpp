@@ -52,6 +52,7 @@ bool ScenePalettes::Analyse(GFile* g, const GFileSettings& settings) {
     palettes_.push_back(palette);
     return true;
   };
+  const int32_t sampleEvery = std::max(1, g->frameCount / 12);
   GFileReset(g);
   for (int32_t f = 0; GFileGet(g); ++f) {
     std::vector<uint8_t> means = CellMeans(g);
@@ -69,7 +70,9 @@ bool ScenePalettes::Analyse(GFile* g, const GFileSettings& settings) {
     }
     for (int y = 0; y < g->height; ++y)
       std::memcpy(&rgb[size_t(y) * g->width * 3], g->pixels + size_t(y) * g->rowWidth, size_t(g->width) * 3);
-    maker->Add(rgb.data(), g->width, g->height);
+    // The palette needs the colours of the scene, not every frame of them:
+    // about a dozen frames over the input keep libimagequant's histogram small.
+    if ((f - sceneStart_.back()) % sampleEvery == 0) maker->Add(rgb.data(), g->width, g->height);
     before = std::move(means);
   }
   if (g->framesRead < g->frameCount || sceneStart_.empty() || !finish()) return false;

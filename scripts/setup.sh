@@ -15,6 +15,7 @@ packages=(cmake ninja-build g++ pkg-config
           espeak-ng neverball-data)
 # The true-colour photograph that bench/quantise measures the palette maker on.
 packages+=(lomiri-wallpapers-16.04)
+packages+=(webp libwebp-dev gnuplot-nox)   # bench/compressor: animated WebP (img2webp, WebPAnimDecoder) and the plot
 # The fuzz preset builds with clang and libFuzzer.
 for preset in "${presets[@]}"; do
   if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
