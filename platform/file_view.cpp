@@ -572,6 +572,7 @@ bool ViewCopy(const std::string& source, const std::string& target) {
   const Entry s = Look(source);
   const Entry t = Look(target);
   if (!s.exists || s.isFolder || (t.exists && t.isFolder)) return false;
+  if (t.exists && WithoutWritePermission(ReadPathOf(t))) return false;  // a read-only target stays
   struct stat st{};
   const std::string from = ReadPathOf(s);
   if (stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -606,7 +607,8 @@ bool ViewRemoveFolder(const std::string& viewPath) {
   std::string view = viewPath;
   while (view.size() > 1 && view.back() == '/') view.pop_back();
   const Entry e = Look(view);
-  if (!e.exists || !e.isFolder || view == "/") return false;
+  // The title's folder holds the overlay's mirror of it: it stays.
+  if (!e.exists || !e.isFolder || view == "/" || view == State().settings.titleFolder) return false;
   std::vector<std::string> names;
   if (!ViewList(view, names)) return false;
   for (const std::string& n : names)

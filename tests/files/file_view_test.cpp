@@ -115,6 +115,14 @@ TEST_F(FileView, DeletedEntriesLeaveTheViewAndListingsMerge) {
 
   // The marker names are the view's own: no script may make one.
   EXPECT_EQ(platform::ResolvePath(".zanth-deleted.readme.txt", platform::PathUse::kWrite), "");
+
+  // The title's folder, empty in the view, stays: its writes still land.
+  EXPECT_TRUE(platform::ViewRemoveFolder(data));
+  EXPECT_TRUE(platform::ViewDelete(platform::ViewFullPath("readme.txt")));
+  ASSERT_TRUE(platform::ViewList(title, names));
+  EXPECT_EQ(Sorted(names), (std::vector<std::string>{".", ".."}));
+  EXPECT_FALSE(platform::ViewRemoveFolder(title));
+  EXPECT_EQ(platform::ResolvePath("again.txt", platform::PathUse::kWrite), overlay + "/title/again.txt");
 }
 
 TEST_F(FileView, RenamesCopiesAndModesWorkOnCopies) {
@@ -127,6 +135,7 @@ TEST_F(FileView, RenamesCopiesAndModesWorkOnCopies) {
   EXPECT_EQ(zthtest::ReadWholeFile(platform::ResolvePath("data\\level1.dat", platform::PathUse::kRead)), "read me");
   EXPECT_TRUE(platform::ViewSetMode(platform::ViewFullPath("renamed.txt"), 0444));
   EXPECT_FALSE(platform::ViewDelete(platform::ViewFullPath("renamed.txt")));  // read-only
+  EXPECT_FALSE(platform::ViewCopy(platform::ViewFullPath("data\\level1.dat"), platform::ViewFullPath("renamed.txt")));
   bool inOverlay = false;
   EXPECT_LT(platform::ViewOpen("renamed.txt", O_RDWR, &inOverlay), 0);
   EXPECT_EQ(zthtest::ReadWholeFile(title + "/readme.txt"), "read me");
