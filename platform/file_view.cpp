@@ -130,32 +130,97 @@ std::vector<std::string> Components(const std::string& view) {
   return parts;
 }
 
-Entry Look(const std::string& view) {
-  Entry e;
-  e.real = view;
-  struct stat ov{}, real{};
-  bool inOverlay = lstat(OverlayOf("/").c_str(), &ov) == 0;
-  bool realVisible = stat("/", &real) == 0;
-  std::string path = "/";
-  for (const std::string& part : Components(view)) {
-    // The folder so far must be a folder of the view.
-    const bool overlayFolder = inOverlay && S_ISDIR(ov.st_mode);
-    const bool realFolder = realVisible && S_ISDIR(real.st_mode);
-    if (inOverlay ? !overlayFolder : !realFolder) return e;
-    const bool realBelow = realFolder;
-    const std::string parent = path;
-    path = JoinView(path, part);
-    inOverlay = lstat(OverlayOf(path).c_str(), &ov) == 0;
-    struct stat marker{};
-    realVisible = realBelow && lstat((OverlayOf(parent) + "/" + std::string(kMarkerPrefix) + part).c_str(), &marker) != 0 &&
-                  stat(path.c_str(), &real) == 0;
+// The view at one path, found one component at a time from the root: a
+// component is in the overlay when its mirror exists; a real one is visible
+// when its folder's real entry was visible as a folder and no marker hides it.
+class Walk {
+ public:
+  Walk() {
+    inOverlay_ = lstat(OverlayOf("/").c_str(), &overlay_) == 0;
+    realVisible_ = stat("/", &real_) == 0;
   }
-  e.inOverlay = inOverlay;
-  e.realVisible = realVisible;
-  e.exists = inOverlay || realVisible;
-  e.isFolder = inOverlay ? S_ISDIR(ov.st_mode) : (realVisible && S_ISDIR(real.st_mode));
+
+  // Steps into `part` of the path walked so far. A walk through something
+  // that is no folder of the view ends: nothing below it exists.
+  void Step(std::string_view part) {
+    const bool overlayFolder = inOverlay_ && S_ISDIR(overlay_.st_mode);
+    const bool realFolder = realVisible_ && S_ISDIR(real_.st_mode);
+    const std::string parent = path_;
+    path_ = JoinView(path_, part);
+    if (inOverlay_ ? !overlayFolder : !realFolder) {
+      inOverlay_ = realVisible_ = false;
+      return;
+    }
+    inOverlay_ = lstat(OverlayOf(path_).c_str(), &overlay_) == 0;
+    struct stat marker{};
+    realVisible_ = realFolder &&
+                   lstat((OverlayOf(parent) + "/" + std::string(kMarkerPrefix) + std::string(part)).c_str(), &marker) != 0 &&
+                   stat(path_.c_str(), &real_) == 0;
+  }
+
+  bool Exists() const { return inOverlay_ || realVisible_; }
+
+  Entry Here() const {
+    Entry e;
+    e.real = path_;
+    e.inOverlay = inOverlay_;
+    e.realVisible = realVisible_;
+    e.exists = Exists();
+    e.isFolder = inOverlay_ ? S_ISDIR(overlay_.st_mode) : (realVisible_ && S_ISDIR(real_.st_mode));
+    e.overlay = OverlayOf(path_);
+    return e;
+  }
+
+ private:
+  std::string path_ = "/";
+  bool inOverlay_ = false;
+  bool realVisible_ = false;
+  struct stat overlay_{};
+  struct stat real_{};
+};
+
+Entry Look(const std::string& view) {
+  Walk walk;
+  for (const std::string& part : Components(view)) walk.Step(part);
+  Entry e = walk.Here();
+  e.real = view;
   e.overlay = OverlayOf(view);
   return e;
+}
+
+// The names in the folder of the view at `e`, "." and ".." included.
+bool ListEntry(const Entry& e, std::vector<std::string>& names) {
+  names.clear();
+  if (!e.exists || !e.isFolder) return false;
+  std::set<std::string> seen;
+  std::set<std::string> hidden;
+  bool listed = false;
+  if (e.inOverlay) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(e.overlay.c_str()), closedir);
+    if (dir) {
+      listed = true;
+      while (dirent* d = readdir(dir.get())) {
+        const std::string name = d->d_name;
+        if (IsMarkerName(name)) {
+          hidden.insert(name.substr(kMarkerPrefix.size()));
+        } else if (seen.insert(name).second) {
+          names.push_back(name);
+        }
+      }
+    }
+  }
+  struct stat real{};
+  if (e.realVisible && stat(e.real.c_str(), &real) == 0 && S_ISDIR(real.st_mode)) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(e.real.c_str()), closedir);
+    if (dir) {
+      listed = true;
+      while (dirent* d = readdir(dir.get())) {
+        const std::string name = d->d_name;
+        if (!hidden.count(name) && seen.insert(name).second) names.push_back(name);
+      }
+    }
+  }
+  return listed;
 }
 
 std::string ReadPathOf(const Entry& e) {
@@ -395,24 +460,31 @@ std::string ViewFullPath(std::string_view name) {
   // view's entry that matches it ignoring case; from the first component that
   // matches nothing on, the rest is kept as written.
   std::string full = "/";
+  Walk walk;
   bool matching = true;
   for (const std::string& part : parts) {
-    std::string candidate = JoinView(full, part);
-    if (matching && !Look(candidate).exists) {
-      std::vector<std::string> names;
-      bool found = false;
-      if (ViewList(full, names)) {
-        for (const std::string& n : names) {
-          if (n != "." && n != ".." && EqualsIgnoringCase(n, part)) {
-            candidate = JoinView(full, n);
-            found = true;
-            break;
+    std::string spelling = part;
+    if (matching) {
+      Walk next = walk;
+      next.Step(part);
+      if (!next.Exists()) {
+        matching = false;
+        std::vector<std::string> names;
+        if (ListEntry(walk.Here(), names)) {
+          for (const std::string& n : names) {
+            if (n != "." && n != ".." && EqualsIgnoringCase(n, part)) {
+              spelling = n;
+              next = walk;
+              next.Step(n);
+              matching = true;
+              break;
+            }
           }
         }
       }
-      matching = found;
+      walk = std::move(next);
     }
-    full = std::move(candidate);
+    full = JoinView(full, spelling);
   }
   if (trailingSlash && full.back() != '/') full += '/';
   return full;
@@ -487,40 +559,9 @@ bool ViewStat(const std::string& viewPath, struct stat& st) {
 }
 
 bool ViewList(const std::string& viewFolder, std::vector<std::string>& names) {
-  names.clear();
   std::string view = viewFolder;
   while (view.size() > 1 && view.back() == '/') view.pop_back();
-  const Entry e = Look(view);
-  if (!e.exists || !e.isFolder) return false;
-  std::set<std::string> seen;
-  std::set<std::string> hidden;
-  bool listed = false;
-  if (e.inOverlay) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(e.overlay.c_str()), closedir);
-    if (dir) {
-      listed = true;
-      while (dirent* d = readdir(dir.get())) {
-        const std::string name = d->d_name;
-        if (IsMarkerName(name)) {
-          hidden.insert(name.substr(kMarkerPrefix.size()));
-        } else if (seen.insert(name).second) {
-          names.push_back(name);
-        }
-      }
-    }
-  }
-  struct stat real{};
-  if (e.realVisible && stat(e.real.c_str(), &real) == 0 && S_ISDIR(real.st_mode)) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(e.real.c_str()), closedir);
-    if (dir) {
-      listed = true;
-      while (dirent* d = readdir(dir.get())) {
-        const std::string name = d->d_name;
-        if (!hidden.count(name) && seen.insert(name).second) names.push_back(name);
-      }
-    }
-  }
-  return listed;
+  return ListEntry(Look(view), names);
 }
 
 bool ViewDelete(const std::string& viewPath) {
