@@ -589,8 +589,11 @@ bool ViewRename(const std::string& source, const std::string& target) {
   if (!PrepareNewEntry(target, t)) return false;
   if (s.inOverlay) {
     if (renameat2(AT_FDCWD, s.overlay.c_str(), AT_FDCWD, t.overlay.c_str(), RENAME_NOREPLACE) != 0) return false;
-  } else if (!CopyUp(target, Entry{true, false, true, false, t.overlay, source})) {
-    return false;
+  } else {
+    // The real file is copied to the target's place in the overlay.
+    Entry copy = t;
+    copy.real = source;
+    if (!CopyUp(target, copy)) return false;
   }
   if (s.realVisible && !MakeMarker(source)) {
     // The source could not be hidden: undo, so that nothing is there twice.

@@ -67,7 +67,7 @@ const ConfinementSettings& Confinement();
 
 enum class PathUse { kRead, kWrite };
 
-// THE resolution of a name (any form a script may use: backslashes, drive
+// The one resolution of a name (any form a script may use: backslashes, drive
 // letters, any letter case, relative or absolute) to the native path to hand
 // to the system.
 //   Trusted: MapPath(name), whatever the use.
