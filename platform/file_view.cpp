@@ -543,6 +543,7 @@ int ViewOpen(std::string_view name, int flags, bool* inOverlay) {
 }
 
 uint64_t ViewGrow(uint64_t bytes) {
+  if (!Confined()) return bytes;  // nothing is capped outside confined mode
   const uint64_t granted = std::min(bytes, ViewFreeBytes());
   State().usedBytes += granted;
   return granted;
