@@ -12,7 +12,7 @@
 #include "display/pointer.h"
 #include "display/surface.h"
 #include "display/window.h"
-#include "platform/paths.h"
+#include "platform/file_view.h"
 
 namespace zanth {
 
@@ -26,7 +26,7 @@ std::array<AnimationSlot, kAnimationSlots>& Slots() {
 }
 
 Zanth* OpenFile(const std::string& name, uint32_t openFlags, uint32_t readAhead) {
-  const std::string path = platform::MapPath(WithAnimationExtension(name));
+  const std::string path = platform::ResolvePath(WithAnimationExtension(name), platform::PathUse::kRead);
   return ZanthOpen(ZanthSource::Path(path.c_str()), openFlags, readAhead);
 }
 
