@@ -324,7 +324,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const std::string name = r.benchmark_name();
-      if (name.rfind("Decode", 0) == 0 && r.counters.count("fps")) DecodeFps()[name] = r.counters.at("fps");
+      const std::string key = name.substr(0, name.find("/min_time"));
+      if (key.rfind("Decode", 0) == 0 && r.counters.count("fps")) DecodeFps()[key] = r.counters.at("fps");
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -389,10 +390,15 @@ void PrintComparison(const std::string& clip, const std::string& a, const std::s
                 c.highDb);
 }
 
+// The smallest file that keeps every pixel of its input: lossless WebP, or a
+// Zanther file at 0 percent of error (every 8-bit index exact; its PSNR to the
+// true-colour source is that of the palette's 6-bit components).
 double SmallestExact(const std::string& clip, const std::string& family) {
   double best = -1;
   for (const Row& r : Rows())
-    if (r.clip == clip && r.family == family && r.psnr >= 99 && (best < 0 || r.bytes < best)) best = r.bytes;
+    if (r.clip == clip && r.family == family && (r.psnr >= 99 || r.setting == "/N0 /K0") &&
+        (best < 0 || r.bytes < best))
+      best = r.bytes;
   return best;
 }
 
@@ -428,15 +434,18 @@ void PrintTables() {
   if (!gPlot.empty()) {
     std::vector<zbench::PlotPanel> panels;
     for (const std::string clip : {"pan320", "cartoon320"}) {
-      zbench::PlotPanel panel{clip == "pan320" ? "camera pan, 320x240, 60 frames" : "flat cartoon, 320x240, 60 frames", {}};
+      zbench::PlotPanel panel{(clip == "pan320" ? "camera pan, 320x240, " : "flat cartoon, 320x240, ") +
+                                  std::to_string(gFrames) + " frames",
+                              {}};
       for (const std::string family : {"ZanthC classic", "ZanthC --rdo", "ZanthC --scene-palettes",
-                                       "ZanthC --rdo --scene-palettes", "gifsicle", "img2webp -lossy"}) {
+                                       "ZanthC --rdo --scene-palettes", "gifsicle", "img2webp -lossy",
+                                       "img2webp -lossless"}) {
         std::vector<zbench::CurvePoint> points = Curve(clip, family);
         if (!points.empty()) panel.series.push_back({family, points});
       }
       panels.push_back(panel);
     }
-    std::printf("\nplot %s: %s\n", gPlot.c_str(), zbench::PlotCurves(panels, gPlot) ? "written" : "FAILED (gnuplot?)");
+    std::printf("\nplot %s: %s\n", gPlot.c_str(), zbench::PlotCurves(panels, gPlot, Scratch().path()) ? "written" : "FAILED (gnuplot?)");
   }
 }
 

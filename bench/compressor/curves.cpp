@@ -48,8 +48,8 @@ Comparison CompareAtEqualPsnr(const std::vector<CurvePoint>& a, const std::vecto
   return c;
 }
 
-bool PlotCurves(const std::vector<PlotPanel>& panels, const std::string& png) {
-  const std::string base = png.substr(0, png.size() - 4);
+bool PlotCurves(const std::vector<PlotPanel>& panels, const std::string& png, const std::string& workFolder) {
+  const std::string base = workFolder + "/curves";
   std::ofstream script(base + ".gp");
   script << "set terminal png size " << 640 * panels.size() << ",480 font ',10'\n"
          << "set output '" << png << "'\n"

@@ -35,8 +35,8 @@ struct PlotPanel {
   std::string title;
   std::vector<PlotSeries> series;
 };
-// Draws the panels side by side into `png` with gnuplot (data and script
-// next to it). False when gnuplot is missing or fails.
-bool PlotCurves(const std::vector<PlotPanel>& panels, const std::string& png);
+// Draws the panels side by side into `png` with gnuplot (its data and script
+// go into `workFolder`). False when gnuplot is missing or fails.
+bool PlotCurves(const std::vector<PlotPanel>& panels, const std::string& png, const std::string& workFolder);
 
 }  // namespace zbench
