@@ -121,6 +121,9 @@
     get frameCount() { return player.frameCount; },
     get frameRate() { return player.frameRate; },
     get playing() { return player.playing; },
+    // Whether the film's sound is playing through the page's sound device
+    // (false for a silent film, or before the browser lets sound play).
+    get soundOpen() { return player.soundOpened; },
     get loop() { return player.loop; },
     set loop(on) { setLoop(!!on); },
     info: () => player.info(),
