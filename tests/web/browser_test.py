@@ -123,8 +123,12 @@ class PlayerPage(unittest.TestCase):
         self.assertAlmostEqual(rate, 15.0, delta=0.01)
         count = self.driver.execute_script('return zanthPlayer.frameCount')
         self.assertEqual(count, 60)
+        # Measured from the first change of frame: what comes before it is the
+        # sound device starting, not the rate.
         before = self.run_async(
             'await zanthPlayer.play();'
+            'const start = zanthPlayer.currentFrame;'
+            'while (zanthPlayer.currentFrame === start) await new Promise((r) => requestAnimationFrame(r));'
             'return [zanthPlayer.currentFrame, performance.now(), zanthPlayer.soundOpen];')
         time.sleep(2.0)
         after = self.driver.execute_script('return [zanthPlayer.currentFrame, performance.now(), zanthPlayer.playing]')
@@ -139,6 +143,83 @@ class PlayerPage(unittest.TestCase):
         held = self.driver.execute_script('return zanthPlayer.currentFrame')
         time.sleep(0.3)
         self.assertEqual(self.driver.execute_script('return zanthPlayer.currentFrame'), held)
+
+    def press(self, key):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).send_keys(key).perform()
+
+    def wait_for(self, script, seconds=5.0):
+        end = time.time() + seconds
+        while time.time() < end:
+            value = self.driver.execute_script('return ' + script)
+            if value:
+                return value
+            time.sleep(0.05)
+        self.fail('timed out waiting for ' + script)
+
+    def test_keys_step_pause_and_loop_through_the_ring_frame(self):
+        from selenium.webdriver.common.keys import Keys
+        self.load('play')
+        state = 'return [zanthPlayer.currentFrame, zanthPlayer.playing, zanthPlayer.loop]'
+        self.press(Keys.ARROW_RIGHT)
+        self.press(Keys.ARROW_RIGHT)
+        self.assertEqual(self.driver.execute_script(state), [2, False, False])
+        self.press(Keys.ARROW_LEFT)
+        self.assertEqual(self.driver.execute_script(state), [1, False, False])
+        self.press('l')
+        self.assertEqual(self.driver.execute_script(state), [1, False, True])
+        self.assertTrue(self.driver.execute_script('return document.getElementById("loop").checked'))
+        # Looping: from near the end, playback goes on through the ring frame
+        # to the start instead of stopping.
+        self.run_async('return await zanthPlayer.seek(56);')
+        self.press(' ')
+        self.wait_for('zanthPlayer.playing')
+        self.wait_for('zanthPlayer.currentFrame < 20')
+        self.assertTrue(self.driver.execute_script('return zanthPlayer.playing'))
+        self.press(' ')
+        self.wait_for('!zanthPlayer.playing')
+        # Without looping, playback stops on the last frame.
+        self.press('l')
+        self.run_async('return await zanthPlayer.seek(55);')
+        self.driver.execute_script('zanthPlayer.play()')
+        self.wait_for('!zanthPlayer.playing', 10)
+        self.assertEqual(self.driver.execute_script('return zanthPlayer.currentFrame'), 59)
+
+    def test_opening_by_address_and_by_file_picker(self):
+        from selenium.webdriver.common.by import By
+        driver = start_browser()
+        try:
+            driver.get(self.base + 'index.html?src=films/level_4.zth')
+            for _ in range(200):
+                if driver.execute_script('return !!window.zanthPlayer && zanthPlayer.frameCount'):
+                    break
+                time.sleep(0.1)
+            self.assertEqual(driver.execute_script('return zanthPlayer.frameCount'), 12)
+            info = driver.find_element(By.ID, 'info').text
+            self.assertIn('Width: 64', info)
+            self.assertIn('Frames: 12', info)
+            self.assertIn('Track 1: 11025 KHz, 16 bit, Stereo sound data (Quor Audio).', info)
+            # The file picker.
+            driver.find_element(By.ID, 'file').send_keys(self.films['ydouble'])
+            for _ in range(100):
+                if 'ydouble.zth' in driver.find_element(By.ID, 'info').text:
+                    break
+                time.sleep(0.1)
+            info = driver.find_element(By.ID, 'info').text
+            self.assertIn('Information on ydouble.zth:', info)
+            self.assertIn('Y-doubled: Yes', info)
+            # A file that is not a film is refused with a message.
+            bad = os.path.join(self.scratch.name, 'not_a_film.zth')
+            with open(bad, 'wb') as f:
+                f.write(b'ZTH4' + bytes(200))
+            driver.find_element(By.ID, 'file').send_keys(bad)
+            for _ in range(100):
+                if driver.find_element(By.ID, 'status').text:
+                    break
+                time.sleep(0.1)
+            self.assertIn('not a usable Zanther file', driver.find_element(By.ID, 'status').text)
+        finally:
+            driver.quit()
 
     def test_offline_audio_context_receives_the_decoded_track(self):
         for name in ('level_0', 'level_0_8bit_stereo', 'level_6', 'play'):
