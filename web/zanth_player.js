@@ -77,6 +77,12 @@ class ZantherPlayer {
   // Opens this.bytes with sound when the device can play, and shows `frame`.
   async openFilm(frame) {
     const rate = ZantherPlayer.masterRate(this.bytes);
+    // The context runs at the master track's rate where the browser allows,
+    // so that its samples pass unchanged; a film at another rate gets a new one.
+    if (rate && this.device && this.device.context.sampleRate !== rate && this.device.rateChosen) {
+      await this.device.context.close().catch(() => {});
+      this.device = null;
+    }
     if (rate && !this.device) await this.makeDevice(rate);
     if (this.device && this.device.context.state !== 'running') {
       // Allowed when the page was opened by a gesture or the autoplay policy permits it.
@@ -110,13 +116,15 @@ class ZantherPlayer {
   async makeDevice(rate) {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) return;
-    let context;
+    let context, rateChosen = true;
     try {
       context = new Context({ sampleRate: rate, latencyHint: 'interactive' });
     } catch (e) {
       context = new Context({ latencyHint: 'interactive' });  // the device's own rate; the worklet resamples
+      rateChosen = false;
     }
     const device = new ZantherAudioDevice(context, this.workletUrl);
+    device.rateChosen = rateChosen;
     try {
       await device.prepare();
       this.device = device;
