@@ -124,6 +124,8 @@
     // Whether the film's sound is playing through the page's sound device
     // (false for a silent film, or before the browser lets sound play).
     get soundOpen() { return player.soundOpened; },
+    // The AudioContext the sound plays in (null before a film with sound).
+    get audioContext() { return player.device ? player.device.context : null; },
     get loop() { return player.loop; },
     set loop(on) { setLoop(!!on); },
     info: () => player.info(),

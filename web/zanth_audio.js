@@ -18,6 +18,7 @@ class ZantherAudioDevice {
     this.workletUrl = workletUrl;
     this.offline = offline;
     this.ready = false;
+    this.allowed = false;
     this.tracks = new Map();
   }
 
@@ -27,9 +28,29 @@ class ZantherAudioDevice {
   }
 
   // A real-time context plays only once the browser lets it run (a user
-  // gesture, or an autoplay policy that allows it).
+  // gesture, or an autoplay policy that allows it). The player holds the
+  // context suspended while it is paused on a newly opened film, so that the
+  // sound of its first frame waits in the worklets as in a primed device.
   canPlay() {
-    return this.ready && (this.offline || this.context.state === 'running');
+    return this.ready && (this.offline || this.allowed);
+  }
+
+  // Tries to let the context run; true when the browser allows it.
+  async allow() {
+    if (this.offline) return true;
+    if (this.context.state !== 'running') {
+      await Promise.race([this.context.resume().catch(() => {}), new Promise((r) => setTimeout(r, 200))]);
+    }
+    if (this.context.state === 'running') this.allowed = true;
+    return this.allowed === true;
+  }
+
+  async hold() {
+    if (!this.offline && this.context.state === 'running') await this.context.suspend();
+  }
+
+  async run() {
+    if (!this.offline && this.context.state !== 'running') await this.context.resume();
   }
 
   // The time between the audio clock and the listener's ear, in seconds.

@@ -84,9 +84,11 @@ class ZantherPlayer {
       this.device = null;
     }
     if (rate && !this.device) await this.makeDevice(rate);
-    if (this.device && this.device.context.state !== 'running') {
-      // Allowed when the page was opened by a gesture or the autoplay policy permits it.
-      await Promise.race([this.device.context.resume(), new Promise((r) => setTimeout(r, 200))]);
+    if (this.device) {
+      // Sound is allowed after a gesture, or when the autoplay policy permits
+      // it; until play the context holds, with frame 0's sound queued.
+      await this.device.allow();
+      await this.device.hold();
     }
     const M = this.M;
     M.zanthAudio = this.device;
@@ -97,6 +99,7 @@ class ZantherPlayer {
     M._zw_free(p);
     if (!this.film) throw new Error(`${this.name} is not a usable Zanther file`);
     this.soundOpened = M._zw_open_tracks(this.film) !== 0;
+    this.fresh = frame === 0;  // frame 0's sound is queued whole
     const w = this.width, h = this.height;
     this.canvas.width = w;
     this.canvas.height = h;
@@ -156,19 +159,22 @@ class ZantherPlayer {
   async play() {
     if (!this.film || this.playing) return;
     // A film opened before the browser let sound play is opened again with
-    // sound now (play is called from a gesture).
-    if (this.device && this.device.context.state !== 'running') {
-      await Promise.race([this.device.context.resume(), new Promise((r) => setTimeout(r, 200))]);
-    }
+    // sound now (play is called from a gesture); so is one that starts
+    // again from frame 0, whose first frame carries the sound's lead.
     const hasTracks = ZantherPlayer.masterRate(this.bytes) !== 0;
-    if (hasTracks && !this.soundOpened && this.device && this.device.canPlay()) {
+    if (this.device && !this.device.allowed) await this.device.allow();
+    if (this.atLastFrame() && !this.loop) this.seekNow(0);
+    const reopen = hasTracks && this.device && this.device.canPlay() &&
+                   (!this.soundOpened || (this.currentFrame === 0 && !this.fresh));
+    if (reopen) {
       const frame = this.currentFrame;
       this.close();
       await this.openFilm(frame);
     }
-    if (this.atLastFrame() && !this.loop) this.seekNow(0);
+    this.fresh = false;
     this.playing = true;
     this.M._zw_sound_enable(this.film, 1);
+    if (this.device) await this.device.run().catch(() => {});
     this.onChange(this);
     if (!this.ticking) {
       this.ticking = true;
@@ -194,6 +200,7 @@ class ZantherPlayer {
 
   seekNow(frame) {
     const M = this.M;
+    this.fresh = false;  // the sound queued with frame 0 is dropped
     frame = Math.max(0, Math.min(Math.floor(frame), this.frameCount - 1));
     M._zw_sound_enable(this.film, 0);
     M._zw_seek(this.film, frame);

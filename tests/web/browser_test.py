@@ -144,6 +144,33 @@ class PlayerPage(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(self.driver.execute_script('return zanthPlayer.currentFrame'), held)
 
+        # The picture follows the audio clock: while the audio context is
+        # suspended the film holds (at most the frame already due goes on),
+        # and it goes on when the context runs again.
+        self.run_async('await zanthPlayer.seek(0); await zanthPlayer.play();'
+                       'await new Promise((r) => setTimeout(r, 400));'
+                       'await zanthPlayer.audioContext.suspend();')
+        held = self.driver.execute_script('return zanthPlayer.currentFrame')
+        time.sleep(0.8)
+        self.assertLessEqual(self.driver.execute_script('return zanthPlayer.currentFrame') - held, 1)
+        self.assertTrue(self.driver.execute_script('return zanthPlayer.playing'))
+        self.run_async('await zanthPlayer.audioContext.resume();')
+        time.sleep(0.8)
+        self.assertGreaterEqual(self.driver.execute_script('return zanthPlayer.currentFrame') - held, 6)
+        self.driver.execute_script('zanthPlayer.pause()')
+
+        # Pausing and playing again, more than once, keeps the pace.
+        self.run_async('await zanthPlayer.seek(5);')
+        for round in range(3):
+            start = self.run_async('await zanthPlayer.play();'
+                                   'return [zanthPlayer.currentFrame, performance.now()];')
+            time.sleep(1.0)
+            end = self.driver.execute_script('zanthPlayer.pause();'
+                                             'return [zanthPlayer.currentFrame, performance.now()];')
+            expected = (end[1] - start[1]) / 1000.0 * rate
+            self.assertLessEqual(abs(end[0] - start[0] - expected), 2.0,
+                                 'round %d: %d frames, expected %.1f' % (round, end[0] - start[0], expected))
+
     def press(self, key):
         from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.driver).send_keys(key).perform()
