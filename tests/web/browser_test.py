@@ -171,6 +171,18 @@ class PlayerPage(unittest.TestCase):
             self.assertLessEqual(abs(end[0] - start[0] - expected), 2.0,
                                  'round %d: %d frames, expected %.1f' % (round, end[0] - start[0], expected))
 
+    def test_a_film_without_sound_keeps_its_rate_by_the_clock(self):
+        self.load('level_none')
+        self.assertAlmostEqual(self.driver.execute_script('return zanthPlayer.frameRate'), 10.0, delta=0.01)
+        start = self.run_async('await zanthPlayer.play();'
+                               'return [zanthPlayer.currentFrame, performance.now(), zanthPlayer.soundOpen];')
+        self.assertFalse(start[2])
+        time.sleep(0.8)
+        end = self.driver.execute_script('zanthPlayer.pause(); return [zanthPlayer.currentFrame, performance.now()];')
+        expected = (end[1] - start[1]) / 1000.0 * 10.0
+        self.assertLessEqual(abs(end[0] - start[0] - expected), 2.0,
+                             '%d frames, expected %.1f' % (end[0] - start[0], expected))
+
     def press(self, key):
         from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.driver).send_keys(key).perform()
