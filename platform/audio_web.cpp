@@ -42,6 +42,7 @@ struct WebTrack {
   int id = 0;
   uint32_t blockAlign = 1;
   bool paused = false;
+  bool hadSound = false;  // given sound since open, reset or start
   uint64_t sent = 0;    // bytes given to the device since open or reset
   uint64_t played = 0;  // bytes the device has played of them
 };
@@ -74,6 +75,7 @@ void Feed(BackendTrack* track) {
   if (w.paused) return;
   uint32_t n = track->fill.load();
   n -= n % w.blockAlign;
+  if (n > 0) w.hadSound = true;
   while (n > 0) {
     const uint32_t run = std::min<uint32_t>(n, static_cast<uint32_t>(track->ringEnd - track->readPos));
     zanth_audio_push(w.id, track->readPos, run);
@@ -83,8 +85,9 @@ void Feed(BackendTrack* track) {
     w.sent += run;
     n -= run;
   }
-  // A device that has played everything it was given wants more.
-  if (UpdatePlayed(w) >= w.sent) track->needsPriming.store(true);
+  // A device that has played everything it was given wants more; before its
+  // first sound it is only waiting.
+  if (w.hadSound && UpdatePlayed(w) >= w.sent) track->needsPriming.store(true);
 }
 
 bool Open(BackendTrack* track, uint32_t /*openFlags*/) {
@@ -124,6 +127,7 @@ void Reset(BackendTrack* track) {
   DropQueuedSound(track);
   w.sent = 0;
   w.played = 0;
+  w.hadSound = false;
 }
 
 void Stop(BackendTrack* track) {
@@ -149,6 +153,7 @@ bool Start(BackendTrack* track) {
   WebTrack& w = Of(track);
   if (!w.paused) return true;
   w.paused = false;
+  w.hadSound = false;
   zanth_audio_start(w.id);
   return true;
 }

@@ -16,7 +16,8 @@
 // track does not open and the file is timed by the clock.
 //
 // Every service moves what the ring holds to the device; a device that has
-// played all it was given asks for priming. stop keeps to the back-end
+// played all it was given asks for priming (not one still waiting for its
+// first sound since open, reset or start). stop keeps to the back-end
 // contract: what the device had not played goes back to the ring while the
 // decoder has not written over it, and otherwise counts as played.
 
