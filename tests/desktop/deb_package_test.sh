@@ -96,8 +96,10 @@ dpkg_root() {
   dpkg --root="$root" --log="$ZT_SCRATCH/dpkg.log" "$@" >"$ZT_SCRATCH/dpkg.out" 2>&1 ||
     zt_fail "dpkg $*: $(cat "$ZT_SCRATCH/dpkg.out")"
 }
-# (The fresh root holds no libraries, so the dependencies cannot be met there.)
-dpkg_root --force-depends -i "$deb"
+# (The fresh root holds no libraries, so the dependencies cannot be met
+# there; and a container's dpkg may be told to leave out documentation,
+# which this root should have.)
+dpkg_root --force-depends --path-include='*' -i "$deb"
 dpkg-query --root="$root" -W -f='${Status}' zanther 2>/dev/null | grep -q "install ok installed" ||
   zt_fail "dpkg does not list zanther as installed"
 for program in "${ZT_PROGRAMS[@]}"; do
