@@ -117,7 +117,7 @@ TEST(ThumbnailerArguments, SizeFormsAndMisuse) {
     EXPECT_EQ(p.input, "a");
   }
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-s", "0", "a", "b"}, {"-s", "abc", "a", "b"}, {"-s", "5000", "a", "b"}, {"-s"}, {"a"},
+           {"-s", "0", "a", "b"}, {"-s", "abc", "a", "b"}, {"-s", "1025", "a", "b"}, {"-s"}, {"a"},
            {"a", "b", "c"}, {"--frames", "a", "b"}}) {
     thumbnailer::Options p;
     error.clear();

@@ -25,7 +25,7 @@ const char* UsageText() {
          "\n"
          "Usage: zth-thumbnailer [-s SIZE] INPUT.zth OUTPUT.png\n"
          "\n"
-         "  -s SIZE, --size=SIZE  the longer side of the thumbnail in pixels (default 128, 1 to 4096)\n"
+         "  -s SIZE, --size=SIZE  the longer side of the thumbnail in pixels (default 128, 1 to 1024)\n"
          "  --help                this text\n"
          "  --version             the version\n"
          "\n"

@@ -25,7 +25,7 @@ constexpr uint64_t kMaxFilmMicroseconds = 10'000'000;
 constexpr double kDominantShare = 0.90;
 
 constexpr uint32_t kMinSize = 1;
-constexpr uint32_t kMaxSize = 4096;
+constexpr uint32_t kMaxSize = 1024;  // the largest size file managers ask for (xx-large)
 
 // A picture of RGB pixels, three bytes each, rows top to bottom.
 struct RgbImage {
