@@ -46,10 +46,12 @@ zt_help() {
 # one-letter switch written with a slash (any letter case: the programs do
 # not distinguish), "-x" with a dash, "--name" for a long option. Only the
 # form of a switch matters, not the wording around it: a word such as
-# "[/Switches]", "add/remove" or "8-bit" names none.
+# "[/Switches]", "add/remove" or "8-bit" names none. The short ways of asking
+# for help ("-h", "-?") are left out: every program describes them with its
+# --help entry, in whatever words its usage text chooses.
 zt_help_switches() {
   tr -d '\r' | grep -oP '(?<![^\s\[(|,"'"'"'])(?:/[A-Za-z](?![A-Za-z])|/[?#@&$]|-[A-Za-z?](?![A-Za-z0-9])|--[a-z][a-z0-9-]*)' |
-    sort -u
+    grep -vxE -e '-h' -e '-\?' | sort -u
 }
 
 # A grep pattern (PCRE) that finds switch $1 as a word of a text.
