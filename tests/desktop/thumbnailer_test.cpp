@@ -139,14 +139,18 @@ class ThumbnailerOnFilms : public ::testing::Test {
     palette_[kYellow][0] = palette_[kYellow][1] = 255;
   }
 
-  // Frame pictures: `black` of them plain black, then `pictures` of four
-  // coloured quarters; compressed by ZanthC with its extra switches.
+  // Frame pictures: `black` of them plain black, then `mostlyRed` of them
+  // red but for a blue corner (under a tenth of the picture), then `pictures`
+  // of four coloured quarters; compressed by ZanthC with its extra switches.
   std::string MakeFilm(const std::string& name, uint32_t w, uint32_t h, int black, int pictures,
-                       const std::vector<std::string>& switches) {
-    const int total = black + pictures;
+                       const std::vector<std::string>& switches, int mostlyRed = 0) {
+    const int total = black + mostlyRed + pictures;
     for (int i = 0; i < total; ++i) {
       std::vector<uint8_t> indices(size_t{w} * h, kBlack);
-      if (i >= black)
+      if (i >= black && i < black + mostlyRed)
+        for (uint32_t y = 0; y < h; ++y)
+          for (uint32_t x = 0; x < w; ++x) indices[size_t{y} * w + x] = x < w / 4 && y < h / 4 ? kBlue : kRed;
+      if (i >= black + mostlyRed)
         for (uint32_t y = 0; y < h; ++y)
           for (uint32_t x = 0; x < w; ++x)
             indices[size_t{y} * w + x] = y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kYellow);
@@ -227,6 +231,14 @@ TEST_F(ThumbnailerOnFilms, NeverLooksPast150FramesOrTenSeconds) {
   const std::string found = MakeFilm("found", 32, 24, 9, 2, {"/F1"});
   ASSERT_EQ(Thumbnail({"-s", "32", found, "found.png"}).exitCode, 0);
   EXPECT_EQ(Read(dir_.File("found.png")).At(0.25, 0.25), (Rgb{255, 0, 0}));
+}
+
+TEST_F(ThumbnailerOnFilms, WithoutARepresentativeFrameTheLastDecodedIsTaken) {
+  const std::string film = MakeFilm("plain", 32, 24, 2, 0, {"/F10"}, 2);
+  ASSERT_EQ(Thumbnail({"-s", "32", film, "plain.png"}).exitCode, 0);
+  const Picture p = Read(dir_.File("plain.png"));
+  EXPECT_EQ(p.At(0.75, 0.75), (Rgb{255, 0, 0}));
+  EXPECT_EQ(p.At(0.05, 0.05), (Rgb{0, 0, 255}));
 }
 
 TEST_F(ThumbnailerOnFilms, BadInputFailsAndLeavesNoOutput) {
