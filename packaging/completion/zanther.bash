@@ -35,6 +35,7 @@ _zanther_spec() {
       _zanther_slash='O ## ?' ;;
     ZanthScr|zanthscr-open)
       _zanther_slash='## ?'
+      _zanther_long+=' --confine --trust --allow-execute=#'
       _zanther_files=zs ;;
     ZanthPlay)
       _zanther_long+=' --fast --loop'
@@ -88,6 +89,9 @@ _zanther() {
   case $prev in
     --ymode) COMPREPLY=($(compgen -W 'none interlace double' -- "$cur")); return ;;
     --frames|--seeks|--offset) return ;;
+    --allow-execute)  # a program, by name or path
+      if [[ $cur == */* ]]; then _filedir; else mapfile -t COMPREPLY < <(compgen -c -- "$cur"); fi
+      return ;;
     -s|--size) [[ $program == zth-thumbnailer ]] && { COMPREPLY=($(compgen -W '128 256 512 1024' -- "$cur")); return; } ;;
   esac
   $split && return
@@ -127,6 +131,7 @@ _zanther() {
     [[ $_zanther_slash && ${words[i]} == /* && ${#words[i]} -le 8 && ${words[i]:1} != */* && ! -e ${words[i]} ]] && continue
     [[ $program == zthdump && ${words[i - 1]} == --@(frames|seeks|ymode|offset) ]] && continue
     [[ $program == zth-thumbnailer && ${words[i - 1]} == @(-s|--size) ]] && continue
+    [[ ${words[i - 1]} == --allow-execute ]] && continue
     ((position++))
   done
   case $program:$position in

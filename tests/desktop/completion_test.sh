@@ -79,5 +79,7 @@ expect_words '/tmp' ZanthC /tm
 # Values of long options.
 expect_words 'double interlace none' zthdump film.zth out --ymode ''
 expect_words '--fast' ZanthPlay --f
+expect_words '--confine' zanthscr-open --co
+expect_words 'folder intro.zs' ZanthScr --confine --allow-execute setup ''
 expect_words 'folder shot.png' zth-thumbnailer -s 128 film.zth ''
 zt_finish

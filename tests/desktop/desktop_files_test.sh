@@ -78,8 +78,10 @@ out=$(run_exec "$share/applications/zanthplay.desktop" "%F=$(printf '%q' "$films
   zt_fail "the ZanthPlay entry failed: $out"
 grep -q "frames shown" <<<"$out" || zt_fail "the ZanthPlay entry did not play the film: $out"
 
-# ZanthScr runs a script in its own folder: it reads and writes files there
-# by relative names (a folder with a blank in its name, as users have).
+# ZanthScr runs a script in its own folder, confined: it reads files there by
+# relative names (a folder with a blank in its name, as users have), and what
+# it writes by a relative name goes to the title's own folder under
+# $XDG_DATA_HOME/zanth/titles, not into the real folder.
 title="$ZT_SCRATCH/my title"
 mkdir -p "$title"
 printf 'hello\n' >"$title/data.txt"
@@ -91,11 +93,13 @@ FILECREATE Out 'written.txt'
 FILEWRITE Out '%Line% again'
 FILECLOSE Out
 ZS
-run_exec "$share/applications/zanthscr.desktop" "%f=$(printf '%q' "$title/go.zs")" >/dev/null 2>"$ZT_SCRATCH/scr.err" ||
-  zt_fail "the ZanthScr entry failed: $(cat "$ZT_SCRATCH/scr.err")"
+XDG_DATA_HOME="$data" run_exec "$share/applications/zanthscr.desktop" "%f=$(printf '%q' "$title/go.zs")" \
+  >/dev/null 2>"$ZT_SCRATCH/scr.err" || zt_fail "the ZanthScr entry failed: $(cat "$ZT_SCRATCH/scr.err")"
+written=("$data"/zanth/titles/*/title/written.txt)
 # (script files are written with Windows line ends)
-[ "$(tr -d '\r' <"$title/written.txt" 2>/dev/null)" = "hello again" ] ||
-  zt_fail "the script did not run in its folder: $(ls "$title") $(cat "$ZT_SCRATCH/scr.err")"
+[ "$(tr -d '\r' <"${written[0]}" 2>/dev/null)" = "hello again" ] ||
+  zt_fail "the script did not run in its folder: $(ls -R "$data/zanth" 2>&1) $(cat "$ZT_SCRATCH/scr.err")"
+[ ! -e "$title/written.txt" ] || zt_fail "the script started from the desktop entry was not confined"
 
 # The thumbnailer entry: our type, the size asked for, the aspect kept.
 thumbnailer="$share/thumbnailers/zanther.thumbnailer"
