@@ -13,6 +13,7 @@ packages=(cmake ninja-build g++ pkg-config
           libfftw3-dev libimagequant-dev
           xvfb xauth xdotool x11-utils imagemagick gifsicle flac opus-tools vorbis-tools parallel
           espeak-ng neverball-data)
+packages+=(libfluidsynth-dev timgm6mb-soundfont)   # MCISENDSTRING's sequencer: MIDI synthesizer and its SoundFont
 # The true-colour photograph that bench/quantise measures the palette maker on.
 packages+=(lomiri-wallpapers-16.04)
 # The fuzz preset builds with clang and libFuzzer.
