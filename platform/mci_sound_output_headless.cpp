@@ -95,7 +95,7 @@ class HeadlessOutput final : public MciSoundOutput {
 
   void Stop() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Catch_up();  // what was due until now has been played
+    CatchUp();  // what was due until now has been played
     running_ = false;
   }
 
@@ -109,14 +109,18 @@ class HeadlessOutput final : public MciSoundOutput {
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
-      if (running_) Catch_up();
-      wake_.wait_for(lock, kPeriod);
+      if (running_) {
+        CatchUp();
+        wake_.wait_for(lock, kPeriod);
+      } else {
+        wake_.wait(lock);  // an output that is not playing costs nothing
+      }
     }
   }
 
   // Takes from the source what is due by the clock. Frames the source could
   // not give are not owed later: the clock runs on, as a device's does.
-  void Catch_up() {
+  void CatchUp() {
     if (!running_) return;
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - startedAt_).count();
     const uint64_t due = static_cast<uint64_t>(elapsed) * format_.sampleRate / 1000000;

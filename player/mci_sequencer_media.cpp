@@ -132,6 +132,7 @@ class SequencerMedia final : public MciMedia {
     if (n == 0) return 0;
     fluid_synth_write_s16(synth_.get(), static_cast<int>(n), out, 0, 2, out, 1, 2);
     position_ += n;
+    sounded_ = true;
     return n;
   }
 
@@ -142,6 +143,14 @@ class SequencerMedia final : public MciMedia {
     player_.reset();
     fluid_synth_all_sounds_off(synth_.get(), -1);
     fluid_synth_system_reset(synth_.get());
+    if (sounded_) {
+      // The reverb and chorus still hold the tail of what sounded; half a
+      // second of silence run through them empties them, so that nothing
+      // of the old place is heard at the new one.
+      std::vector<int16_t> flush(2 * kRate / 2);
+      fluid_synth_write_s16(synth_.get(), static_cast<int>(kRate / 2), flush.data(), 0, 2, flush.data(), 1, 2);
+      sounded_ = false;
+    }
     player_.reset(new_fluid_player(synth_.get()));
     if (!player_ || fluid_player_add_mem(player_.get(), tune_.data(), tune_.size()) != FLUID_OK) {
       player_.reset();
@@ -159,6 +168,7 @@ class SequencerMedia final : public MciMedia {
   MidiTiming timing_;
   uint64_t length_ = 0;
   uint64_t position_ = 0;
+  bool sounded_ = false;  // rendered since the last restart
   std::string font_;
   std::unique_ptr<fluid_settings_t, SettingsDeleter> settings_;
   std::unique_ptr<fluid_synth_t, SynthDeleter> synth_;

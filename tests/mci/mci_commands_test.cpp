@@ -134,6 +134,32 @@ TEST_F(MciCommands, MidiTunePlaysItsNotesForItsLength) {
   EXPECT_NEAR(StrongestFrequency(middle, 44100, 200, 1000), 440, 5);
 }
 
+// Playing from a position starts the tune there, and nothing of what
+// sounded before is heard after a seek: C4 E4 G4 C5, half a second each.
+TEST_F(MciCommands, MidiTunePlaysFromThePositionAsked) {
+  zthtest::MidiTune tune(480, 500000);
+  tune.Program(0, 73);
+  for (int key : {60, 64, 67, 72}) tune.Note(0, key, 100, 480);
+  WriteFile("scale.mid", Bytes(tune.File()));
+  const std::string err = Run(Commands({"open scale.mid alias m", "play m from 1000 wait", "seek m to 250",
+                                        "play m to 750 wait", "status m position"}));
+  ASSERT_EQ(ErrorText(err), "");
+  EXPECT_EQ(R(5), "750");
+  const std::vector<double> s = MonoSamples(Capture("m"));
+  ASSERT_EQ(s.size(), 66150u);  // 1 s and 0.5 s
+  auto part = [&](double from, double to) {
+    return std::vector<double>(s.begin() + long(from * 44100), s.begin() + long(to * 44100));
+  };
+  EXPECT_NEAR(StrongestFrequency(part(0.05, 0.4), 44100, 200, 700), 392, 5);   // G4
+  EXPECT_NEAR(StrongestFrequency(part(0.55, 0.9), 44100, 200, 700), 523, 6);   // C5
+  // The second play starts in the middle of C4, whose start it skips:
+  // silence (no tail of C5) until E4 at 500 ms.
+  double peak = 0;
+  for (double v : part(1.0, 1.24)) peak = std::max(peak, std::abs(v));
+  EXPECT_LT(peak, 50);
+  EXPECT_NEAR(StrongestFrequency(part(1.28, 1.48), 44100, 200, 700), 330, 5);  // E4
+}
+
 // A disc of three tracks, as track files and as one file with a cue sheet:
 // positions in tmsf, and "from 2 to 3" plays exactly track 2.
 TEST_F(MciCommands, DiscPlaysExactlyTheTracksAsked) {
