@@ -10,6 +10,7 @@
 #include "decoder/clock.h"
 #include "decoder/zanth.h"
 #include "display/surface.h"
+#include "display/key_queue.h"
 #include "display/window.h"
 #include "platform/host_info.h"
 #include "platform/time.h"
@@ -160,7 +161,8 @@ void Cmd_ENVSET() {
 
 // The command string goes to our own multimedia command interpreter
 // (player/mci_interpreter.h). "play ... wait" keeps the window alive while it
-// waits; closing the window ends the wait and stops the device.
+// waits; the window's close box (its key stays queued for the script's next
+// input) or the window going away ends the wait and stops the device.
 void Cmd_MCISENDSTRING() {
   const std::string variable = NeedVariable();
   const std::string command = NeedParameter();
@@ -168,7 +170,8 @@ void Cmd_MCISENDSTRING() {
   std::string answer = MciSendString(command, [hadWindow] {
     Housekeeping();
     platform::SleepMs(2);
-    return !hadWindow || DisplayWindowExists();
+    if (!hadWindow) return true;
+    return DisplayWindowExists() && !KeyQueueHolds(kKeyCloseBox);
   });
   if (answer.size() > kMciAnswerBytes) answer.resize(kMciAnswerBytes);
   SetVariable(variable, answer);

@@ -2,6 +2,7 @@
 // sound each device played is read back from its capture file beside
 // ZANTH_AUDIO_CAPTURE, and the answers from the script's variables.
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -377,6 +378,27 @@ TEST_F(MciCommands, ErrorTexts) {
   Run(Commands({"open garbage.wav"}));
   EXPECT_EQ(R(1).rfind("Error: The file 'garbage.wav' is not a sound file the waveaudio device can play (", 0), 0u)
       << R(1);
+}
+
+// "play ... wait" keeps the window alive, and its close box ends the wait:
+// the device stops, and the script's next input gets the close request.
+TEST_F(MciCommands, CloseBoxEndsAWaitingPlay) {
+  WriteFile("w.wav", Bytes(WavImage(TonePcm(8000, 1, 80000, 440), 8000, 16, 1)));  // 10 s
+  WriteFile("events.txt", "400 close\n");
+  setenv("ZANTH_EVENTS", (folder_ + "/events.txt").c_str(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string err = Run(
+      "SCREENGRAPHICS R 64 48\n"
+      "MCISENDSTRING R1 'open w.wav alias w'\n"
+      "MCISENDSTRING R2 'play w wait'\n"
+      "MCISENDSTRING R3 'status w mode'\n"
+      "INPUTCHAR K\n");
+  unsetenv("ZANTH_EVENTS");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(ErrorText(err), "");
+  EXPECT_LT(seconds, 5);
+  EXPECT_EQ(R(3), "stopped");
+  EXPECT_EQ(Var("K"), "ALT F4");
 }
 
 // The end of the program, and a script error, close every device: nothing
