@@ -236,12 +236,25 @@ std::string Play(MciDevice& d, const MciCommand& c, const MciWaitStep& waitStep)
   }
   d.Play(from, to);
   if (!wait) return "";
+  // A sound device that stops taking sound (gone, or hung) must not hold
+  // the script for ever: a position that stands still for seconds ends the wait.
+  constexpr auto kStalled = std::chrono::seconds(3);
+  uint64_t lastPosition = d.Position();
+  auto lastMove = std::chrono::steady_clock::now();
   while (d.Mode() == MciMode::kPlaying) {
     if (!waitStep()) {
       d.Stop();
       return "";
     }
     d.Service();
+    const auto now = std::chrono::steady_clock::now();
+    if (d.Position() != lastPosition) {
+      lastPosition = d.Position();
+      lastMove = now;
+    } else if (now - lastMove > kStalled) {
+      d.Stop();
+      return Error("The sound device stopped taking sound; playing has been stopped.");
+    }
   }
   // What the device still holds is heard before the command returns.
   const auto heard = std::chrono::steady_clock::now() + std::chrono::milliseconds(d.LatencyMs());

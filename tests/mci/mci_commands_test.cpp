@@ -2,6 +2,8 @@
 // sound each device played is read back from its capture file beside
 // ZANTH_AUDIO_CAPTURE, and the answers from the script's variables.
 
+#include <sndfile.h>
+
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -32,6 +34,20 @@ std::vector<uint8_t> TonePcm(uint32_t rate, int channels, size_t frames, double 
 }
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// Writes 16-bit PCM as a FLAC file.
+void WriteFlac(const std::string& path, const std::vector<uint8_t>& pcm, uint32_t rate, int channels) {
+  SF_INFO info{};
+  info.samplerate = int(rate);
+  info.channels = channels;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<int16_t> samples(pcm.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(pcm[2 * i] | pcm[2 * i + 1] << 8);
+  sf_write_short(f, samples.data(), sf_count_t(samples.size()));
+  sf_close(f);
+}
 
 // The samples of a 16-bit capture, both channels mixed.
 std::vector<double> MonoSamples(const zthtest::WavFile& wav) {
@@ -161,7 +177,7 @@ TEST_F(MciCommands, MidiTunePlaysFromThePositionAsked) {
   EXPECT_NEAR(StrongestFrequency(part(1.28, 1.48), 44100, 200, 700), 330, 5);  // E4
 }
 
-// A disc of three tracks, as track files and as one file with a cue sheet:
+// A disc of three tracks, as track files (WAV and FLAC) and as one file with a cue sheet:
 // positions in tmsf, and "from 2 to 3" plays exactly track 2.
 TEST_F(MciCommands, DiscPlaysExactlyTheTracksAsked) {
   const std::vector<uint8_t> t1 = TonePcm(44100, 2, 13230, 200);  // 0.3 s
@@ -185,7 +201,7 @@ TEST_F(MciCommands, DiscPlaysExactlyTheTracksAsked) {
     } else {
       std::filesystem::create_directories(folder_ + "/" + disc);
       WriteFile(folder_ + "/" + disc + "/track01.wav", Bytes(WavImage(t1, 44100, 16, 2)));
-      WriteFile(folder_ + "/" + disc + "/Track02.WAV", Bytes(WavImage(t2, 44100, 16, 2)));
+      WriteFlac(folder_ + "/" + disc + "/Track02.FLAC", t2, 44100, 2);
       WriteFile(folder_ + "/" + disc + "/track03.wav", Bytes(WavImage(t3, 44100, 16, 2)));
       WriteFile(folder_ + "/" + disc + "/track05.wav", Bytes(WavImage(t3, 44100, 16, 2)));  // after a gap: not on the disc
     }
