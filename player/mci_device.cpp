@@ -27,6 +27,17 @@ MciDevice::~MciDevice() {
   output_.reset();
 }
 
+void MciDevice::StartOutput() {
+  output_->Start();
+  outputRunning_ = true;
+}
+
+void MciDevice::StopOutput() {
+  if (!outputRunning_) return;
+  output_->Stop();
+  outputRunning_ = false;
+}
+
 MciMode MciDevice::Mode() const { return mode_.load(); }
 
 void MciDevice::Play(uint64_t from, uint64_t to) {
@@ -39,14 +50,14 @@ void MciDevice::Play(uint64_t from, uint64_t to) {
     playTo_ = to;
     mode_ = from < to ? MciMode::kPlaying : MciMode::kStopped;
   }
-  if (mode_ == MciMode::kPlaying) output_->Start();
+  if (mode_ == MciMode::kPlaying) StartOutput();
 }
 
 // The output stops first, so that what was due until now is played and the
 // position is where the sound stopped.
 void MciDevice::Pause() {
   if (mode_ != MciMode::kPlaying) return;
-  output_->Stop();
+  StopOutput();
   platform::MciOutputLock lock(output_.get());
   if (mode_ == MciMode::kPlaying) mode_ = MciMode::kPaused;
 }
@@ -57,12 +68,12 @@ void MciDevice::Resume() {
     platform::MciOutputLock lock(output_.get());
     mode_ = MciMode::kPlaying;
   }
-  output_->Start();
+  StartOutput();
 }
 
 void MciDevice::Stop() {
   if (!media_) return;
-  output_->Stop();
+  StopOutput();
   platform::MciOutputLock lock(output_.get());
   mode_ = MciMode::kStopped;
 }
@@ -80,7 +91,7 @@ void MciDevice::Service() {
   const MciMode mode = mode_.load();
   if (mode == MciMode::kPlaying) media_->Prepare(position_, playTo_, output_.get());
   // Playing ended on the output's thread; the device need not run on.
-  if (mode == MciMode::kStopped) output_->Stop();
+  if (mode == MciMode::kStopped) StopOutput();
 }
 
 size_t MciDevice::Render(int16_t* out, size_t frames) {

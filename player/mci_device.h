@@ -53,6 +53,9 @@ class MciDevice final : public platform::MciSoundSource {
   size_t Render(int16_t* out, size_t frames) override;
 
  private:
+  void StartOutput();
+  void StopOutput();
+
   MciDeviceType type_;
   std::string alias_;
   std::string file_;
@@ -61,6 +64,7 @@ class MciDevice final : public platform::MciSoundSource {
   std::atomic<uint64_t> position_{0};
   std::atomic<uint64_t> playTo_{0};
   std::atomic<MciMode> mode_{MciMode::kStopped};
+  bool outputRunning_ = false;  // the output pulls (interpreter's thread only)
   std::unique_ptr<platform::MciSoundOutput> output_;  // last: goes first, before what it renders
 };
 
