@@ -1,5 +1,7 @@
 #include "player/mci_device.h"
 
+#include <algorithm>
+
 namespace zanth {
 
 MciDevice::MciDevice(MciDeviceType type, std::string alias, std::string file, std::unique_ptr<MciMedia> media)
@@ -55,6 +57,21 @@ void MciDevice::Play(uint64_t from, uint64_t to) {
 
 // The output stops first, so that what was due until now is played and the
 // position is where the sound stopped.
+void MciDevice::PlayOn(uint64_t to) {
+  if (!media_) return;
+  const MciMode mode = mode_.load();
+  if (mode != MciMode::kPlaying && mode != MciMode::kPaused) {
+    Play(std::min(position_.load(), to), to);
+    return;
+  }
+  {
+    platform::MciOutputLock lock(output_.get());
+    playTo_ = std::max(to, position_.load());
+    mode_ = MciMode::kPlaying;
+  }
+  StartOutput();
+}
+
 void MciDevice::Pause() {
   if (mode_ != MciMode::kPlaying) return;
   StopOutput();

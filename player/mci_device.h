@@ -40,6 +40,9 @@ class MciDevice final : public platform::MciSoundSource {
 
   // Plays from `from` to `to` (frames, from <= to <= Length()).
   void Play(uint64_t from, uint64_t to);
+  // Plays on from where the device is to `to` (at least the position): a
+  // device that plays or is paused goes on without a break.
+  void PlayOn(uint64_t to);
   void Pause();
   void Resume();
   void Stop();

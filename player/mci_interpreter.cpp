@@ -234,7 +234,8 @@ std::string Play(MciDevice& d, const MciCommand& c, const MciWaitStep& waitStep)
     return Error("The play range ends (" + FormatMciPosition(to, d.timeFormat, b) + ") before it starts (" +
                  FormatMciPosition(from, d.timeFormat, b) + ").");
   }
-  d.Play(from, to);
+  if (fromText.empty()) d.PlayOn(to);
+  else d.Play(from, to);
   if (!wait) return "";
   // A sound device that stops taking sound (gone, or hung) must not hold
   // the script for ever: a position that stands still for seconds ends the wait.

@@ -271,6 +271,12 @@ TEST_F(MciCommands, PauseResumeAndSeekMoveThePosition) {
       "MCISENDSTRING R8 'status w mode'\n"
       "DELAY 200\n"
       "MCISENDSTRING R9 'status w position'\n"
+      "MCISENDSTRING R21 'pause w'\n"
+      "MCISENDSTRING R22 'status w position'\n"
+      "MCISENDSTRING R23 'play w'\n"
+      "MCISENDSTRING R24 'status w mode'\n"
+      "DELAY 100\n"
+      "MCISENDSTRING R25 'status w position'\n"
       "MCISENDSTRING R10 'seek w to 1500'\n"
       "MCISENDSTRING R11 'status w mode'\n"
       "MCISENDSTRING R12 'status w position'\n"
@@ -290,6 +296,10 @@ TEST_F(MciCommands, PauseResumeAndSeekMoveThePosition) {
   EXPECT_EQ(R(6), R(5));
   EXPECT_EQ(R(8), "playing");
   EXPECT_GT(std::atoi(R(9).c_str()), paused);
+  // play without a position goes on from the pause.
+  EXPECT_EQ(R(24), "playing");
+  EXPECT_GE(std::atoi(R(22).c_str()), std::atoi(R(9).c_str()));
+  EXPECT_GT(std::atoi(R(25).c_str()), std::atoi(R(22).c_str()));
   EXPECT_EQ(R(11), "stopped");
   EXPECT_EQ(R(12), "1500");
   EXPECT_EQ(R(14), "2000");
