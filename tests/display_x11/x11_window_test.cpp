@@ -494,8 +494,36 @@ TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window";
-  // The tune lasts two seconds; the key comes well after its end.
-  std::this_thread::sleep_for(3500ms);
+  // The device's stream: 16-bit stereo at 44.1 kHz, as the device was
+  // opened; the loudest sample of each 10 ms.
+  auto levels = [&raw] {
+    std::ifstream device(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(device)), std::istreambuf_iterator<char>());
+    std::vector<int> level;
+    for (size_t at = 0; at + 1764 <= bytes.size(); at += 1764) {
+      int peak = 0;
+      for (size_t i = at; i < at + 1764; i += 2) {
+        const int16_t s = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int(s)));
+      }
+      level.push_back(peak);
+    }
+    return level;
+  };
+  constexpr int kHeard = 200;
+  auto firstHeard = [](const std::vector<int>& level) {
+    size_t first = 0;
+    while (first < level.size() && level[first] < kHeard) ++first;
+    return first;
+  };
+  // The tune lasts two seconds; the key comes once the device has played
+  // half a second more (however late a busy machine started it).
+  for (int i = 0; i < 150; ++i) {
+    const std::vector<int> level = levels();
+    const size_t first = firstHeard(level);
+    if (first < level.size() && level.size() - first >= 250) break;
+    std::this_thread::sleep_for(200ms);
+  }
   Output("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
   int status = 0;
   for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
@@ -506,21 +534,8 @@ TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
   EXPECT_NE(text.find("C=x\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("M=stopped\r\n"), std::string::npos) << text;
 
-  // The device's stream: 16-bit stereo at 44.1 kHz, as the device was opened.
-  std::ifstream device(raw, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(device)), std::istreambuf_iterator<char>());
-  std::vector<int> level;  // the loudest sample of each 10 ms
-  for (size_t at = 0; at + 1764 <= bytes.size(); at += 1764) {
-    int peak = 0;
-    for (size_t i = at; i < at + 1764; i += 2) {
-      const int16_t s = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
-      peak = std::max(peak, std::abs(int(s)));
-    }
-    level.push_back(peak);
-  }
-  constexpr int kHeard = 200;
-  size_t first = 0;
-  while (first < level.size() && level[first] < kHeard) ++first;
+  const std::vector<int> level = levels();
+  const size_t first = firstHeard(level);
   ASSERT_LT(first, level.size()) << "the device never played a sound";
   size_t last = level.size();
   while (last > first && level[last - 1] < kHeard) --last;
