@@ -197,7 +197,8 @@ void SoundTracks::DecodeFrame(const FrameChunks& chunks, bool timed, bool* waiti
   }
   // The clock must not run ahead of the sound actually supplied.
   SoundTrack* m = tracks_[master_];
-  if (m->totalWritten < (m->frameEnd >> 10)) m->frameEnd = m->totalWritten << 10;
+  masterShort_ = m->totalWritten < (m->frameEnd >> 10);
+  if (masterShort_) m->frameEnd = m->totalWritten << 10;
 }
 
 void SoundTracks::Reset() {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/file_view.h"
 #include "platform/mci_sound_output.h"
 #include "player/file_paths.h"
 #include "player/mci_command.h"
@@ -41,11 +42,19 @@ std::string Join(const std::string& folder, const std::string& name) {
   return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
-// The folder's entries by lower-case name.
+// The folder's entries by lower-case name (of the title's view when it is
+// confined).
 std::map<std::string, std::string> FolderEntries(const std::string& folder) {
   std::map<std::string, std::string> entries;
+  const std::string path = FullPath(folder);
+  if (platform::Confined()) {
+    std::vector<std::string> names;
+    if (platform::ViewList(path, names))
+      for (const std::string& name : names) entries.emplace(MciLower(name), name);
+    return entries;
+  }
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(FullPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     entries.emplace(MciLower(name), name);
   }
