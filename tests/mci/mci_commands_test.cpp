@@ -237,6 +237,24 @@ TEST_F(MciCommands, DiscPlaysExactlyTheTracksAsked) {
   }
 }
 
+// A confined title reads its sound and its disc through the title's view.
+TEST_F(MciCommands, ConfinedTitlePlaysItsOwnFiles) {
+  const std::vector<uint8_t> pcm = TonePcm(8000, 1, 800, 440);
+  WriteFile("Voice.wav", Bytes(WavImage(pcm, 8000, 16, 1)));
+  std::filesystem::create_directories(folder_ + "/disc");
+  WriteFile(folder_ + "/disc/track01.wav", Bytes(WavImage(pcm, 8000, 16, 1)));
+  setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+  setenv("ZANTH_CDAUDIO", "DISC", 1);
+  harness_.WriteFile("t.zs", Commands({"open voice.WAV alias v", "play v wait", "open cdaudio",
+                                        "status cdaudio number of tracks"}));
+  const std::string err = harness_.RunCommandLine({"ZanthScr", "--confine", "t.zs"});
+  unsetenv("XDG_DATA_HOME");
+  ASSERT_EQ(ErrorText(err), "");
+  EXPECT_EQ(R(1), "1");
+  EXPECT_EQ(R(4), "1");
+  EXPECT_TRUE(Capture("v").data == pcm);
+}
+
 // Without a disc folder the device opens, says so, and refuses to play.
 TEST_F(MciCommands, NoDiscIsNotReady) {
   const std::string err = Run(Commands({"open cdaudio alias cd", "status cd media present", "status cd mode",
