@@ -524,15 +524,24 @@ TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
     if (first < level.size() && level.size() - first >= 250) break;
     std::this_thread::sleep_for(200ms);
   }
-  Output("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
+  // A key lost on a busy X server is sent again.
   int status = 0;
-  for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(WIFEXITED(status)) << "the key did not end the wait";
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    Output("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
+    for (int i = 0; i < 40 && !ended; ++i) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_TRUE(ended && WIFEXITED(status)) << "the key did not end the wait";
   reaper.pid = 0;
   std::ifstream in(folder.path() + "/result.txt");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("C=x\r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("M=stopped\r\n"), std::string::npos) << text;
+  std::ifstream errors(folder.path() + "/stderr.txt");
+  const std::string printed((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("C=x\r\n"), std::string::npos) << text << printed;
+  EXPECT_NE(text.find("M=stopped\r\n"), std::string::npos) << text << printed;
 
   const std::vector<int> level = levels();
   const size_t first = firstHeard(level);
