@@ -1,8 +1,9 @@
 // Films through libavformat and libavcodec: the first video stream's pictures
-// as RGB, sampled at a constant rate. Output frame k is the picture due at
-// the stream's start plus k / rate (the last one whose time has come), so a
-// variable frame rate becomes the constant rate a Zanther file keeps. The rate
-// is the stream's average frame rate (its base rate when that is missing).
+// as RGB. Frame k is the picture due at a time (the last one whose time has
+// come): for a constant frame rate, the stream's start plus k / rate; for a
+// variable one, picture k's own time, with each picture's duration in the
+// frame delays, so that the reader samples it at the rate chosen (/A, by
+// default the average rate).
 //
 // The frame count is exact: opening reads the packets once without decoding
 // them (the demuxer only) to find every picture's time; the pictures are
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -48,9 +50,9 @@ class FilmDecoder final : public FrameDecoder {
     info_.hasSound = input_->FindStream(AVMEDIA_TYPE_AUDIO) >= 0;
     stream_ = input_->FindStream(AVMEDIA_TYPE_VIDEO);
     if (stream_ < 0) {
-      info_.kind = kKindNoPicture;
-      info_.frameCount = 0;
-      return true;
+      // Sound files are the sound reader's.
+      error = "the file holds no picture";
+      return false;
     }
     const AVStream* s = f->streams[stream_];
     if (!CheckDimensions(s->codecpar->width, s->codecpar->height, error)) return false;
@@ -72,7 +74,7 @@ class FilmDecoder final : public FrameDecoder {
       error = "frame " + std::to_string(index + 1) + " is past the end";
       return false;
     }
-    const double due = start_ + index / rate_;
+    const double due = DueTime(index);
     if (haveCurrent_ && (due < currentTime_ || due > currentTime_ + kSeekAheadSeconds)) {
       if (!SeekTo(due, error)) return false;
     }
@@ -82,7 +84,9 @@ class FilmDecoder final : public FrameDecoder {
         if (!error.empty()) return false;
         break;  // the end of the stream
       }
-      if (haveCurrent_ && pendingTime_ > due + 1e-6) break;
+      // Containers round times (Matroska and WebM to the millisecond): a
+      // picture within a tenth of a frame of its time counts as due.
+      if (haveCurrent_ && pendingTime_ > due + 0.1 / rate_) break;
       std::swap(current_, pending_);
       currentTime_ = pendingTime_;
       currentBytes_ = pendingBytes_;
@@ -101,19 +105,19 @@ class FilmDecoder final : public FrameDecoder {
   bool ScanTimes(std::string& error) {
     auto packet = qelav::NewPacket();
     AVFormatContext* f = input_->format();
-    double first = HUGE_VAL, end = -HUGE_VAL;
-    uint64_t packets = 0;
+    double end = -HUGE_VAL;
     const double fallbackDuration = 1.0 / rate_;
+    std::vector<double> times;
     for (;;) {
       const int got = av_read_frame(f, packet.get());
       if (got < 0) break;
       if (packet->stream_index == stream_) {
         int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        double at = ts != AV_NOPTS_VALUE ? ts * timeBase_ : packets * fallbackDuration;
+        double at = ts != AV_NOPTS_VALUE ? ts * timeBase_ : times.size() * fallbackDuration;
         double duration = packet->duration > 0 ? packet->duration * timeBase_ : fallbackDuration;
-        first = std::min(first, at);
+        times.push_back(at);
         end = std::max(end, at + duration);
-        if (++packets > kMaxFrames * 4ull) {
+        if (times.size() > kMaxFrames) {
           av_packet_unref(packet.get());
           error = "the film holds too many pictures";
           return false;
@@ -121,26 +125,47 @@ class FilmDecoder final : public FrameDecoder {
       }
       av_packet_unref(packet.get());
     }
-    if (packets == 0) {
+    if (times.empty()) {
       error = "the film's video stream holds no pictures";
       return false;
     }
-    start_ = first;
-    const double frames = (end - first) * rate_;
-    const double rounded = std::floor(frames + 0.5);
-    const double count = std::abs(frames - rounded) < 0.01 ? rounded : std::ceil(frames);
-    if (!(count >= 1)) {
-      info_.frameCount = 1;
-    } else if (count > kMaxFrames) {
-      error = "the film holds too many frames";
-      return false;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return b - a < 1e-6; }), times.end());
+    start_ = times.front();
+    // A constant rate when every picture lies within a tenth of a frame of its place on the rate's grid.
+    bool constant = true;
+    for (double t : times) {
+      const double k = (t - start_) * rate_;
+      if (std::abs(k - std::floor(k + 0.5)) > 0.1) constant = false;
+    }
+    if (constant && times.size() > 1 && (times.size() - 1) * 1.5 < (times.back() - start_) * rate_) constant = false;
+    if (constant) {
+      const double frames = (end - start_) * rate_;
+      const double rounded = std::floor(frames + 0.5);
+      const double count = std::abs(frames - rounded) < 0.01 ? rounded : std::ceil(frames);
+      if (count > kMaxFrames) {
+        error = "the film holds too many frames";
+        return false;
+      }
+      info_.frameCount = count >= 1 ? static_cast<uint32_t>(count) : 1;
     } else {
-      info_.frameCount = static_cast<uint32_t>(count);
+      // Each picture is a frame shown for its own time; the rate reported is the average.
+      pictureTimes_ = times;
+      info_.frameCount = static_cast<uint32_t>(times.size());
+      for (size_t i = 0; i < times.size(); ++i) {
+        const double next = i + 1 < times.size() ? times[i + 1] : std::max(end, times[i] + 1e-5);
+        info_.frameDelays.push_back(static_cast<uint32_t>(std::clamp<long long>(std::llround((next - times[i]) * 100000), 1, 100000000)));
+      }
+      if (end > start_) rate_ = times.size() / (end - start_);
     }
     // The demuxer starts afresh (a plain reopen is the surest rewind).
     input_.reset();
     input_ = AvInput::Open(bytes_, error);
     return input_ != nullptr;
+  }
+
+  double DueTime(uint32_t index) const {
+    return pictureTimes_.empty() ? start_ + index / rate_ : pictureTimes_[index];
   }
 
   bool OpenDecoder(std::string& error) {
@@ -249,6 +274,7 @@ class FilmDecoder final : public FrameDecoder {
   double rate_ = kDefaultRate;
   double timeBase_ = 0;
   double start_ = 0;
+  std::vector<double> pictureTimes_;  // a variable rate: each picture's time
   bool haveCurrent_ = false, havePending_ = false, draining_ = false;
   double currentTime_ = 0, pendingTime_ = 0;
   uint32_t currentBytes_ = 0, pendingBytes_ = 0;

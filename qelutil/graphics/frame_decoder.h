@@ -101,8 +101,8 @@ std::unique_ptr<FrameDecoder> OpenFlic(std::unique_ptr<ByteSource> s, std::strin
 std::unique_ptr<FrameDecoder> OpenAvi(std::unique_ptr<ByteSource> s, std::string& error);
 std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, std::string& error);
 // Any film or sound file libavformat demuxes among the containers we take
-// (MP4/MOV, Matroska/WebM, MPEG-TS, AVI, Ogg, FLV; sound-only files open
-// with kind kKindNoPicture): the first video stream as RGB frames.
+// (MP4/MOV, Matroska/WebM, MPEG-TS, AVI, Ogg, FLV): the first video stream
+// as RGB frames. Files without video are refused (the sound reader takes them).
 std::unique_ptr<FrameDecoder> OpenFilm(std::unique_ptr<ByteSource> s, std::string& error);
 
 // Little-endian helpers for parsers.
