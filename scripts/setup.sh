@@ -13,8 +13,7 @@ packages=(cmake ninja-build g++ pkg-config
           libfftw3-dev libimagequant-dev
           xvfb xauth xdotool x11-utils imagemagick gifsicle flac opus-tools vorbis-tools parallel
           espeak-ng neverball-data)
-# Films in and out (FFmpeg's libraries); the ffmpeg command makes and judges the films of the tests.
-packages+=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg)
+packages+=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg)   # films in and out; ffmpeg makes and judges the tests' films
 # The true-colour photograph that bench/quantise measures the palette maker on.
 packages+=(lomiri-wallpapers-16.04)
 # The fuzz preset builds with clang and libFuzzer.
