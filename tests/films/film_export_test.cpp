@@ -189,6 +189,11 @@ TEST(FilmExport, ZanthCWritesFilmsWithOrWithoutSound) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(ProbeLines(out).size(), k.streams + 1) << (k.switches.empty() ? "" : k.switches[0]);
   }
+  // With a ring frame (/G) the film still holds each frame once.
+  const std::string ring = dir.File("ring.mkv");
+  const auto r = RunTool(ZANTHC_PATH, {c.zth, ring, "/G", "/N300000", "/#0"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(FfmpegFrames(ring, c.width, c.height).size(), size_t(kFrames));
 }
 
 // --track picks another track; the quality changes the size; bad values show
