@@ -1,7 +1,6 @@
 // The command line of ZanthC and its usage text.
 #include <cstdlib>
 
-#include "compressor/long_options.h"
 #include "compressor/zanthc.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
@@ -95,8 +94,10 @@ void ShowUsage() {
 }
 
 ParseResult ParseCommandLine(std::string line, Settings& s) {
-  s.rateDistortion = TakeLongOption(line, "rdo");
-  s.scenePalettes = TakeLongOption(line, "scene-palettes");
+  // Long options first, so that their words are not read as switches or names.
+  s.rateDistortion = qel::GetLongOption(line, "rdo");
+  s.scenePalettes = qel::GetLongOption(line, "scene-palettes");
+  if (!qelgfx::FilmCommandLine(line, s.film, nullptr)) return ParseResult::kUsage;
   const int32_t every = qel::GetSwitchNum(line, 'J', 0);
   s.keyEvery = every == 0 ? 268435456 : every;
   s.mixOriginals = qel::GetSwitch(line, 'M');

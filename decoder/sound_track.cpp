@@ -246,6 +246,8 @@ bool SoundTracks::Resume(int32_t mode, bool frameChanged, bool atFrameZero) {
         t->write = saved;
       }
       t->backend.fill = preload;
+      // The replayed bytes are written again as far as the device can tell.
+      t->totalWritten = played + preload;
       t->frameEnd = played << 10;
     }
     if (!backend.start(&t->backend)) return false;

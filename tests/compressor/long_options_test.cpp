@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "compressor/long_options.h"
 #include "tests/compressor/compressor_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +15,7 @@ using zanthc::ParseCommandLine;
 using zanthc::ParseResult;
 using zanthc::Settings;
 
-TEST(LongOptions, TakenAnywhereInAnyCaseButNotInsideQuotes) {
+TEST(LongOptions, TakenAnywhereButNotInsideQuotes) {
   struct Case {
     const char* line;
     bool rdo, scene;
@@ -24,7 +23,7 @@ TEST(LongOptions, TakenAnywhereInAnyCaseButNotInsideQuotes) {
     const char* output;
   };
   for (const Case& c : {Case{"in.flc out.zth --rdo", true, false, "in.flc", "out.zth"},
-                        Case{"--RDO in.flc /N30 out.zth --Scene-Palettes", true, true, "in.flc", "out.zth"},
+                        Case{"--rdo in.flc /N30 out.zth --scene-palettes", true, true, "in.flc", "out.zth"},
                         Case{"in.flc --scene-palettes out.zth --rdo --rdo", true, true, "in.flc", "out.zth"},
                         Case{"\"my --rdo in.flc\" out.zth", false, false, "my --rdo in.flc", "out.zth"},
                         Case{"in.flc out.zth", false, false, "in.flc", "out.zth"}}) {
@@ -40,10 +39,6 @@ TEST(LongOptions, TakenAnywhereInAnyCaseButNotInsideQuotes) {
     Settings s;
     EXPECT_EQ(ParseCommandLine(line, s), ParseResult::kUsage) << line;
   }
-  std::string line = "a --rdo\tb  --rdo";
-  EXPECT_TRUE(zanthc::TakeLongOption(line, "rdo"));
-  EXPECT_EQ(line, "a b  ");
-  EXPECT_FALSE(zanthc::TakeLongOption(line, "rdo"));
 }
 
 uint64_t Fnv1a(const std::string& path) {

@@ -272,6 +272,38 @@ TEST_F(Sound, PauseAndResumeReplayOrSilenceTheLastPreload) {
   for (uint8_t b : fakesound::Taken(0)) ASSERT_EQ(b, 0x80);
 }
 
+TEST_F(Sound, FramesKeepThePaceOfTheSoundAcrossPauses) {
+  // 8000 Hz, 100 ms frames: 800 bytes a frame. The device plays 80 bytes
+  // (10 ms) at a time; each frame falls due only when its sound has played,
+  // before and after any number of pauses (the preload replayed on resume
+  // counts as written, or the frame clock ends up behind the device's
+  // position and the frames race).
+  const SoundMovie s = MakeSoundMovie(120, {{0, kPresent | 8000}}, 800);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
+  ASSERT_TRUE(z);
+  std::vector<uint8_t> buffer;
+  DecodeTo8Bit(z.get(), buffer);
+  // Frames shown while the device plays `bytes`.
+  auto play = [&](uint32_t bytes) {
+    int frames = 0;
+    for (uint32_t played = 0; played < bytes; played += 80) {
+      fakesound::Drop(0, 80);
+      while (!ZanthNotYetDue(z.get())) {
+        ZanthAdvance(z.get());
+        DecodeTo8Bit(z.get(), buffer);
+        ++frames;
+      }
+    }
+    return frames;
+  };
+  EXPECT_NEAR(play(1600), 2, 1);
+  for (int pause = 1; pause <= 3; ++pause) {
+    EXPECT_EQ(ZanthSoundEnable(z.get(), 0), 1u);
+    EXPECT_EQ(ZanthSoundEnable(z.get(), 1), 1u);
+    EXPECT_NEAR(play(2400), 3, 1) << "after pause " << pause;
+  }
+}
+
 TEST_F(Sound, EveryOperationOfTheDisplayCycleServicesTheSound) {
   const SoundMovie s = MakeSoundMovie(4, {{0, kPresent | 8000}}, 800);
   auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0);
