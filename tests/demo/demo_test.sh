@@ -15,7 +15,7 @@ ZANTH_BUILD=$build ZANTH_DEMO_DIR=$work/demo bash "$root/demo/run.sh" --headless
 ! grep -q 'scripted input has run out' "$work/log" || fail "the demo waited for input that never came"
 ! grep -q '^\[message box\] Error' "$work/log" || fail "the script stopped with an error"
 [ -s "$work/demo/last_screen.png" ] || fail "no snapshot of the last screen"
-if [ -n "$(find "$build" -type f -name ZanthC -perm -u+x 2>/dev/null | head -n 1)" ]; then
+if [ -n "$(find -L "$build" -type f -name ZanthC -perm -u+x 2>/dev/null | head -n 1)" ]; then
   [ -s "$work/demo/film.zth" ] || fail "ZanthC is built but made no film"
   ! grep -q 'without its film' "$work/log" || fail "the demo ran without its film"
 fi
