@@ -37,8 +37,9 @@ echo "== drawing the film's pictures"
 if bash "$root/demo/make_pictures.sh" "$out/pictures"; then
   zanthc=$(find -L "$build" -type f -name ZanthC -perm -u+x 2>/dev/null | head -n 1)
   if [ -n "$zanthc" ]; then
+    # /Q200 /I10: the film's colours in palette entries 10 to 209, out of the menu's way.
     echo "== compressing them with ZanthC into film.zth"
-    (cd "$out" && "$zanthc" "pictures/frame???.png*1-24" film.zth /F12 /L-1 /O /#1) ||
+    (cd "$out" && "$zanthc" "pictures/frame???.png*1-24" film.zth /F12 /L-1 /O /#1 /Q200 /I10) ||
       echo "demo: ZanthC failed; the menu runs without its film (the film button only beeps)"
   else
     echo "demo: ZanthC is not built in $build; the menu runs without its film (the film button only beeps)"

@@ -18,6 +18,7 @@ class ModalBox {
 
   bool answered() const { return answered_; }
   bool quitAsked() const { return quit_; }
+  void NoteQuit() { quit_ = true; }
   platform::MessageResult answer() const { return answer_; }
 
   // Lays the box out for the window as it is now and shows it.
@@ -127,8 +128,12 @@ struct BoxContext {
 
 void OnBoxEvent(const platform::Event& e, void* context) {
   auto* c = static_cast<BoxContext*>(context);
-  if (!c->box->answered()) c->box->Handle(e, c->previous, c->previousContext);
-  else if (c->previous && e.kind != platform::EventKind::kQuit) c->previous(e, c->previousContext);
+  if (!c->box->answered()) return c->box->Handle(e, c->previous, c->previousContext);
+  // What came with the answer (the character of the key that answered, its
+  // release) belongs to the box and is dropped; a quit is passed on later.
+  using K = platform::EventKind;
+  if (e.kind == K::kQuit) c->box->NoteQuit();
+  else if ((e.kind == K::kFocusGained || e.kind == K::kFocusLost) && c->previous) c->previous(e, c->previousContext);
 }
 
 }  // namespace

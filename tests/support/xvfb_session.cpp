@@ -1,0 +1,133 @@
+#include "tests/support/xvfb_session.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+// Last: the X headers define macros that clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace zthtest {
+namespace {
+
+pid_t ServerPid = 0;
+bool ServerUp = false;
+
+Display* Connection() {
+  static Display* d = XOpenDisplay(nullptr);
+  return d;
+}
+
+}  // namespace
+
+void XvfbServer::SetUp() {
+  const int number = 50 + int(getpid() % 200);
+  const std::string display = ":" + std::to_string(number);
+  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  std::vector<std::string> args{"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+  args.insert(args.end(), extra_.begin(), extra_.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ServerPid = fork();
+  if (ServerPid == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    execvp("Xvfb", argv.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 100 && ServerPid > 0; ++i) {
+    struct stat st;
+    int status = 0;
+    if (waitpid(ServerPid, &status, WNOHANG) == ServerPid) break;  // it died
+    if (stat(socket.c_str(), &st) == 0) {
+      ServerUp = true;
+      break;
+    }
+    usleep(50000);
+  }
+  if (!ServerUp) return;
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("ZANTH_HEADLESS");
+}
+
+void XvfbServer::TearDown() {
+  if (ServerUp && Connection()) XCloseDisplay(Connection());
+  if (ServerPid > 0) {
+    kill(ServerPid, SIGTERM);
+    waitpid(ServerPid, nullptr, 0);
+  }
+  ServerUp = false;
+}
+
+bool XvfbRunning() { return ServerUp; }
+
+std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+unsigned long WaitForWindow(const std::string& titlePattern, int timeoutMs) {
+  unsigned long window = 0;
+  WaitUntil(
+      [&] {
+        window = std::strtoul(ShellOutput("xdotool search --name '" + titlePattern + "' 2>/dev/null").c_str(),
+                              nullptr, 10);
+        return window != 0;
+      },
+      timeoutMs);
+  return window;
+}
+
+ScreenRect WindowRect(unsigned long window) {
+  ScreenRect r;
+  Display* d = Connection();
+  XWindowAttributes attributes{};
+  if (!d || !XGetWindowAttributes(d, Window(window), &attributes)) return r;
+  Window child = 0;
+  XTranslateCoordinates(d, Window(window), DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
+  r.w = attributes.width;
+  r.h = attributes.height;
+  return r;
+}
+
+std::vector<uint32_t> GrabScreen(const ScreenRect& r) {
+  std::vector<uint32_t> px;
+  Display* d = Connection();
+  if (!d || r.w <= 0 || r.h <= 0) return px;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
+  if (!image) return px;
+  px.reserve(size_t(r.w) * size_t(r.h));
+  for (int j = 0; j < r.h; ++j)
+    for (int i = 0; i < r.w; ++i) px.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return px;
+}
+
+bool SaveScreenshot(const std::string& path) {
+  return std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+void PressKeys(unsigned long window, const std::string& keys) {
+  const std::string w = std::to_string(window);
+  ShellOutput("xdotool windowfocus --sync " + w + " key --window " + w + " " + keys + " 2>&1");
+}
+
+void ClickAt(unsigned long window, int x, int y) {
+  const std::string w = std::to_string(window);
+  ShellOutput("xdotool mousemove --window " + w + " " + std::to_string(x) + " " + std::to_string(y) + " 2>&1");
+  usleep(100000);
+  ShellOutput("xdotool click --window " + w + " 1 2>&1");
+}
+
+}  // namespace zthtest

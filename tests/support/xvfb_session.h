@@ -1,0 +1,77 @@
+#pragma once
+// A private X server (Xvfb) for a test program, and what tests do on it as a
+// person would: find a window by its title, read the screen's pixels, press
+// keys and click with xdotool. Links X11 (the library zanth_test_x11); the X
+// headers stay inside xvfb_session.cpp, since their macros clash with names
+// elsewhere.
+//
+// A test program registers the server once:
+//   const auto* const kServer = testing::AddGlobalTestEnvironment(new zthtest::XvfbServer);
+// and its tests skip (GTEST_SKIP) when XvfbRunning() is false: only when Xvfb
+// itself cannot start.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zthtest {
+
+// Starts Xvfb on a free display number with one 800 x 600 x 24 screen and
+// points DISPLAY at it (WAYLAND_DISPLAY and ZANTH_HEADLESS are unset); no
+// window manager runs. `extraArguments` go to Xvfb (e.g. {"-fp", "built-ins"}:
+// only the server's built-in fonts). Stopped at the end of the program.
+class XvfbServer : public testing::Environment {
+ public:
+  explicit XvfbServer(std::vector<std::string> extraArguments = {}) : extra_(std::move(extraArguments)) {}
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  std::vector<std::string> extra_;
+};
+
+// True while the server started by XvfbServer runs.
+bool XvfbRunning();
+
+// What a shell command printed on standard output.
+std::string ShellOutput(const std::string& command);
+
+// The first window whose title matches the regular expression (xdotool
+// search --name), waiting up to timeoutMs for it to appear; 0 when none did.
+unsigned long WaitForWindow(const std::string& titlePattern, int timeoutMs = 10000);
+
+struct ScreenRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where a window's inside lies on the screen; w = h = 0 when it is unknown.
+ScreenRect WindowRect(unsigned long window);
+
+// The screen's pixels of a rectangle, row by row, 0x00RRGGBB; empty when
+// they cannot be read.
+std::vector<uint32_t> GrabScreen(const ScreenRect& r);
+
+// Writes the whole screen to a PNG file (import from ImageMagick), for a
+// person to look at when a test fails; false when it cannot.
+bool SaveScreenshot(const std::string& path);
+
+// Gives the window the input focus and sends it keys (xdotool key names,
+// e.g. "Return", "y", "shift+Tab").
+void PressKeys(unsigned long window, const std::string& keys);
+
+// Moves the pointer to (x, y) inside the window and clicks the left button.
+void ClickAt(unsigned long window, int x, int y);
+
+// Polls `condition` every 50 ms until it holds or timeoutMs passes.
+template <typename Condition>
+bool WaitUntil(Condition condition, int timeoutMs = 10000) {
+  for (int waited = 0;; waited += 50) {
+    if (condition()) return true;
+    if (waited >= timeoutMs) return false;
+    usleep(50000);
+  }
+}
+
+}  // namespace zthtest
