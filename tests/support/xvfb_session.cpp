@@ -114,8 +114,12 @@ std::vector<uint32_t> GrabScreen(const ScreenRect& r) {
   return px;
 }
 
-bool SaveScreenshot(const std::string& path) {
-  return std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) == 0;
+void SaveScreenshot(const std::string& name) {
+  const char* folder = std::getenv("ZANTH_TEST_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  const std::string path = std::string(folder) + "/" + name + ".png";
+  if (std::system(("import -window root '" + path + "' 2>/dev/null").c_str()) != 0)
+    std::fprintf(stderr, "no screenshot %s\n", path.c_str());
 }
 
 void PressKeys(unsigned long window, const std::string& keys) {
@@ -129,5 +133,7 @@ void ClickAt(unsigned long window, int x, int y) {
   usleep(100000);
   ShellOutput("xdotool click --window " + w + " 1 2>&1");
 }
+
+void MovePointerAway() { ShellOutput("xdotool mousemove --sync 0 0 2>&1"); }
 
 }  // namespace zthtest

@@ -53,9 +53,10 @@ ScreenRect WindowRect(unsigned long window);
 // they cannot be read.
 std::vector<uint32_t> GrabScreen(const ScreenRect& r);
 
-// Writes the whole screen to a PNG file (import from ImageMagick), for a
-// person to look at when a test fails; false when it cannot.
-bool SaveScreenshot(const std::string& path);
+// Writes the whole screen to ZANTH_TEST_SCREENSHOTS/<name>.png (import from
+// ImageMagick) when that variable names a folder, for a person to look at;
+// nothing otherwise.
+void SaveScreenshot(const std::string& name);
 
 // Gives the window the input focus and sends it keys (xdotool key names,
 // e.g. "Return", "y", "shift+Tab").
@@ -63,6 +64,9 @@ void PressKeys(unsigned long window, const std::string& keys);
 
 // Moves the pointer to (x, y) inside the window and clicks the left button.
 void ClickAt(unsigned long window, int x, int y);
+
+// Moves the pointer to the screen's top-left corner (off a centred window).
+void MovePointerAway();
 
 // Polls `condition` every 50 ms until it holds or timeoutMs passes.
 template <typename Condition>
