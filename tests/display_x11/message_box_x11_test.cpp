@@ -79,23 +79,27 @@ TEST(InWindowMessageBox, ShownAnsweredAndThePictureBack) {
   ASSERT_TRUE(player.started());
   const unsigned long window = zthtest::WaitForWindow("^ZanthScript$");
   ASSERT_NE(window, 0u) << "no window appeared";
+  // The picture the script draws, at scale 2.
+  std::vector<uint32_t> picture(320 * 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const int sx = x / 2, sy = y / 2;
+      const bool grey = sx >= 8 && sx < 68 && sy >= 8 && sy < 48, green = sx >= 90 && sx < 140 && sy >= 60 && sy < 100;
+      picture[size_t(y) * 320 + size_t(x)] = grey ? 0x3F3F3F : green ? 0x003F00 : 0x3F0000;
+    }
   zthtest::ScreenRect rect;
-  std::vector<uint32_t> picture;
-  // The picture is up once the grey box shows at its place (scale 2).
   ASSERT_TRUE(zthtest::WaitUntil([&] {
     rect = zthtest::WindowRect(window);
-    picture = zthtest::GrabScreen(rect);
-    return rect.w == 320 && rect.h == 240 && picture[20 * 320 + 20] == 0x3F3F3F && picture[0] == 0x3F0000;
+    const std::vector<uint32_t> shown = zthtest::GrabScreen(rect);
+    return rect.w == 320 && rect.h == 240 && shown.size() == picture.size() && shown[20 * 320 + 20] == 0x3F3F3F;
   })) << "the picture never appeared";
   // The script's pointer starts at the window's centre; once the mouse has
-  // been over the window and left, it is not drawn, as after the clicks below.
+  // been over the window and left, it is not drawn (as after the clicks below).
   zthtest::ShellOutput("xdotool mousemove --window " + std::to_string(window) + " 20 20 2>&1");
   usleep(200000);
   zthtest::MovePointerAway();
-  ASSERT_TRUE(zthtest::WaitUntil([&] {
-    picture = zthtest::GrabScreen(rect);
-    return picture[130 * 320 + 165] == 0x3F0000;
-  })) << "the pointer stayed in the picture";
+  ASSERT_TRUE(zthtest::WaitUntil([&] { return zthtest::GrabScreen(rect) == picture; }))
+      << "the picture is not the one the script drew";
 
   for (size_t i = 0; i < kCases.size(); ++i) {
     SCOPED_TRACE(kCases[i].text);
