@@ -2,7 +2,7 @@
 // window manager, no system message box): the menu in its own bright colours,
 // the film's caption keeping its white while the film's palette is on the
 // screen, the menu's colours intact afterwards, and q asking in the window
-// whether to leave (No stays, Yes ends the demo).
+// whether to leave (No stays, Yes ends the demo), answered by keys.
 
 #include <string>
 #include <vector>
@@ -16,8 +16,7 @@
 namespace {
 
 constexpr int kScale = 2;  // ZANTH_SCALE: window pixels per screen pixel of the demo
-constexpr uint32_t kTitleBar = 0x2858B8, kPlayButton = 0x2E9E48, kHint = 0xD0D0D0, kWhite = 0xFFFFFF,
-                   kYellow = 0xFFD840;
+constexpr uint32_t kTitleBar = 0x2858B8, kPlayButton = 0x2E9E48, kHint = 0xD0D0D0, kWhite = 0xFFFFFF;
 
 // The window pixel at the centre of demo screen pixel (x, y).
 uint32_t PixelAt(const std::vector<uint32_t>& window, int x, int y) {
@@ -26,7 +25,7 @@ uint32_t PixelAt(const std::vector<uint32_t>& window, int x, int y) {
 }
 
 TEST(DemoOnX, BrightMenuSteadyCaptionAndAQuestionInTheWindow) {
-  if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   zthtest::TempDir folder("zanth_demo_x11");
   // In a sanitizer build the GL driver that SDL unloads at its end leaves
   // blocks the leak checker cannot name (every run with a real window shows
@@ -39,6 +38,9 @@ TEST(DemoOnX, BrightMenuSteadyCaptionAndAQuestionInTheWindow) {
   // Drawing the pictures and compressing the film come first.
   const unsigned long window = zthtest::WaitForWindow("^Zanther demo$", 60000);
   ASSERT_NE(window, 0u) << "no window appeared\n" << zthtest::ReadWholeFile(folder.File("stderr.txt"));
+  // Without a window manager the input focus is wherever the last program
+  // left it: give it to the demo, as a person's click on a window would.
+  zthtest::ShellOutput("xdotool windowfocus --sync " + std::to_string(window) + " 2>&1");
   zthtest::ScreenRect rect;
   std::vector<uint32_t> menu;
   auto menuShown = [&] {
@@ -53,27 +55,18 @@ TEST(DemoOnX, BrightMenuSteadyCaptionAndAQuestionInTheWindow) {
         if (PixelAt(menu, x, y) == kHint) return true;
     return false;
   };
-  ASSERT_TRUE(zthtest::WaitUntil(menuShown)) << "the menu never appeared in its colours; its title bar is #"
-                                             << std::hex << PixelAt(menu, 4, 4);
+  const bool shown = zthtest::WaitUntil(menuShown, 30000);
   zthtest::SaveScreenshot("demo_menu");
+  ASSERT_TRUE(shown) << "the menu never appeared in its colours: window " << rect.w << "x" << rect.h
+                     << ", title bar #" << std::hex << PixelAt(menu, 4, 4) << ", film button #" << PixelAt(menu, 50, 70);
   size_t white = 0;
   for (const uint32_t p : menu) white += p == kWhite;
   EXPECT_GT(white, 1000u) << "the menu's white is not #FFFFFF";
 
   // The film: its caption below the picture stays white on black while the
   // film's palette is on the screen.
-  // Over the film button the pointer becomes the demo's yellow triangle: the
-  // menu is waiting for input, and a click now is not lost.
-  zthtest::ShellOutput("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(160 * kScale) +
-                       " " + std::to_string(80 * kScale) + " 2>&1");
-  EXPECT_TRUE(zthtest::WaitUntil([&] {
-    const std::vector<uint32_t> now = zthtest::GrabScreen(rect);
-    for (int y = 80; y < 92; ++y)
-      for (int x = 160; x < 172; ++x)
-        if (PixelAt(now, x, y) == kYellow) return true;
-    return false;
-  })) << "the pointer did not turn into the triangle over the film button";
-  zthtest::ClickAt(window, 160 * kScale, 80 * kScale);
+  // P plays the film (clicks on the menu's mouse areas are the headless demo test's).
+  zthtest::PressKeys(window, "p");
   std::vector<uint32_t> playing;
   const bool started = zthtest::WaitUntil([&] {
     playing = zthtest::GrabScreen(rect);
@@ -107,9 +100,7 @@ TEST(DemoOnX, BrightMenuSteadyCaptionAndAQuestionInTheWindow) {
   EXPECT_FALSE(demo.Ended()) << "the demo ended on No";
   zthtest::PressKeys(window, "q");
   ASSERT_TRUE(zthtest::WaitUntil([&] { return box.Shown(); })) << "q did not ask again";
-  int x = 0, y = 0;
-  box.ButtonCentre(0, x, y);
-  zthtest::ClickAt(window, x, y);
+  zthtest::PressKeys(window, "y");
   ASSERT_TRUE(demo.Ended(20000)) << "Yes did not end the demo";
   EXPECT_EQ(demo.exitCode(), 0) << zthtest::ReadWholeFile(folder.File("stderr.txt"));
 }

@@ -62,7 +62,7 @@ bool Same(const zthtest::ScreenRect& a, const zthtest::ScreenRect& b) {
 }
 
 TEST(ZanthPlayFullScreen, InAndOutTwiceWithoutAWindowManager) {
-  if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   zthtest::TempDir folder("zanth_full");
   zthtest::WriteWholeFile(folder.File("film.zth"), FilmFile());
   zthtest::RunningProgram player(ZANTHPLAY_PATH, {"--loop", "film.zth"}, {"ZANTH_SCALE=2", "SDL_AUDIODRIVER=dummy"},

@@ -21,7 +21,7 @@ namespace {
 
 // Only the built-in fonts: none of those SDL's box asks for.
 const auto* const kServer =
-    testing::AddGlobalTestEnvironment(new zthtest::XvfbServer({"-fp", "built-ins"}));
+    testing::AddGlobalTestEnvironment(new zthtest::XvfbServer("800x600x24", {"-fp", "built-ins"}));
 
 struct BoxCase {
   const char* text;
@@ -58,7 +58,7 @@ const std::vector<BoxCase> kCases = {
 };
 
 TEST(InWindowMessageBox, ShownAnsweredAndThePictureBack) {
-  if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   zthtest::TempDir folder("zanth_box");
   // A picture with parts the box covers and parts it does not; a key
   // between boxes lets the test look at the picture.

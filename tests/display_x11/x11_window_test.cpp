@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Sdl, WindowContract, testing::Values(&OpenSdlWindow));
 class SdlWindowContract : public WindowContract {
  protected:
   void SetUp() override {
-    if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+    if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   }
 };
 
@@ -88,7 +88,7 @@ void SendCloseRequest(Display* d, Window w) {
 }
 
 TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
-  if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   zthtest::TempDir folder("zanth_x11");
   // Two frames of a moving bar.
   zthtest::Movie m;
@@ -197,7 +197,7 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
 
 
 TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
-  if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   zthtest::TempDir folder("zanth_x11");
   std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
                                             "MOUSEADD 'HIT' 10 10 20 20 0\n"
@@ -270,7 +270,7 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
 // shutting SDL down after a window went full screen makes a system library
 // that SDL unloads lose a few bytes, which the leak checker would report.)
 TEST(SoundBackendChoice, RequestedRingThenAFreshChoiceAfterShutdown) {
-  if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   platform::ShutdownBackend();
   ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
@@ -312,7 +312,7 @@ TEST(BackendChoice, ADisplayThatDoesNotAnswerGivesNoInvisibleWindow) {
 // clicks map back to surface pixels. The desktop's own mode brings the window
 // back at its own size.
 TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
-  if (!zthtest::XvfbRunning()) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   ASSERT_TRUE(platform::SetDisplayResolution(2));
   platform::WindowOptions o;
   o.title = "ModeTest";

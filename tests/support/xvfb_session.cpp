@@ -1,10 +1,5 @@
 #include "tests/support/xvfb_session.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,57 +10,12 @@
 namespace zthtest {
 namespace {
 
-pid_t ServerPid = 0;
-bool ServerUp = false;
-
 Display* Connection() {
   static Display* d = XOpenDisplay(nullptr);
   return d;
 }
 
 }  // namespace
-
-void XvfbServer::SetUp() {
-  const int number = 50 + int(getpid() % 200);
-  const std::string display = ":" + std::to_string(number);
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  std::vector<std::string> args{"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
-  args.insert(args.end(), extra_.begin(), extra_.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ServerPid = fork();
-  if (ServerPid == 0) {
-    std::freopen("/dev/null", "w", stderr);
-    execvp("Xvfb", argv.data());
-    _exit(127);
-  }
-  for (int i = 0; i < 100 && ServerPid > 0; ++i) {
-    struct stat st;
-    int status = 0;
-    if (waitpid(ServerPid, &status, WNOHANG) == ServerPid) break;  // it died
-    if (stat(socket.c_str(), &st) == 0) {
-      ServerUp = true;
-      break;
-    }
-    usleep(50000);
-  }
-  if (!ServerUp) return;
-  setenv("DISPLAY", display.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("ZANTH_HEADLESS");
-}
-
-void XvfbServer::TearDown() {
-  if (ServerUp && Connection()) XCloseDisplay(Connection());
-  if (ServerPid > 0) {
-    kill(ServerPid, SIGTERM);
-    waitpid(ServerPid, nullptr, 0);
-  }
-  ServerUp = false;
-}
-
-bool XvfbRunning() { return ServerUp; }
 
 std::string ShellOutput(const std::string& command) {
   std::string out;

@@ -1,39 +1,19 @@
 #pragma once
-// A private X server (Xvfb) for a test program, and what tests do on it as a
+// What tests do on a private X server (tests/support/xvfb_server.h) as a
 // person would: find a window by its title, read the screen's pixels, press
 // keys and click with xdotool. Links X11 (the library zanth_test_x11); the X
 // headers stay inside xvfb_session.cpp, since their macros clash with names
 // elsewhere.
-//
-// A test program registers the server once:
-//   const auto* const kServer = testing::AddGlobalTestEnvironment(new zthtest::XvfbServer);
-// and its tests skip (GTEST_SKIP) when XvfbRunning() is false: only when Xvfb
-// itself cannot start.
 
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/xvfb_server.h"
+
 namespace zthtest {
-
-// Starts Xvfb on a free display number with one 800 x 600 x 24 screen and
-// points DISPLAY at it (WAYLAND_DISPLAY and ZANTH_HEADLESS are unset); no
-// window manager runs. `extraArguments` go to Xvfb (e.g. {"-fp", "built-ins"}:
-// only the server's built-in fonts). Stopped at the end of the program.
-class XvfbServer : public testing::Environment {
- public:
-  explicit XvfbServer(std::vector<std::string> extraArguments = {}) : extra_(std::move(extraArguments)) {}
-  void SetUp() override;
-  void TearDown() override;
-
- private:
-  std::vector<std::string> extra_;
-};
-
-// True while the server started by XvfbServer runs.
-bool XvfbRunning();
 
 // What a shell command printed on standard output.
 std::string ShellOutput(const std::string& command);
