@@ -116,6 +116,13 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
                                static_cast<uint32_t>(s.paletteControl + 1));
   if (qel::StopRequested()) return 1;
   run.writer = writer.writer;
+  // A film output carries the input's sound unless /L-1 or --no-sound says
+  // none; as for a Zanther file, a sound that cannot be read is reported and
+  // the film is made without it.
+  qelgfx::SFilePtr filmSound;
+  qelgfx::FilmOptions film = s.film;
+  film.noSound = film.noSound || s.sound.lossyLevel < 0;
+  if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
   const std::string folder = qel::FolderOf(output);
 
   qel::TempFileGuard runStreamGuard;

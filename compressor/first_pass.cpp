@@ -75,8 +75,11 @@ bool FirstPass(RunState& run) {
     if (run.hooks->reconstruction)
       run.hooks->reconstruction(d, raster.data(), layout.codedWidth, layout.codedHeight, framePalette);
     bool writeError = false;
+    // A film (.mkv .mp4 .webm) holds the frames once: the ring frame, which only turns the last picture into
+    // the first for looping playback, is left out.
+    const bool ringIntoFilm = s.ringFrame && d == n - 1 && OGFileTakesSound(run.writer);
     if (run.writer) {
-      writeError = !OGFilePut(run.writer, raster.data(), framePalette) || run.writer->writeError;
+      if (!ringIntoFilm) writeError = !OGFilePut(run.writer, raster.data(), framePalette) || run.writer->writeError;
     } else {
       CountFrameSymbols(words.data(), analysis.current(), analysis.blockCount(), run.encoders, run.runStream);
       writeError = qel::QelFileWriteError(run.runStream);

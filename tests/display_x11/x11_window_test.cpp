@@ -27,6 +27,7 @@
 #include "platform/display_mode.h"
 #include "platform/events.h"
 #include "platform/window.h"
+#include "tests/support/midi_writer.h"
 #include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_contract.h"
@@ -374,3 +375,110 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
 }
 
 }  // namespace
+
+// Background music behind a menu: a MIDI tune that the script starts with
+// MCISENDSTRING plays on its own sound device while the script waits for a
+// key, and SDL's disk driver records what the device received: from the
+// first note to the tune's end there is no silent stretch, and the sound
+// lasts the tune's length.
+TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
+  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  Folder folder;
+  zthtest::MidiTune tune(480, 500000);
+  tune.Program(0, 19);  // a church organ: notes that hold
+  for (int key : {60, 64, 67, 72}) tune.Note(0, key, 100, 480);  // four half seconds, legato
+  const std::vector<uint8_t> midi = tune.File();
+  std::ofstream(folder.path() + "/THEME.MID", std::ios::binary)
+      .write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
+  std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
+                                            "MOUSEADD 'PLAY' 10 10 20 20 0\n"
+                                            "MCISENDSTRING O 'open theme.mid type sequencer alias music'\n"
+                                            "MCISENDSTRING P 'play music'\n"
+                                            "INPUTCHAR C\n"
+                                            "MCISENDSTRING M 'status music mode'\n"
+                                            "DEBUGFILE 'result.txt'\n"
+                                            "VARLIST\n";
+  const std::string raw = folder.path() + "/device.raw";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    setenv("ZANTH_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 1);
+    std::freopen("stderr.txt", "w", stderr);
+    execl(ZANTHSCR_PATH, "ZanthScr", "t.zs", (char*)nullptr);
+    _exit(127);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{child};
+  unsigned long window = 0;
+  for (int i = 0; i < 200 && !window; ++i) {
+    window = std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(window, 0u) << "no window";
+  // The device's stream: 16-bit stereo at 44.1 kHz, as the device was
+  // opened; the loudest sample of each 10 ms.
+  auto levels = [&raw] {
+    std::ifstream device(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(device)), std::istreambuf_iterator<char>());
+    std::vector<int> level;
+    for (size_t at = 0; at + 1764 <= bytes.size(); at += 1764) {
+      int peak = 0;
+      for (size_t i = at; i < at + 1764; i += 2) {
+        const int16_t s = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int(s)));
+      }
+      level.push_back(peak);
+    }
+    return level;
+  };
+  constexpr int kHeard = 200;
+  auto firstHeard = [](const std::vector<int>& level) {
+    size_t first = 0;
+    while (first < level.size() && level[first] < kHeard) ++first;
+    return first;
+  };
+  // The tune lasts two seconds; the key comes once the device has played
+  // half a second more (however late a busy machine started it).
+  for (int i = 0; i < 150; ++i) {
+    const std::vector<int> level = levels();
+    const size_t first = firstHeard(level);
+    if (first < level.size() && level.size() - first >= 250) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  // A key lost on a busy X server is sent again.
+  int status = 0;
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    Output("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
+    for (int i = 0; i < 40 && !ended; ++i) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_TRUE(ended && WIFEXITED(status)) << "the key did not end the wait";
+  reaper.pid = 0;
+  std::ifstream in(folder.path() + "/result.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream errors(folder.path() + "/stderr.txt");
+  const std::string printed((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("C=x\r\n"), std::string::npos) << text << printed;
+  EXPECT_NE(text.find("M=stopped\r\n"), std::string::npos) << text << printed;
+
+  const std::vector<int> level = levels();
+  const size_t first = firstHeard(level);
+  ASSERT_LT(first, level.size()) << "the device never played a sound";
+  size_t last = level.size();
+  while (last > first && level[last - 1] < kHeard) --last;
+  const double seconds = double(last - first) / 100;
+  EXPECT_NEAR(seconds, 2.0, 0.1) << "sound from " << first << " to " << last << " (10 ms steps)";
+  for (size_t i = first; i < last; ++i) EXPECT_GE(level[i], kHeard) << "silence at " << double(i - first) / 100 << " s";
+}

@@ -7,6 +7,7 @@
 
 #include "decoder/zanth.h"
 #include "qelutil/graphics/gfile.h"
+#include "qelutil/graphics/frame_decoder.h"
 #include "qelutil/sound/sound_reader.h"
 #include "tools/common/tool_args.h"
 #include "tools/zthinfo/zthinfo.h"
@@ -100,6 +101,13 @@ FileFacts GatherFacts(const std::string& given) {
       facts.sound = SoundFacts{zanth::SFileKindName(s.get()), format.rate, format.bits, format.channels};
       if (!facts.graphics) name = zanth::SFileResolvedName(s.get());
     }
+  }
+  // Films, and sound files only libavformat reads, get their container and streams.
+  if (!given.empty() && ((facts.graphics && facts.graphics->kind == qelgfx::kKindFilm) || (!facts.graphicsKind && facts.sound))) {
+    qelav::AvFileFacts film;
+    if (qelav::DescribeAvFile(tools::NativePath(name), film) &&
+        (facts.graphics || film.container == facts.sound->kindName))
+      facts.film = std::move(film);
   }
   facts.resolvedName = name;
   if (!name.empty()) facts.entry = LookUp(tools::NativePath(name));
