@@ -382,8 +382,8 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
 // first note to the tune's end there is no silent stretch, and the sound
 // lasts the tune's length.
 TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
-  Folder folder;
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  zthtest::TempDir folder("zanth_x11");
   zthtest::MidiTune tune(480, 500000);
   tune.Program(0, 19);  // a church organ: notes that hold
   for (int key : {60, 64, 67, 72}) tune.Note(0, key, 100, 480);  // four half seconds, legato
@@ -420,7 +420,7 @@ TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
   } reaper{child};
   unsigned long window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
-    window = std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
+    window = std::strtoul(zthtest::ShellOutput("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window";
@@ -458,7 +458,7 @@ TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
   int status = 0;
   bool ended = false;
   for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-    Output("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
+    zthtest::ShellOutput("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
     for (int i = 0; i < 40 && !ended; ++i) {
       ended = waitpid(child, &status, WNOHANG) == child;
       if (!ended) std::this_thread::sleep_for(50ms);
