@@ -29,7 +29,9 @@
 #include "platform/window.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/png_image.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/window_contract.h"
+#include "tests/support/xvfb_session.h"
 #include "tests/support/zth_writer.h"
 
 // Last: the X headers define macros that clash with names above.
@@ -40,45 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-pid_t ServerPid = 0;
-bool ServerUp = false;
-
-class XvfbServer : public testing::Environment {
- public:
-  void SetUp() override {
-    const int number = 50 + int(getpid() % 200);
-    const std::string display = ":" + std::to_string(number);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    ServerPid = fork();
-    if (ServerPid == 0) {
-      std::freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && ServerPid > 0; ++i) {
-      struct stat st;
-      int status = 0;
-      if (waitpid(ServerPid, &status, WNOHANG) == ServerPid) break;  // it died
-      if (stat(socket.c_str(), &st) == 0) {
-        ServerUp = true;
-        break;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    if (!ServerUp) return;
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("ZANTH_HEADLESS");
-  }
-  void TearDown() override {
-    if (ServerPid > 0) {
-      kill(ServerPid, SIGTERM);
-      waitpid(ServerPid, nullptr, 0);
-    }
-  }
-};
-
-const auto* const kServer = testing::AddGlobalTestEnvironment(new XvfbServer);
+const auto* const kServer = testing::AddGlobalTestEnvironment(new zthtest::XvfbServer);
 
 // The SDL window when the server runs (else the headless one, so that the
 // shared suite still has a window to test).
@@ -89,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Sdl, WindowContract, testing::Values(&OpenSdlWindow));
 class SdlWindowContract : public WindowContract {
  protected:
   void SetUp() override {
-    if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+    if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   }
 };
 
@@ -112,27 +76,6 @@ TEST_P(SdlWindowContract, ConvertsAndMaps) {
 
 INSTANTIATE_TEST_SUITE_P(Sdl, SdlWindowContract, testing::Values(&OpenSdlWindow));
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-// The root window's pixels of a rectangle, 0x00RRGGBB.
-std::vector<uint32_t> Grab(Display* d, int x, int y, int w, int h) {
-  std::vector<uint32_t> px;
-  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-  if (!image) return px;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) px.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
-  XDestroyImage(image);
-  return px;
-}
-
 void SendCloseRequest(Display* d, Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -145,22 +88,9 @@ void SendCloseRequest(Display* d, Window w) {
   XFlush(d);
 }
 
-class Folder {
- public:
-  Folder() {
-    char pattern[] = "/tmp/zanth_x11_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
-  Folder folder;
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  zthtest::TempDir folder("zanth_x11");
   // Two frames of a moving bar.
   zthtest::Movie m;
   m.width = 32;
@@ -208,7 +138,7 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
   ASSERT_NE(d, nullptr);
   Window window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
-    window = Window(std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10));
+    window = Window(std::strtoul(zthtest::ShellOutput("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10));
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window appeared";
@@ -219,7 +149,7 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
   auto picture = [&] {
     XGetWindowAttributes(d, window, &attributes);
     XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &rx, &ry, &child_);
-    return Grab(d, rx, ry, 128, 96);
+    return zthtest::GrabScreen({rx, ry, 128, 96});
   };
   // Frame 0 is up once the bar's colour shows at its place.
   const uint32_t yellow = 0xFFFF00, barRow = (24 + 4) * 2;
@@ -247,7 +177,7 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
   second = picture();
 
   // Escape ends the play; the script ends and the snapshot is written.
-  Output("xdotool windowfocus --sync " + std::to_string(window) + " key Escape 2>&1");
+  zthtest::ShellOutput("xdotool windowfocus --sync " + std::to_string(window) + " key Escape 2>&1");
   int status = 0;
   for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(WIFEXITED(status)) << "Escape did not end the play";
@@ -268,8 +198,8 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
 
 
 TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
-  Folder folder;
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  zthtest::TempDir folder("zanth_x11");
   std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
                                             "MOUSEADD 'HIT' 10 10 20 20 0\n"
                                             "INPUTSTR S 10 \"N:\"\n"
@@ -297,32 +227,32 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
   } reaper{child};
   unsigned long window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
-    window = std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
+    window = std::strtoul(zthtest::ShellOutput("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window appeared";
   const std::string w = std::to_string(window);
-  Output("xdotool windowfocus --sync " + w + " 2>&1");
-  Output("xdotool type --window " + w + " --delay 30 hello 2>&1");
-  Output("xdotool key --window " + w + " BackSpace Return 2>&1");
+  zthtest::ShellOutput("xdotool windowfocus --sync " + w + " 2>&1");
+  zthtest::ShellOutput("xdotool type --window " + w + " --delay 30 hello 2>&1");
+  zthtest::ShellOutput("xdotool key --window " + w + " BackSpace Return 2>&1");
   // The line is read: the window is renamed and moved.
   std::string renamed;
   for (int i = 0; i < 100 && renamed.empty(); ++i) {
-    renamed = Output("xdotool search --name '^Typed$' 2>/dev/null");
+    renamed = zthtest::ShellOutput("xdotool search --name '^Typed$' 2>/dev/null");
     if (renamed.empty()) std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(std::strtoul(renamed.c_str(), nullptr, 10), window) << "the title did not change";
   std::string geometry;
   for (int i = 0; i < 40; ++i) {
-    geometry = Output("xdotool getwindowgeometry " + w + " 2>&1");
+    geometry = zthtest::ShellOutput("xdotool getwindowgeometry " + w + " 2>&1");
     if (geometry.find("Position: 40,30") != std::string::npos) break;
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_NE(geometry.find("Position: 40,30"), std::string::npos) << geometry;
   // The area covers surface pixels 10..29, window pixels 20..59 at scale 2.
-  Output("xdotool mousemove --window " + w + " 40 40 2>&1");
+  zthtest::ShellOutput("xdotool mousemove --window " + w + " 40 40 2>&1");
   std::this_thread::sleep_for(200ms);
-  Output("xdotool click --window " + w + " 1 2>&1");
+  zthtest::ShellOutput("xdotool click --window " + w + " 1 2>&1");
   int status = 0;
   for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(WIFEXITED(status)) << "the script did not end";
@@ -341,7 +271,7 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
 // shutting SDL down after a window went full screen makes a system library
 // that SDL unloads lose a few bytes, which the leak checker would report.)
 TEST(SoundBackendChoice, RequestedRingThenAFreshChoiceAfterShutdown) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   platform::ShutdownBackend();
   ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
@@ -383,7 +313,7 @@ TEST(BackendChoice, ADisplayThatDoesNotAnswerGivesNoInvisibleWindow) {
 // clicks map back to surface pixels. The desktop's own mode brings the window
 // back at its own size.
 TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   ASSERT_TRUE(platform::SetDisplayResolution(2));
   platform::WindowOptions o;
   o.title = "ModeTest";
@@ -406,7 +336,7 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
   for (int i = 0; i < 100; ++i) {
     platform::PumpEvents();
     window->Present(true);
-    screen = Grab(d, 0, 0, 800, 600);
+    screen = zthtest::GrabScreen({0, 0, 800, 600});
     if (screen.size() == 800u * 600 && screen[330 * 800 + 440] == palette[1] && screen[0] == 0) break;
     std::this_thread::sleep_for(50ms);
   }
@@ -428,7 +358,7 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
 
   // Back on the real desktop: the window's own size at scale 2.
   ASSERT_TRUE(platform::SetDisplayResolution(0));
-  const Window x = Window(std::strtoul(Output("xdotool search --name '^ModeTest$' 2>/dev/null").c_str(), nullptr, 10));
+  const Window x = Window(std::strtoul(zthtest::ShellOutput("xdotool search --name '^ModeTest$' 2>/dev/null").c_str(), nullptr, 10));
   ASSERT_NE(x, 0u);
   XWindowAttributes attributes{};
   for (int i = 0; i < 100; ++i) {
@@ -452,8 +382,8 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
 // first note to the tune's end there is no silent stretch, and the sound
 // lasts the tune's length.
 TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
-  Folder folder;
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  zthtest::TempDir folder("zanth_x11");
   zthtest::MidiTune tune(480, 500000);
   tune.Program(0, 19);  // a church organ: notes that hold
   for (int key : {60, 64, 67, 72}) tune.Note(0, key, 100, 480);  // four half seconds, legato
@@ -490,7 +420,7 @@ TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
   } reaper{child};
   unsigned long window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
-    window = std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
+    window = std::strtoul(zthtest::ShellOutput("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window";
@@ -528,7 +458,7 @@ TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
   int status = 0;
   bool ended = false;
   for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-    Output("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
+    zthtest::ShellOutput("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
     for (int i = 0; i < 40 && !ended; ++i) {
       ended = waitpid(child, &status, WNOHANG) == child;
       if (!ended) std::this_thread::sleep_for(50ms);
