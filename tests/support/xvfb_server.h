@@ -7,6 +7,7 @@
 // so programs the tests start draw there too.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,33 +32,38 @@ class XvfbServer : public testing::Environment {
   static bool Up() { return State().up; }
   static const std::string& Display() { return State().display; }
 
+  // Xvfb picks a free display number itself and writes it to a pipe once it
+  // accepts clients (-displayfd), so test programs running side by side (or
+  // a server left behind by another) never share a display.
   void SetUp() override {
-    using namespace std::chrono_literals;
-    const int number = 50 + int(getpid() % 200);
-    State().display = ":" + std::to_string(number);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    std::vector<std::string> args{"Xvfb", State().display, "-screen", "0", screen_, "-nolisten", "tcp"};
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen_,
+                                  "-nolisten", "tcp"};
     args.insert(args.end(), extra_.begin(), extra_.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      close(ready[0]);
       std::freopen("/dev/null", "w", stderr);
       execvp("Xvfb", argv.data());
       _exit(127);
     }
-    for (int i = 0; i < 100 && pid_ > 0; ++i) {
-      struct stat st;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // it died
-      if (stat(socket.c_str(), &st) == 0) {
-        State().up = true;
-        break;
-      }
-      std::this_thread::sleep_for(50ms);
+    close(ready[1]);
+    std::string number;
+    struct pollfd wait {ready[0], POLLIN, 0};
+    // Up to ten seconds for the server to come up; it writes "N\n".
+    while (pid_ > 0 && poll(&wait, 1, 10000) > 0) {
+      char c = 0;
+      if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
     }
-    if (!State().up) return;
+    close(ready[0]);
+    if (number.empty()) return;
+    State().display = ":" + number;
+    State().up = true;
     setenv("DISPLAY", State().display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("ZANTH_HEADLESS");
