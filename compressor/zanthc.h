@@ -48,8 +48,9 @@ enum class ParseResult { kOk, kUsage };
 // value, an unknown switch or a missing name.
 ParseResult ParseCommandLine(std::string line, Settings& settings);
 
-// Shows the usage text (three messages).
-void ShowUsage();
+// Shows the usage text (three parts): on standard output when it was asked
+// for (--help, /?), on standard error after a usage error.
+void ShowUsage(bool usageError);
 
 // What a test may watch; no effect on the output.
 struct Hooks {
