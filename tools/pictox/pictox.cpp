@@ -57,11 +57,6 @@ class Progress {
   uint64_t lastShownMs_ = 0;
 };
 
-void ShowUsage() {
-  qel::StatusMessage(UsageSyntax(), 1);
-  qel::StatusMessage(UsageSwitches(), 0);
-}
-
 bool Convert(std::string& line) {
   const uint64_t runStartMs = qel::QelTimerRead();
   const bool overwrite = qel::GetSwitch(line, 'O');
@@ -76,14 +71,14 @@ bool Convert(std::string& line) {
   // A /P outside 0 to 2 would name another mode (or true colour); with /Z it
   // is read and ignored.
   if (qel::HasLeftoverSwitch(line) || (!trueColour && (paletteControl < 0 || paletteControl > 2))) {
-    ShowUsage();
+    ShowUsage(true);
     return false;
   }
   line = qel::Trim(line);
   const std::string input = qel::GetAndRemoveFirstQuoted(line);
   std::string output = qel::RemoveQuotes(line);
   if (input.empty() || output.empty()) {
-    ShowUsage();
+    ShowUsage(true);
     return false;
   }
   const uint32_t paletteMode = trueColour ? kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
@@ -105,17 +100,17 @@ bool Convert(std::string& line) {
   while (!qel::StopRequested() && GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
     OGFilePut(writer, reader->pixels, reader->palette);
     if (writer->writeError) {
-      qel::StatusMessage("Error writing to disk - probably out of disk space.", 1);
+      qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writer->name, 0), 1);
       qel::RequestStop();
     }
   }
-  const std::string writtenName = writer->name;
+  const std::string writtenName = OGFileWrittenNames(writer);
   const bool wanted = !qel::StopRequested();
   // The writer renames its temporaries over the output only when kept.
   const bool kept = OGFileClose(writer, wanted);
   if (!wanted) return false;
   if (!kept) {
-    qel::StatusMessage("Error writing to disk - probably out of disk space.", 1);
+    qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writtenName, 0), 1);
     return false;
   }
   qel::StatusMessage("Created " + writtenName + " in " + qel::GetElapsedTime(progress.ElapsedMs(runStartMs)) + ".", 0);
@@ -170,6 +165,11 @@ const char* UsageSwitches() {
          "/A#.# - Adjust the input frame rate to this output frame rate (add/remove frames).\r\n"
          "/O  - Automatically overwrite the output file.\r\n"
          "/&filename - Specifies a file to get the palette from.";
+}
+
+void ShowUsage(bool usageError) {
+  qel::StatusUsage(UsageSyntax(), usageError);
+  qel::StatusUsage(UsageSwitches(), usageError);
 }
 
 int Run(std::string line) {

@@ -104,6 +104,7 @@ std::string FormatReport(const FileFacts& f) {
     Append(r, "\r\n    %u KHz, %u bit, %s sound data.", f.sound->rate, f.sound->bits,
            f.sound->channels == 2 ? "Stereo" : "Mono");
   }
+  if (!f.problem.empty()) Append(r, "\r\n    %s", f.problem.c_str());
   if (f.entry) {
     const EntryFacts& e = *f.entry;
     if (!f.graphics) {
@@ -152,6 +153,7 @@ std::string FormatJson(const FileFacts& f) {
   if (f.sound)
     Append(j, ",\"sound\":{\"kind\":%s,\"rate\":%u,\"bits\":%u,\"channels\":%u}", JsonString(f.sound->kindName).c_str(),
            f.sound->rate, f.sound->bits, f.sound->channels);
+  if (!f.problem.empty()) j += ",\"problem\":" + JsonString(f.problem);
   if (f.entry) {
     const EntryFacts& e = *f.entry;
     std::tm t{};
