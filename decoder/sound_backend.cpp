@@ -6,9 +6,28 @@
 #include "platform/audio_headless.h"
 #include "platform/audio_sdl.h"
 #include "platform/backend.h"
+#include "platform/debug_output.h"
 
 namespace zanth {
 namespace {
+
+// With a window but no sound device no track opens, so a file plays
+// silently, its frames timed by the clock.
+bool OpenNoTrack(BackendTrack*, uint32_t) {
+  platform::DebugOutput("No sound device - the file plays without its sound\r\n");
+  return false;
+}
+void NoService() {}
+void NoClose(BackendTrack*) {}
+uint64_t NoPosition(BackendTrack*) { return 0; }
+void NoReset(BackendTrack*) {}
+void NoStop(BackendTrack*) {}
+bool NoStart(BackendTrack*) { return false; }
+void NoVolumeAndPan(BackendTrack*, int32_t, int32_t) {}
+
+constexpr SoundBackend kNoDevice = {
+    "none", OpenNoTrack, NoService, NoClose, NoPosition, NoReset, NoStop, NoStart, NoVolumeAndPan,
+};
 
 struct Installed {
   const SoundBackend* table = nullptr;
@@ -20,8 +39,10 @@ Installed& State() {
   return installed;
 }
 
+// The tables chosen for a window; the no-device one too, as a later SDL
+// session may find a device.
 bool IsSdlTable(const SoundBackend* table) {
-  return table == &platform::SdlSoundBackend() || table == &platform::SdlRingSoundBackend();
+  return table == &platform::SdlSoundBackend() || table == &platform::SdlRingSoundBackend() || table == &kNoDevice;
 }
 
 // An SDL table installed before SDL was shut down has no devices behind it
@@ -39,10 +60,10 @@ void Install(const SoundBackend& table) {
 
 // The one place that picks the default back-end for this machine.
 const SoundBackend& DefaultSoundBackend() {
-  // With a display, real sound when a device opens; otherwise (and in
-  // headless runs) the sound is consumed silently at its real rate.
-  if (platform::ActiveBackend() == platform::Backend::kSdl && platform::SdlAudioAvailable()) {
-    return platform::SdlSoundBackend();
+  // With a display, real sound when a device opens, else none. Headless runs
+  // (no display, or asked for) consume the sound silently at its real rate.
+  if (platform::ActiveBackend() == platform::Backend::kSdl) {
+    return platform::SdlAudioAvailable() ? platform::SdlSoundBackend() : kNoDevice;
   }
   return platform::HeadlessSoundBackend(&ZanthMilliseconds);
 }

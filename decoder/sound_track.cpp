@@ -197,7 +197,8 @@ void SoundTracks::DecodeFrame(const FrameChunks& chunks, bool timed, bool* waiti
   }
   // The clock must not run ahead of the sound actually supplied.
   SoundTrack* m = tracks_[master_];
-  if (m->totalWritten < (m->frameEnd >> 10)) m->frameEnd = m->totalWritten << 10;
+  masterShort_ = m->totalWritten < (m->frameEnd >> 10);
+  if (masterShort_) m->frameEnd = m->totalWritten << 10;
 }
 
 void SoundTracks::Reset() {
@@ -245,6 +246,8 @@ bool SoundTracks::Resume(int32_t mode, bool frameChanged, bool atFrameZero) {
         t->write = saved;
       }
       t->backend.fill = preload;
+      // The replayed bytes are written again as far as the device can tell.
+      t->totalWritten = played + preload;
       t->frameEnd = played << 10;
     }
     if (!backend.start(&t->backend)) return false;

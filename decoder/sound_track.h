@@ -77,6 +77,9 @@ class SoundTracks {
   // Master track figures in bytes.
   uint64_t MasterPlayed() const;
   uint64_t MasterFrameEnd() const { return tracks_[master_]->frameEnd >> 10; }
+  // The frame just decoded reaches past the master track's sound: its frame
+  // end was cut back to the sound written (the sound ended before the picture).
+  bool MasterSoundShort() const { return masterShort_; }
   uint64_t MasterHalfAhead() const {
     const SoundTrack* t = tracks_[master_];
     return (t->frameEnd >> 10) + t->byteRate / 2;
@@ -91,6 +94,7 @@ class SoundTracks {
 
   SoundTrack* tracks_[7] = {};
   int master_ = -1;
+  bool masterShort_ = false;
 };
 
 // Open tracks over every file: ZanthSoundService does nothing while 0.

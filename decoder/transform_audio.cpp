@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "decoder/allocator.h"
@@ -22,7 +23,7 @@ struct TransformDecoder {
   uint32_t blockValues = 0;     // 16-bit values per block, all channels
   uint32_t overlapValues = 0;   // values blended into the next block
   transform::BandLayout bands;
-  transform::InverseTransform inverse;
+  std::unique_ptr<transform::InverseTransform> inverse;
 
   float* coef = nullptr;        // n
   double* signal = nullptr;     // n
@@ -57,7 +58,7 @@ bool DecodeBlock(TransformDecoder& d, BitReader& bits) {
   const double scale = d.scale;
   for (uint32_t channel = 0; channel < d.codedChannels; ++channel) {
     if (!transform::ReadChannelCoefficients(bits, d.bands, d.n, d.coef)) return false;
-    d.inverse.Run(d.coef, d.signal);
+    d.inverse->Run(d.coef, d.signal);
     int16_t* out = d.block + channel;
     for (uint32_t t = 0; t < d.n; ++t) out[t * d.codedChannels] = ToSample(d.signal[t] * scale);
   }
@@ -97,7 +98,8 @@ TransformDecoder* TransformDecoderCreate(uint32_t sampleRate, uint32_t channels,
   ZanthAllocLater(reinterpret_cast<void**>(&d->block), d->blockValues * sizeof(int16_t));
   ZanthAllocLater(reinterpret_cast<void**>(&d->tail), d->overlapValues * sizeof(int16_t));
   d->arrays = ZanthAllocBatch(0);
-  if (!d->arrays || !d->inverse.Prepare(variant, d->n)) {
+  d->inverse = transform::MakeInverseTransform();
+  if (!d->arrays || !d->inverse || !d->inverse->Prepare(variant, d->n)) {
     TransformDecoderFree(d);
     return nullptr;
   }

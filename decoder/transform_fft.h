@@ -8,14 +8,18 @@
 // Cosine:
 //   x[t] = sum_{j=0}^{n-1} c[j] cos(pi j (t + 1/2) / n)
 //
-// Both run as FFTs in double precision, so the result is the definition's to
-// well within the rounding of a 16-bit sample.
+// One interface, two implementations: FFTW (the native build) and KissFFT
+// (the WebAssembly build, where FFTW is not available). Both run as FFTs in
+// double precision, so the result is the definition's to well within the
+// rounding of a 16-bit sample, and both give the same rounded samples
+// (tests/sound/fft_contract_test.cpp holds them to it).
 //
 // Plans are made when the object is prepared; FFTW's planner is not
 // thread-safe, so preparation belongs to the decoding thread (the player has
 // one).
 
 #include <cstdint>
+#include <memory>
 
 #include "decoder/transform_audio.h"
 
@@ -23,26 +27,22 @@ namespace zanth::transform {
 
 class InverseTransform {
  public:
-  InverseTransform() = default;
-  InverseTransform(const InverseTransform&) = delete;
-  InverseTransform& operator=(const InverseTransform&) = delete;
-  ~InverseTransform();
+  virtual ~InverseTransform() = default;
 
   // Makes the plan and work arrays for length n (even, at least 4); false
   // when memory is short.
-  [[nodiscard]] bool Prepare(TransformVariant variant, uint32_t n);
+  [[nodiscard]] virtual bool Prepare(TransformVariant variant, uint32_t n) = 0;
 
   // x[0..n-1] from coef[0..n-1]. Only after a successful Prepare.
-  void Run(const float* coef, double* x);
-
- private:
-  void Release();
-
-  TransformVariant variant_ = TransformVariant::kFourier;
-  uint32_t n_ = 0;
-  void* plan_ = nullptr;      // fftw_plan
-  double* in_ = nullptr;      // cosine: n reals; Fourier: n/2 + 1 complex values
-  double* out_ = nullptr;     // n reals
+  virtual void Run(const float* coef, double* x) = 0;
 };
+
+// Null when memory is short.
+std::unique_ptr<InverseTransform> MakeFftwInverseTransform();
+std::unique_ptr<InverseTransform> MakeKissInverseTransform();
+
+// The implementation this build decodes with: KissFFT when the build defines
+// ZANTH_FFT_KISS, FFTW otherwise.
+std::unique_ptr<InverseTransform> MakeInverseTransform();
 
 }  // namespace zanth::transform

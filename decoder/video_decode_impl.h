@@ -22,7 +22,7 @@ class BlockCursor {
         rowStep_(t.pitch * 4 * (t.yMode == YMode::kNone ? 1 : 2)) {}
 
   // Null when the block lies outside the buffer.
-  uint8_t* Current() const { return visible_ ? rowStart_ + ptrdiff_t{x_} * blockStep_ : nullptr; }
+  uint8_t* Current() const { return visible_ ? rowStart_ + static_cast<ptrdiff_t>(x_) * blockStep_ : nullptr; }
 
   void Next() {
     if (++x_ == blocksX_) {

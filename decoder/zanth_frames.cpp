@@ -105,11 +105,11 @@ void ZanthSetOutput(Zanth* z, uint32_t left, uint32_t top, uint32_t pitch, uint3
   const uint32_t bufferWidth = pitch / static_cast<uint32_t>(t.bytesPerPixel);
   if (outputFlags & kZanthOutputBottomUp) {
     t.pitch = -static_cast<ptrdiff_t>(pitch);
-    t.origin = bytes + (bufferHeight > top ? ptrdiff_t{bufferHeight} - 1 - top : 0) * ptrdiff_t{pitch} +
-               ptrdiff_t{left} * t.bytesPerPixel;
+    t.origin = bytes + (bufferHeight > top ? static_cast<ptrdiff_t>(bufferHeight) - 1 - top : 0) * static_cast<ptrdiff_t>(pitch) +
+               static_cast<ptrdiff_t>(left) * t.bytesPerPixel;
   } else {
     t.pitch = static_cast<ptrdiff_t>(pitch);
-    t.origin = bytes + ptrdiff_t{top} * pitch + ptrdiff_t{left} * t.bytesPerPixel;
+    t.origin = bytes + static_cast<ptrdiff_t>(top) * pitch + static_cast<ptrdiff_t>(left) * t.bytesPerPixel;
   }
   // Only blocks wholly inside the buffer are drawn.
   const uint32_t columns = left < bufferWidth ? (bufferWidth - left) / 4 : 0;

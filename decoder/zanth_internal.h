@@ -65,6 +65,10 @@ struct ZanthPrivate {
 
   zanth::SoundTracks tracks;
   bool waitingForSound = false;
+  // When the last frame timed by the master track became due (10-us units):
+  // once the master's sound is used up, later frames follow it at the period.
+  bool soundDueSet = false;
+  int64_t soundDueTime = 0;
   bool soundPaused = false;
   uint32_t pausedFrame = 0;
 

@@ -55,6 +55,21 @@ uint32_t ZanthNotYetDue(Zanth* z) {
   }
   if (!p->waitingForSound || p->soundPaused) return 0;
   if (p->tracks.MasterPlayed() + 8 >= p->tracks.MasterFrameEnd()) {
+    const int64_t now = int64_t{ZanthMilliseconds()} * 100;
+    if (p->tracks.MasterSoundShort() && p->soundDueSet) {
+      // The sound is used up before this frame's end: the picture goes on at
+      // its own period, by the clock, from the last frame the sound timed.
+      const int64_t due = OnCircle(p->soundDueTime + p->period);
+      if (Distance(now, due) < 0) {
+        if (beforeLast && !z->readError) (void)p->frames.ReadAheadStep();
+        return 1;
+      }
+      // A caller far behind drops the backlog instead of racing through it.
+      p->soundDueTime = Distance(now, due) > int64_t{p->period} ? now : due;
+    } else {
+      p->soundDueTime = now;
+    }
+    p->soundDueSet = true;
     p->waitingForSound = false;
     return 0;
   }

@@ -12,7 +12,7 @@
 #include "display/pointer.h"
 #include "display/surface.h"
 #include "display/window.h"
-#include "platform/paths.h"
+#include "platform/file_view.h"
 
 namespace zanth {
 
@@ -26,7 +26,7 @@ std::array<AnimationSlot, kAnimationSlots>& Slots() {
 }
 
 Zanth* OpenFile(const std::string& name, uint32_t openFlags, uint32_t readAhead) {
-  const std::string path = platform::MapPath(WithAnimationExtension(name));
+  const std::string path = platform::ResolvePath(WithAnimationExtension(name), platform::PathUse::kRead);
   return ZanthOpen(ZanthSource::Path(path.c_str()), openFlags, readAhead);
 }
 
@@ -227,12 +227,18 @@ void AdvanceAnimation(AnimationSlot& a, bool withPalette) {
   else ZanthAdvance(z);
 }
 
-void AnimationDelay(AnimationSlot& a) {
-  while (ZanthNotYetDue(a.handle)) {
+namespace {
+
+void AnimationWaitUntilDue(Zanth* z) {
+  while (ZanthNotYetDue(z)) {
     PumpWindowMessages();
     SleepBriefly();
   }
 }
+
+}  // namespace
+
+void AnimationDelay(AnimationSlot& a) { AnimationWaitUntilDue(a.handle); }
 
 bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_t passes, uint32_t flags) {
   flags &= ~0x8u;
@@ -310,7 +316,12 @@ bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_
       PresentScreen();
     }
     if ((flags & kPlaySingleStep) && WaitForStepKey()) break;
-    if (IsLastFrame(z) && --passes == 0) break;
+    if (IsLastFrame(z) && --passes == 0) {
+      // A file this command opened closes at the end: its last frame first
+      // stays for its time, so that the frame's sound is heard to its end.
+      if (slot < 0 && !(flags & kPlayNoTiming)) AnimationWaitUntilDue(z);
+      break;
+    }
     ZanthAdvance(z);
     if (!(flags & kPlayNoTiming)) {
       while (ZanthNotYetDue(z)) SleepBriefly();

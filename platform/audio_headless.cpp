@@ -13,6 +13,7 @@ struct HeadlessTrack {
   uint32_t blockAlign = 1;
   bool paused = false;
   bool playing = false;        // a span is running: bytes are due by the clock
+  bool hadSound = false;       // has played sound since open, reset or start
   uint32_t spanStartMs = 0;
   uint64_t spanBytes = 0;      // bytes taken since the span started
   uint64_t played = 0;         // bytes taken since open or reset
@@ -49,9 +50,12 @@ void Advance(BackendTrack* track, uint32_t now) {
   if (h.paused) return;
   if (!h.playing) {
     if (track->fill.load() == 0) {
-      track->needsPriming.store(true);
+      // Dry after sound: the decoder primes the track. Before its first
+      // sound the device is only waiting.
+      if (h.hadSound) track->needsPriming.store(true);
       return;
     }
+    h.hadSound = true;
     h.playing = true;
     h.spanStartMs = now;
     h.spanBytes = 0;
@@ -112,6 +116,7 @@ void Reset(BackendTrack* track) {
   DropQueuedSound(track);
   HeadlessTrack& h = Of(track);
   h.playing = false;
+  h.hadSound = false;
   h.spanBytes = 0;
   h.played = 0;
 }
@@ -125,6 +130,7 @@ void Stop(BackendTrack* track) {
 
 bool Start(BackendTrack* track) {
   Of(track).paused = false;
+  Of(track).hadSound = false;
   return true;
 }
 

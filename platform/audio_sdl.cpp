@@ -1,4 +1,7 @@
-// The default SDL sound back-end: two quarter-second blocks per track.
+// The default SDL sound back-end: two blocks of up to a quarter second per
+// track. A block holds only the track's own sound: SDL asks for sound in its
+// own small pieces, so the callback plays silence only once the queued sound
+// is used up (at the real end, or when the track ran dry), never inside it.
 
 #include "platform/audio_sdl.h"
 
@@ -19,10 +22,7 @@ using namespace sdl_audio;
 
 constexpr uint32_t kTestBlockWaitMs = 1000;
 
-struct Block {
-  std::vector<uint8_t> bytes;  // the block: ring bytes, then silence
-  uint32_t ringBytes = 0;      // how many of them came from the ring
-};
+using Block = std::vector<uint8_t>;  // sound taken from the ring
 
 struct BlockTrack {
   BackendTrack* track = nullptr;
@@ -42,6 +42,10 @@ struct BlockTrack {
   uint32_t offset = 0;         // bytes of the front block played
   uint64_t ringPlayed = 0;     // ring bytes played since open or reset
   std::atomic<bool> callbackRan{false};
+
+  // Main thread: the device has been given sound since it was opened, reset
+  // or restarted, so a device that has none queued has run dry.
+  bool hadSound = false;
 
   // Main thread: the clock estimate over the blocks handed out.
   uint64_t playedBase = 0;     // bytes of spans that have ended
@@ -71,18 +75,15 @@ void SDLCALL Callback(void* userdata, Uint8* out, int length) {
       std::fill(out, out + left, b.silence);
       return;
     }
-    Block& block = b.blocks[b.queue[0]];
-    const uint32_t n = std::min<uint32_t>(left, static_cast<uint32_t>(block.bytes.size()) - b.offset);
-    std::copy_n(block.bytes.data() + b.offset, n, out);
-    if (b.offset < block.ringBytes) {
-      const uint32_t ring = std::min(n, block.ringBytes - b.offset);
-      b.ringPlayed += ring;
-      if (b.capture) AudioCaptureWrite(*b.capture, block.bytes.data() + b.offset, ring);
-    }
+    const Block& block = b.blocks[b.queue[0]];
+    const uint32_t n = std::min<uint32_t>(left, static_cast<uint32_t>(block.size()) - b.offset);
+    std::copy_n(block.data() + b.offset, n, out);
+    b.ringPlayed += n;
+    if (b.capture) AudioCaptureWrite(*b.capture, block.data() + b.offset, n);
     b.offset += n;
     out += n;
     left -= n;
-    if (b.offset == block.bytes.size()) {
+    if (b.offset == block.size()) {
       b.queue[0] = b.queue[1];
       --b.queued;
       b.offset = 0;
@@ -126,7 +127,7 @@ bool Open(BackendTrack* track, uint32_t /*openFlags*/) {
   b->byteRate = track->format.BytesPerSecond();
   b->blockSize = (b->byteRate / 4 + 4095) / 4096 * 4096;
   b->silence = SilenceByte(track->format);
-  for (Block& block : b->blocks) block.bytes.assign(b->blockSize, b->silence);
+  for (Block& block : b->blocks) block.reserve(b->blockSize);
   b->capture = OpenAudioCapture(track->trackIndex, track->format.sampleRate, track->format.channels,
                                 track->format.bitsPerSample);
   if (!OpenDeviceAndTest(*b)) return false;
@@ -144,17 +145,19 @@ void Feed(BackendTrack* track) {
   const int queued = b.queued;
   const int finished = queued == 0 ? 0 : (queued == 1 ? 1 - b.queue[0] : -1);
   SDL_UnlockAudioDevice(b.device);
-  if (queued == 0) track->needsPriming.store(true);
   const uint32_t fill = track->fill.load();
+  // Run dry: the device played all it was given and the ring has nothing
+  // more. A device that has not had sound yet is only waiting for its first.
+  if (queued == 0 && fill <= 3 && b.hadSound) track->needsPriming.store(true);
   if (finished < 0 || fill <= 3) return;
   uint32_t count = std::min(fill, b.blockSize);
   count -= count % b.format.BlockAlign();
   if (count == 0) return;
   // The callback leaves a finished block alone, so it is written unlocked.
   Block& block = b.blocks[finished];
-  TakeFromRing(track, block.bytes.data(), count);
-  std::fill(block.bytes.begin() + count, block.bytes.end(), b.silence);
-  block.ringBytes = count;
+  block.resize(count);
+  TakeFromRing(track, block.data(), count);
+  b.hadSound = true;
   SDL_LockAudioDevice(b.device);
   b.queue[b.queued++] = finished;
   SDL_UnlockAudioDevice(b.device);
@@ -197,8 +200,7 @@ uint32_t CloseAndCountHeld(BlockTrack& b) {
   if (live) SDL_LockAudioDevice(b.device);
   uint32_t held = 0;
   for (int i = 0; i < b.queued; ++i) {
-    const Block& block = b.blocks[b.queue[i]];
-    held += block.ringBytes - (i == 0 ? std::min(b.offset, block.ringBytes) : 0);
+    held += static_cast<uint32_t>(b.blocks[b.queue[i]].size()) - (i == 0 ? b.offset : 0);
   }
   if (live) {
     SDL_UnlockAudioDevice(b.device);
@@ -207,6 +209,7 @@ uint32_t CloseAndCountHeld(BlockTrack& b) {
   b.device = 0;
   b.queued = 0;
   b.offset = 0;
+  b.hadSound = false;
   return held;
 }
 
@@ -234,6 +237,7 @@ void Reset(BackendTrack* track) {
   b.offset = 0;
   b.ringPlayed = 0;
   if (Live(b)) SDL_UnlockAudioDevice(b.device);
+  b.hadSound = false;
   b.playedBase = b.spanBytes = b.spanDurationMs = b.lastPosition = 0;
   DropQueuedSound(track);
 }

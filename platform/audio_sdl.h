@@ -3,27 +3,31 @@
 // whose callback plays what the back-end gave it; SDL converts to whatever
 // the hardware wants.
 //
-// "sdl" (the default): two blocks per track, each a quarter second of bytes
-// (byte rate / 4 rounded up to 4096). service fills at most one finished
-// block per track per call from the ring, padding it with silence, and hands
-// it to the device; when both blocks are finished the track has run dry and
-// asks for priming. A new device must start playing within a second (the
-// first callback), or the open fails. The played position is estimated from
-// the clock over the blocks handed out, never beyond what the device took.
-// stop closes the device, start opens it again.
+// "sdl" (the default): two blocks per track, each up to a quarter second of
+// bytes (byte rate / 4 rounded up to 4096). service fills at most one
+// finished block per track per call with what the ring holds (never padded:
+// SDL asks for sound in its own small pieces, so the callback plays silence
+// only once everything queued is played) and hands it to the device. A
+// device that has had sound, has none queued and finds the ring empty has
+// run dry and asks for priming; one still waiting for its first sound does
+// not. A new device must start playing within a second (the first callback),
+// or the open fails. The played position is estimated from the clock over
+// the blocks handed out, never beyond what the device took. stop closes the
+// device, start opens it again.
 //
 // "sdl-ring" (chosen by ZanthSoundViaDirectSound / SYSTEMUSEDIRECTSOUND): a
 // device ring of half a second (byte rate / 2 rounded up to 4096) that plays
-// in a loop once it holds data. service refills it when more than a quarter
-// is free (whole multiples of 4 bytes from the ring), writes a quarter of
-// silence after its data when the track's ring is empty and more than four
-// fifths are free, and, when playing has passed the end of the data, asks for
-// priming and stops and rewinds the device ring. An SDL timer runs service
-// every 75 ms besides the decoder's own calls; a busy counter lets only one
-// of them work at a time, at most once per 10 ms, and is held around every
-// other operation. The played position is the ring bytes played, carried on
-// by the clock between the device's callbacks and never beyond what the
-// device took. stop closes the device, start opens it again.
+// once it holds sound. service refills it when more than a quarter is free
+// (whole multiples of 4 bytes from the ring). The device ring holds only the
+// track's sound, no silence: once the play cursor has passed the end of its
+// sound the device plays silence by itself, and service stops and rewinds
+// the device ring, asking for priming when the track's ring is empty too. An
+// SDL timer runs service every 75 ms besides the decoder's own calls; a busy
+// counter lets only one of them work at a time, at most once per 10 ms, and
+// is held around every other operation. The played position is the ring
+// bytes played, carried on by the clock between the device's callbacks and
+// never beyond what the device took. stop closes the device, start opens it
+// again.
 //
 // Both give back, on stop, what the device held and had not played (see
 // platform/sound_backend.h). With ZANTH_AUDIO_CAPTURE=path set, every ring

@@ -1,10 +1,12 @@
 // The SDL sound back-end with a half-second device ring per track, serviced
-// by a 75 ms timer as well as by the decoder.
+// by a 75 ms timer as well as by the decoder. The device ring holds only the
+// track's own sound: once the play cursor reaches its end the callback plays
+// silence by itself, so no silence is ever queued in front of sound that
+// arrives later.
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,13 +25,6 @@ using namespace sdl_audio;
 constexpr uint32_t kTimerMs = 75;
 constexpr uint64_t kServiceGapMs = 10;
 
-// A stretch of the device ring: sound from the track's ring, or silence put
-// after it so that playing never runs into stale bytes.
-struct Segment {
-  uint32_t length;
-  bool fromRing;
-};
-
 struct RingTrack {
   BackendTrack* track = nullptr;
   TrackFormat format;
@@ -45,10 +40,8 @@ struct RingTrack {
   uint32_t playAt = 0;           // the play cursor
   uint32_t writeAt = 0;          // where the next bytes go
   uint32_t queued = 0;           // bytes from the play cursor to the write position
-  std::deque<Segment> segments;  // what the queued bytes are, in order
-  uint32_t ringQueued = 0;       // the queued bytes that came from the track's ring
-  bool playing = false;
-  bool passedEnd = false;        // played all the track's sound it had while playing
+  bool playing = false;          // has sound queued or is playing it
+  bool passedEnd = false;        // played all the sound it had while playing
   uint64_t ringPlayed = 0;       // ring bytes played since open or reset
   uint64_t playedBeforeCallback = 0;  // ringPlayed when the last callback began
 
@@ -97,39 +90,30 @@ void SDLCALL Callback(void* userdata, Uint8* out, int length) {
   RingTrack& r = *static_cast<RingTrack*>(userdata);
   r.playedBeforeCallback = r.ringPlayed;
   uint32_t left = static_cast<uint32_t>(length);
-  // The silence after the sound only keeps stale bytes from playing: once
-  // the sound is played, the track has run dry.
-  if (r.playing && r.ringQueued == 0) r.passedEnd = true;
+  if (r.playing && r.queued == 0) r.passedEnd = true;
   while (left > 0) {
     if (!r.playing || r.queued == 0) {
       std::memset(out, r.silence, left);
       return;
     }
-    Segment& s = r.segments.front();
-    const uint32_t n = std::min({left, s.length, r.size - r.playAt});
+    const uint32_t n = std::min({left, r.queued, r.size - r.playAt});
     std::memcpy(out, r.ring.data() + r.playAt, n);
-    if (s.fromRing) {
-      r.ringPlayed += n;
-      r.ringQueued -= n;
-      if (r.capture) AudioCaptureWrite(*r.capture, r.ring.data() + r.playAt, n);
-    }
+    r.ringPlayed += n;
+    if (r.capture) AudioCaptureWrite(*r.capture, r.ring.data() + r.playAt, n);
     r.playAt = (r.playAt + n) % r.size;
     r.queued -= n;
-    s.length -= n;
-    if (s.length == 0) r.segments.pop_front();
     out += n;
     left -= n;
   }
 }
 
-// Copies `count` bytes to the device ring at its write position, wrapping;
-// from the track's ring, or silence when `track` is null.
+// Copies `count` bytes from the track's ring to the device ring at its write
+// position, wrapping.
 void WriteToDeviceRing(RingTrack& r, BackendTrack* track, uint32_t count) {
   uint32_t at = r.writeAt;
   while (count > 0) {
     const uint32_t run = std::min(count, r.size - at);
-    if (track) TakeFromRing(track, r.ring.data() + at, run);
-    else std::memset(r.ring.data() + at, r.silence, run);
+    TakeFromRing(track, r.ring.data() + at, run);
     at = (at + run) % r.size;
     count -= run;
   }
@@ -138,37 +122,25 @@ void WriteToDeviceRing(RingTrack& r, BackendTrack* track, uint32_t count) {
 void Refill(BackendTrack* track) {
   RingTrack& r = Of(track);
   if (!Live(r)) return;
+  const uint32_t fill = track->fill.load();
   SDL_LockAudioDevice(r.device);
   if (r.passedEnd) {
-    // Ran dry: stop and rewind; the decoder primes the track with silence.
-    track->needsPriming.store(true);
+    // Played everything it had: stop and rewind. With nothing in the ring
+    // either, the track has run dry and the decoder primes it with silence.
+    if (fill < 4) track->needsPriming.store(true);
     r.playing = r.passedEnd = false;
-    r.playAt = r.writeAt = r.queued = r.ringQueued = 0;
-    r.segments.clear();
+    r.playAt = r.writeAt = r.queued = 0;
   }
   const uint32_t free = r.size - r.queued;
   SDL_UnlockAudioDevice(r.device);
-  if (free <= r.size / 4) return;
+  if (free <= r.size / 4 || fill < 4) return;
   // The callback reads only the queued bytes, so the free part is written unlocked.
-  const uint32_t fill = track->fill.load();
-  uint32_t count = 0;
-  bool fromRing = true;
-  if (fill >= 4) {
-    count = std::min(free, fill) & ~3u;
-    WriteToDeviceRing(r, track, count);
-  } else if (free > r.size / 5 * 4) {
-    count = r.size / 4 & ~3u;
-    fromRing = false;
-    WriteToDeviceRing(r, nullptr, count);
-  }
-  if (count == 0) return;
+  const uint32_t count = std::min(free, fill) & ~3u;
+  WriteToDeviceRing(r, track, count);
   SDL_LockAudioDevice(r.device);
   r.writeAt = (r.writeAt + count) % r.size;
   r.queued += count;
-  if (fromRing) r.ringQueued += count;
-  if (!r.segments.empty() && r.segments.back().fromRing == fromRing) r.segments.back().length += count;
-  else r.segments.push_back({count, fromRing});
-  r.playing = true;  // the device ring plays once it holds data
+  r.playing = true;  // the device ring plays once it holds sound
   SDL_UnlockAudioDevice(r.device);
 }
 
@@ -200,8 +172,7 @@ bool CreateDeviceRing(RingTrack& r) {
     return false;
   }
   r.session = Session();
-  r.playAt = r.writeAt = r.queued = r.ringQueued = 0;
-  r.segments.clear();
+  r.playAt = r.writeAt = r.queued = 0;
   r.playing = r.passedEnd = false;
   SDL_PauseAudioDevice(r.device, 0);
   DebugOutput("Created sound buffer #:" + std::to_string(r.device) + "\r\n");
@@ -213,15 +184,14 @@ uint32_t CloseAndCountHeld(RingTrack& r) {
   // A device of an ended session is gone with its thread: no lock needed.
   const bool live = Live(r);
   if (live) SDL_LockAudioDevice(r.device);
-  const uint32_t held = r.ringQueued;
+  const uint32_t held = r.queued;
   if (live) {
     SDL_UnlockAudioDevice(r.device);
     CloseDevice(r.device, r.session);
   }
   r.device = 0;
   r.playing = r.passedEnd = false;
-  r.playAt = r.writeAt = r.queued = r.ringQueued = 0;
-  r.segments.clear();
+  r.playAt = r.writeAt = r.queued = 0;
   return held;
 }
 
@@ -319,8 +289,7 @@ void Reset(BackendTrack* track) {
   RingTrack& r = Of(track);
   if (Live(r)) SDL_LockAudioDevice(r.device);
   r.playing = r.passedEnd = false;
-  r.playAt = r.writeAt = r.queued = r.ringQueued = 0;
-  r.segments.clear();
+  r.playAt = r.writeAt = r.queued = 0;
   r.ringPlayed = r.playedBeforeCallback = 0;
   if (Live(r)) SDL_UnlockAudioDevice(r.device);
   r.lastRaw = r.lastPosition = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_view.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/params.h"
@@ -30,26 +31,30 @@ void Cmd_DIRCURRENT() {
 void Cmd_DIRCHANGE() {
   const std::string variable = NeedVariable();
   const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
-  StoreNumber(variable, ::chdir(path.c_str()) == 0 ? 1 : 0);
+  const bool changed = platform::Confined() ? platform::ViewChangeFolder(path) : ::chdir(path.c_str()) == 0;
+  StoreNumber(variable, changed ? 1 : 0);
 }
 
 // A folder counts when the player could change to it.
 void Cmd_DIREXISTS() {
   const std::string variable = NeedVariable();
   const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
-  StoreNumber(variable, IsFolder(path) && ::access(path.c_str(), X_OK) == 0 ? 1 : 0);
+  const std::string native = platform::Confined() ? platform::ResolvePath(path, platform::PathUse::kRead) : path;
+  StoreNumber(variable, IsFolder(path) && ::access(native.c_str(), X_OK) == 0 ? 1 : 0);
 }
 
 void Cmd_DIRMAKE() {
   const std::string variable = NeedVariable();
   const std::string path = FullPath(NeedNonEmptyParameter());
-  StoreNumber(variable, ::mkdir(path.c_str(), 0777) == 0 ? 1 : 0);
+  const bool made = platform::Confined() ? platform::ViewMakeFolder(path) : ::mkdir(path.c_str(), 0777) == 0;
+  StoreNumber(variable, made ? 1 : 0);
 }
 
 void Cmd_DIRREMOVE() {
   const std::string variable = NeedVariable();
   const std::string path = FullPath(NeedNonEmptyParameter());
-  StoreNumber(variable, ::rmdir(path.c_str()) == 0 ? 1 : 0);
+  const bool removed = platform::Confined() ? platform::ViewRemoveFolder(path) : ::rmdir(path.c_str()) == 0;
+  StoreNumber(variable, removed ? 1 : 0);
 }
 
 }  // namespace zanth

@@ -1,9 +1,11 @@
 // Drive queries: free and total space, and the kind of drive that holds a path.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "platform/drive_info.h"
+#include "platform/file_view.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/params.h"
@@ -18,7 +20,13 @@ void StoreSpace(bool wantFree) {
   const std::string variable = NeedVariable();
   const std::string root = FullPath(NeedNonEmptyParameter());
   platform::DriveSpace space;
-  const bool ok = platform::QueryDriveSpace(root, space);
+  const bool ok = platform::QueryDriveSpace(
+      platform::Confined() ? platform::ResolvePath(root, platform::PathUse::kRead) : root, space);
+  // A confined title's writes go to its overlay, which is full at its cap.
+  if (ok && platform::Confined()) {
+    space.freeBytes = std::min(space.freeBytes, platform::ViewFreeBytes());
+    space.totalBytes = std::min(space.totalBytes, platform::Confinement().limitBytes);
+  }
   StoreNumber(variable, ok ? ClampedBytes(wantFree ? space.freeBytes : space.totalBytes) : 0);
 }
 

@@ -5,19 +5,22 @@
 // the line can only become arguments of the named program. The result keeps
 // its old meaning: above 31 the program was started (33), below it the
 // reason it was not: 0 out of resources, 2 file not found, 3 path not found,
-// 5 access denied, 11 not a program.
+// 5 access denied, 11 not a program. A confined title may start only the
+// programs named by --allow-execute; any other gives 5.
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "display/window.h"
+#include "platform/file_view.h"
 #include "platform/process.h"
 #include "player/command_words.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/params.h"
 #include "player/text.h"
+#include "player/title_confinement.h"
 
 namespace zanth {
 namespace {
@@ -50,8 +53,10 @@ std::string FindProgram(const std::string& word) {
   if (EndsWithIgnoringCase(word, ".exe") || EndsWithIgnoringCase(word, ".com"))
     candidates.push_back(word.substr(0, word.size() - 4));
   for (const std::string& candidate : candidates) {
-    const std::string local = FullPath(candidate);
-    if (platform::IsExecutableFile(local)) return local;
+    const std::string local = platform::Confined()
+                                  ? platform::ResolvePath(FullPath(candidate), platform::PathUse::kRead)
+                                  : FullPath(candidate);
+    if (!local.empty() && platform::IsExecutableFile(local)) return local;
     if (!HasFolderPart(candidate)) {
       std::string onPath = platform::FindProgramOnPath(candidate);
       if (!onPath.empty()) return onPath;
@@ -81,6 +86,8 @@ int32_t Execute(const std::string& commandLine) {
     const std::string full = FullPath(words[0]);
     return IsFolder(full.substr(0, full.rfind('/') + 1)) ? kFileNotFound : kPathNotFound;
   }
+  // A confined title starts only the programs it was allowed.
+  if (!ProgramAllowed(program)) return kAccessDenied;
   words[0] = program;
   const int error = platform::StartProgram(words);
   return error == 0 ? kStarted : ResultOfFailure(error);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_view.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/file_search.h"
@@ -58,14 +59,19 @@ void Cmd_FILESETATTRIB() {
   const int32_t attributes = NeedNumber();
   const std::string path = FullPath(name);
   struct stat st{};
-  if (stat(path.c_str(), &st) != 0) return;
+  if (!StatPath(path, st)) return;
   mode_t mode = st.st_mode & 07777;
   if (attributes & kAttribReadOnly) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else {
     mode |= S_IWUSR;
   }
-  if (mode != (st.st_mode & 07777)) chmod(path.c_str(), mode);
+  if (mode == (st.st_mode & 07777)) return;
+  if (platform::Confined()) {
+    platform::ViewSetMode(path, mode);
+  } else {
+    chmod(path.c_str(), mode);
+  }
 }
 
 // The name is the folder of the path, the first three characters of its name

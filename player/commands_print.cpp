@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "platform/file_view.h"
 #include "platform/process.h"
 #include "player/commands.h"
-#include "player/file_copy.h"
+#include "platform/file_copy.h"
 #include "player/file_layer.h"
 #include "player/file_paths.h"
 #include "player/interpreter.h"
@@ -65,7 +66,7 @@ void HandOverSpoolFile(const PrintJob& job) {
   const int fd = ::open(job.spoolFile.c_str(), O_RDONLY | O_CLOEXEC);
   const bool started = fd >= 0 && platform::StartProgram({job.spooler}, fd) == 0;
   if (fd >= 0) ::close(fd);
-  if (!started) CopyFileContents(job.spoolFile, job.deviceFile);
+  if (!started) platform::CopyFileContents(job.spoolFile, job.deviceFile);
   ::unlink(job.spoolFile.c_str());
 }
 
@@ -75,7 +76,9 @@ void BeginPrint(const std::string& device) {
     std::string base = device;
     if (base.back() == ':') base.pop_back();
     job.deviceFile = FullPath(base);
-    job.spooler = FindSpooler();
+    // A confined title never reaches the spooler: its printing stays a file
+    // of the device's name, in its overlay.
+    if (!platform::Confined()) job.spooler = FindSpooler();
     if (!job.spooler.empty()) job.spoolFile = MakeSpoolFile();
     if (job.spoolFile.empty()) job.spooler.clear();
   }

@@ -2,6 +2,8 @@
 // choices), the environment commands and MCISENDSTRING.
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -10,6 +12,7 @@
 #include "decoder/clock.h"
 #include "decoder/zanth.h"
 #include "display/surface.h"
+#include "platform/file_view.h"
 #include "platform/host_info.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
@@ -52,7 +55,18 @@ const char* FindEnvironmentIgnoringCase(const std::string& name) {
   return nullptr;
 }
 
+// A confined title's ENVSET changes, by upper-cased name (no value: removed).
+// They stay in the player's own view of the environment: the process's
+// environment, which the player's own settings (ZANTH_*, SDL_*) and the
+// programs it starts read, never changes.
+std::map<std::string, std::optional<std::string>>& ConfinedEnvironment() {
+  static std::map<std::string, std::optional<std::string>> changes;
+  return changes;
+}
+
 }  // namespace
+
+void ForgetConfinedEnvironment() { ConfinedEnvironment().clear(); }
 
 bool DirectSoundChosen() { return DirectSoundFlag(); }
 void ChooseDirectSound() { DirectSoundFlag() = true; }
@@ -129,6 +143,13 @@ void Cmd_ENVGET() {
   const std::string variable = NeedVariable();
   std::string name = NeedNonEmptyParameter();
   UpperCase(name);
+  if (platform::Confined()) {
+    const auto changed = ConfinedEnvironment().find(name);
+    if (changed != ConfinedEnvironment().end()) {
+      SetVariable(variable, changed->second.value_or(""));
+      return;
+    }
+  }
   const char* value = FindEnvironmentIgnoringCase(name);
   SetVariable(variable, value ? value : "");
 }
@@ -140,6 +161,10 @@ void Cmd_ENVSET() {
   // A name the environment cannot hold (empty, or with "=") is ignored, as
   // the system ignored it.
   if (name.empty() || name.find('=') != std::string::npos) return;
+  if (platform::Confined()) {
+    ConfinedEnvironment()[name] = value.empty() ? std::nullopt : std::optional<std::string>(value);
+    return;
+  }
   // Entries that differ from the name only in case are the same variable.
   std::vector<std::string> sameNames;
   for (char** entry = environ; entry && *entry; ++entry) {

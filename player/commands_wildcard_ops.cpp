@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_view.h"
 #include "platform/paths.h"
 #include "player/commands.h"
-#include "player/file_copy.h"
+#include "platform/file_copy.h"
 #include "player/file_paths.h"
 #include "player/file_search.h"
 #include "player/params.h"
@@ -35,6 +36,7 @@ std::string AsPattern(std::string_view name) {
 
 // The old system refused to delete a read-only file; so do we.
 bool DeleteOne(const std::string& path) {
+  if (platform::Confined()) return platform::ViewDelete(path);
   struct stat st{};
   if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
@@ -44,6 +46,7 @@ bool DeleteOne(const std::string& path) {
 // Renames without replacing an existing target; a file is moved to another
 // file system by copying it and deleting the original.
 bool RenameOne(const std::string& source, const std::string& target) {
+  if (platform::Confined()) return platform::ViewRename(source, target);
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL || errno == ENOSYS) {
     // The file system cannot refuse to replace on its own.
@@ -51,7 +54,7 @@ bool RenameOne(const std::string& source, const std::string& target) {
     if (::rename(source.c_str(), target.c_str()) == 0) return true;
   }
   if (errno != EXDEV || IsFolder(source) || PathExists(target)) return false;
-  if (!CopyFileContents(source, target)) return false;
+  if (!platform::CopyFileContents(source, target)) return false;
   if (::unlink(source.c_str()) == 0) return true;
   ::unlink(target.c_str());
   return false;
@@ -59,7 +62,8 @@ bool RenameOne(const std::string& source, const std::string& target) {
 
 bool CopyOne(const std::string& source, const std::string& target) {
   if (platform::EqualsIgnoringCase(source, target)) return false;
-  return CopyFileContents(source, target);
+  if (platform::Confined()) return platform::ViewCopy(source, target);
+  return platform::CopyFileContents(source, target);
 }
 
 bool Apply(FileOperation op, const std::string& source, const std::string& targetPattern) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "decoder/allocator.h"
+#include "platform/file_view.h"
 #include "platform/paths.h"
 
 namespace zanth {
@@ -30,6 +31,7 @@ struct BufferedFile {
   uint64_t size = kUnknownSize;
   bool writing = false;
   bool wroteSinceSync = false;
+  bool inOverlay = false;  // a confined title's file: growth counts against the overlay's cap
   int slot = -1;
 
   static constexpr uint64_t kUnknownSize = ~uint64_t{0};
@@ -56,10 +58,12 @@ int FreeSlot() {
 BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags) {
   const int slot = FreeSlot();
   if (slot < 0) return nullptr;
-  const std::string path = platform::MapPath(name);
   // Opened without blocking so that a named pipe without a writer cannot
   // hang the player; transfers block as usual afterwards.
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  bool inOverlay = false;
+  const int fd = platform::Confined()
+                     ? platform::ViewOpen(name, flags | O_CLOEXEC | O_NONBLOCK, &inOverlay)
+                     : ::open(platform::MapPath(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st{};
@@ -69,6 +73,7 @@ BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags
   }
   auto file = std::make_unique<BufferedFile>();
   file->handle = fd;
+  file->inOverlay = inOverlay;
   file->name = name.substr(0, 127);
   file->capacity = bufferSize > 0 ? bufferSize : kFileBufferBytes;
   file->slot = slot;
@@ -83,11 +88,27 @@ bool EnsureBuffer(BufferedFile* f) {
   return f->buffer != nullptr;
 }
 
+// The part of a write of `count` bytes at `offset` that the overlay's cap
+// lets through; the growth of the file is charged.
+size_t CappedCount(BufferedFile* f, size_t count, uint64_t offset) {
+  struct stat st{};
+  if (fstat(f->handle, &st) != 0) return 0;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t end = offset + count;
+  if (end <= size) return count;
+  const uint64_t growth = end - size;
+  const uint64_t granted = platform::ViewGrow(growth);
+  if (granted == growth) return count;
+  const uint64_t allowedEnd = size + granted;
+  return allowedEnd > offset ? static_cast<size_t>(allowedEnd - offset) : 0;
+}
+
 // Writes `count` bytes at `offset`; returns the bytes written.
 size_t WriteAt(BufferedFile* f, const uint8_t* data, size_t count, uint64_t offset) {
+  const size_t allowed = f->inOverlay ? CappedCount(f, count, offset) : count;
   size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(f->handle, data + done, count - done, static_cast<off_t>(offset + done));
+  while (done < allowed) {
+    ssize_t n = ::pwrite(f->handle, data + done, allowed - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/file_view.h"
 #include "platform/paths.h"
 #include "player/text.h"
 
@@ -22,17 +23,26 @@ std::string CurrentFolder() {
 
 }  // namespace
 
-bool IsFolder(const std::string& nativePath) {
-  struct stat st{};
-  return !nativePath.empty() && stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool StatPath(const std::string& path, struct stat& st) {
+  if (path.empty()) return false;
+  if (platform::Confined()) return platform::ViewStat(path, st);
+  return stat(path.c_str(), &st) == 0;
 }
 
-bool PathExists(const std::string& nativePath) {
+bool IsFolder(const std::string& path) {
   struct stat st{};
-  return !nativePath.empty() && lstat(nativePath.c_str(), &st) == 0;
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st{};
+  if (path.empty()) return false;
+  if (platform::Confined()) return !platform::ResolvePath(path, platform::PathUse::kRead).empty();
+  return lstat(path.c_str(), &st) == 0;
 }
 
 std::string FullPath(std::string_view name) {
+  if (platform::Confined()) return platform::ViewFullPath(name);
   std::string mapped = platform::MapPath(name);
   if (mapped.empty() || mapped.front() != '/') {
     std::string base = CurrentFolder();

@@ -5,6 +5,11 @@
 // case). Every name goes through platform::MapPath and is then made absolute
 // against the current folder; the results are native paths ("/data/a.txt").
 // Drive letters are folders here, so the drive piece of a path is empty.
+// For a confined title (platform/file_view.h) the paths are those of the
+// title's view, made against the view's current folder; the functions below
+// that look at files look at the view.
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -32,10 +37,13 @@ PathPieces SplitPath(std::string_view path);
 // gets "/*.*", and then `namesFolder` is true.
 PathPieces PiecesOfPath(std::string_view path, bool* namesFolder = nullptr);
 
-// True when the native path is an existing folder.
-bool IsFolder(const std::string& nativePath);
+// stat(2) of a path made by FullPath (links followed); false when it does not exist.
+bool StatPath(const std::string& path, struct stat& st);
 
-// True when the native path exists (as anything).
-bool PathExists(const std::string& nativePath);
+// True when the path (made by FullPath) is an existing folder.
+bool IsFolder(const std::string& path);
+
+// True when the path (made by FullPath) exists (as anything, a dangling link too).
+bool PathExists(const std::string& path);
 
 }  // namespace zanth

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file_view.h"
+#include "player/file_paths.h"
 #include "player/text.h"
 #include "player/wildcard.h"
 
@@ -21,6 +23,15 @@ struct Search {
 Search& TheSearch() {
   static Search search;
   return search;
+}
+
+// The names in a folder (of the view, for a confined title).
+bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  if (platform::Confined()) return platform::ViewList(folder, names);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir.get())) names.push_back(entry->d_name);
+  return true;
 }
 
 bool LessIgnoringCase(const FoundFile& a, const FoundFile& b) {
@@ -38,7 +49,7 @@ bool LessIgnoringCase(const FoundFile& a, const FoundFile& b) {
 
 uint32_t FileAttributesOf(const std::string& path) {
   struct stat st{};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
+  if (!StatPath(path, st)) return 0;
   uint32_t attributes = 0;
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttribReadOnly;
   std::string_view name(path);
@@ -57,12 +68,12 @@ bool BeginFileSearch(const std::string& absolutePattern) {
   const std::string pattern = slash == std::string::npos ? absolutePattern : absolutePattern.substr(slash + 1);
   if (pattern.empty()) return false;
 
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return false;
-  while (dirent* entry = readdir(dir.get())) {
-    if (!WildcardMatch(pattern, entry->d_name)) continue;
+  std::vector<std::string> names;
+  if (!ListFolder(folder, names)) return false;
+  for (std::string& name : names) {
+    if (!WildcardMatch(pattern, name)) continue;
     FoundFile found;
-    found.name = entry->d_name;
+    found.name = std::move(name);
     found.path = folder + found.name;
     found.attributes = FileAttributesOf(found.path);
     if (found.attributes == 0) continue;  // vanished, or a link to nothing

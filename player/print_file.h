@@ -7,7 +7,8 @@
 // text to the system's print spooler (lp, else lpr) through a pipe: the job
 // is printed when the print file closes (PRINTEND or program end). Without a
 // spooler the text goes to a file of the device's name in the current folder.
-// Any other name is a file name.
+// Any other name is a file name. A confined title (ZanthScr --confine) never
+// uses the spooler: its printing goes to the device's file, in its overlay.
 
 #include <string_view>
 

@@ -20,11 +20,13 @@
 #include "player/script_abort.h"
 #include "player/script_files.h"
 #include "player/text.h"
+#include "player/title_confinement.h"
 #include "player/variables.h"
 
 namespace zanth {
 
-void ResetVariableStack();  // commands_var.cpp
+void ResetVariableStack();         // commands_var.cpp
+void ForgetConfinedEnvironment();  // commands_system.cpp
 
 namespace {
 
@@ -65,6 +67,8 @@ void ResetInterpreter() {
   CloseAllFiles();
   ResetFileCommandState();
   ResetDisplayState();
+  EndTitleConfinement();
+  ForgetConfinedEnvironment();
 }
 
 }  // namespace
@@ -85,6 +89,12 @@ int RunProgram(int argc, const char* const* argv) {
   // The host-window switch and the check for other switches work on the
   // words as given, so that a path beginning with "/" is never a switch.
   std::vector<const char*> words{argc > 0 ? argv[0] : "ZanthScr"};
+  // The confinement switches stand before the script's name.
+  std::vector<const char*> given(argv, argv + argc);
+  if (given.empty()) given.push_back("ZanthScr");
+  const ConfineOptions confine = TakeConfineSwitches(given);
+  argc = static_cast<int>(given.size());
+  argv = given.data();
   bool sawSwitch = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word(argv[i]);
@@ -117,8 +127,12 @@ int RunProgram(int argc, const char* const* argv) {
     std::string scriptName = SplitFirstToken(rest);
     in.commandLineRest = rest;
     in.ScriptName.clear();
+    std::string confineError;
     try {
-      if (scriptName.empty()) {
+      if (confine.confine && !ConfineTitle(confine, scriptName, confineError)) {
+        // A title that asked to be confined never runs unconfined.
+        platform::ShowMessageBox("Error", confineError, platform::MessageIcon::kStop);
+      } else if (scriptName.empty()) {
         std::string name = "autoexec.zs";
         if (!RunScript(name)) ShowUsageBox();
       } else if (!RunScript(scriptName)) {
@@ -137,6 +151,7 @@ int RunProgram(int argc, const char* const* argv) {
   (void)SetDisplayResolution(0);  // the desktop's own mode again
   if (in.showInfoBoxAtExit) ShowInformationBox();
   platform::ShutdownBackend();
+  EndTitleConfinement();
   return 0;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian machine (as root) and builds it.
-# Usage: scripts/setup.sh [preset ...]   (default preset: release; others: asan, fuzz)
+# Usage: scripts/setup.sh [preset ...]   (default preset: release; others: asan, fuzz, web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,9 +15,14 @@ packages=(cmake ninja-build g++ pkg-config
           espeak-ng neverball-data)
 # The true-colour photograph that bench/quantise measures the palette maker on.
 packages+=(lomiri-wallpapers-16.04)
+packages+=(libkissfft-dev)   # the web build's FFT; the native build checks it against FFTW
 # The fuzz preset builds with clang and libFuzzer.
 for preset in "${presets[@]}"; do
   if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
+  # The web player (scripts/web.sh) and its tests: emscripten (with its
+  # prebuilt cache, offline) and headless Chromium driven by selenium; about
+  # 1.2 GB, so only when asked for.
+  if [ "$preset" = web ]; then packages+=(emscripten nodejs chromium chromium-driver python3-selenium); fi
 done
 missing=()
 for p in "${packages[@]}"; do
@@ -31,6 +36,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 for preset in "${presets[@]}"; do
+  if [ "$preset" = web ]; then
+    bash scripts/web_build.sh
+    continue
+  fi
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
 done

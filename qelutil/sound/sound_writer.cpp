@@ -21,8 +21,6 @@ constexpr uint32_t kSixteenBits = 1u << 29;
 constexpr uint32_t kTransform = 1u << 27;
 constexpr uint32_t kCosine = 1u << 26;
 constexpr uint32_t kTrialSeconds = 6;
-constexpr uint32_t kMinLosslessMs = 250;
-constexpr uint32_t kMaxLosslessMs = 750;
 
 // The input's sound, once or as an endless loop of a fixed length.
 class SoundFeed {
@@ -110,12 +108,6 @@ struct CSFile {
   std::vector<uint8_t> chunk;
   std::vector<uint8_t> pcm;
   std::vector<uint8_t> ahead;    // lossless: input read and not yet placed
-  std::vector<uint8_t> scratch;  // lossless: trial codings
-
-  // Lossless: the bytes placed so far, and with a loop, where the sound the
-  // whole video asks for ends (its length and the second it runs ahead).
-  uint64_t placedBytes = 0;
-  uint64_t loopEndBytes = 0;
 
   void ReadInput(uint64_t upTo) {
     while (!inputEnded && inputValues < upTo) {
@@ -143,53 +135,33 @@ struct CSFile {
     return true;
   }
 
-  // Up to `bytes` bytes of the input from `from` on within the sound read
-  // ahead (reading more of the input as needed); fewer at its end.
-  size_t Ahead(size_t from, size_t bytes) {
-    if (ahead.size() < from + bytes) {
+  // The next `bytes` bytes of the input (read as needed) at the start of
+  // `ahead`; fewer at its end.
+  size_t Ahead(size_t bytes) {
+    if (ahead.size() < bytes) {
       const size_t had = ahead.size();
-      ahead.resize(from + bytes);
-      ahead.resize(had + feed->Read(ahead.data() + had, from + bytes - had));
+      ahead.resize(bytes);
+      ahead.resize(had + feed->Read(ahead.data() + had, bytes - had));
     }
-    return ahead.size() > from ? std::min(bytes, ahead.size() - from) : 0;
+    return std::min(bytes, ahead.size());
   }
 
-  size_t LosslessSize(size_t from, size_t bytes) {
-    scratch.clear();
-    return bytes == 0 ? 0 : DpcmEncode(ahead.data() + from, bytes, format, scratch);
-  }
-
+  // Places the whole request in one chunk, so that the sound keeps its lead
+  // of one second over the picture at every frame: a player's device plays
+  // from that lead, and sound held back for a later frame would leave it
+  // short (a device that runs dry plays silence in the middle of the film).
+  // With a loop the last requests end exactly where the ring frame's loop
+  // takes the sound up, as the frames ask for it.
   uint32_t PutLossless(uint32_t bytes) {
-    // Every lossless chunk carries its own trees (up to a few hundred bytes
-    // each), so a chunk takes at least kMinLosslessMs of sound: a smaller
-    // request places nothing, and the next frame asks for this one's sound
-    // too. Past that a request is still left for the next frame when this
-    // sound and the next kMinLosslessMs code smaller in one chunk than in
-    // two (steady music shares its trees well; speech and changing sound
-    // want trees of their own), up to kMaxLosslessMs. The sound then stays
-    // at most that much behind the one second it runs ahead of the picture,
-    // and never ahead of it.
-    // With a loop, the last frames' requests are all placed however small:
-    // the sound must end exactly where the ring frame's loop takes it up.
-    const uint64_t minimum = uint64_t{format.bytesPerSecond()} * kMinLosslessMs / 1000 / format.blockAlign() * format.blockAlign();
-    const uint64_t maximum = uint64_t{format.bytesPerSecond()} * kMaxLosslessMs / 1000;
-    const bool nearLoopEnd = loopEndBytes != 0 && placedBytes + bytes + minimum >= loopEndBytes;
-    if (bytes < minimum && !nearLoopEnd) return 0;
-    const bool mayWait = loopEndBytes == 0 || placedBytes + bytes + maximum < loopEndBytes;
-    const size_t got = Ahead(0, bytes / format.blockAlign() * format.blockAlign());
+    const size_t got = Ahead(bytes / format.blockAlign() * format.blockAlign());
     if (got == 0) {
       failed = failed || feed->failed();
       return 0;
-    }
-    if (mayWait && bytes < maximum && !feed->failed()) {
-      const size_t next = Ahead(got, static_cast<size_t>(minimum));
-      if (next != 0 && LosslessSize(0, got + next) < LosslessSize(0, got) + LosslessSize(got, next)) return 0;
     }
     chunk.assign(8, 0);
     DpcmEncode(ahead.data(), got, format, chunk);
     if (!Emit(static_cast<uint32_t>(got))) return 0;
     ahead.erase(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(got));
-    placedBytes += got;
     return static_cast<uint32_t>(got);
   }
 
@@ -252,7 +224,6 @@ CSFile* CSFileOpen(const std::string& input, const CSFileOptions& options, Sound
   if (options.ringFrame && options.lengthMs != 0) {
     const uint64_t frames = uint64_t{options.lengthMs} * file->format.rate / 1000;
     file->feed->Loop(frames * file->format.blockAlign());
-    file->loopEndBytes = frames * file->format.blockAlign() + file->format.bytesPerSecond();
   }
   if (file->level > 0) {
     SoundFeed sample(input, s, nullptr);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "decoder/clock.h"
 #include "tests/support/fake_backend.h"
 #include "tests/decoder/test_files.h"
 
@@ -169,6 +170,43 @@ TEST_F(Sound, FramesWaitForTheMasterTrack) {
   EXPECT_EQ(ZanthNotYetDue(z.get()), 0u);
 }
 
+namespace {
+uint32_t gSoundTestMs = 0;
+uint32_t SoundTestClock() { return gSoundTestMs; }
+}  // namespace
+
+// Once the master track's sound is used up the picture does not rush to its
+// end: each later frame is due one period after the one before it.
+TEST_F(Sound, FramesAfterTheSoundEndsKeepTheirPeriod) {
+  SoundMovie s = MakeSoundMovie(5, {{0, kPresent | 8000}}, 800);
+  for (int f = 2; f < 5; ++f) s.movie.sound[f][0].reset();  // sound for two frames only
+  gSoundTestMs = 1000;
+  ZanthSetClockSourceForTesting(&SoundTestClock);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenAllTracks);
+  ASSERT_TRUE(z);
+  std::vector<uint8_t> buffer;
+  DecodeTo8Bit(z.get(), buffer);
+  fakesound::SetPlayed(0, 800);
+  EXPECT_EQ(ZanthNotYetDue(z.get()), 0u);
+  ZanthAdvance(z.get());
+  DecodeTo8Bit(z.get(), buffer);
+  gSoundTestMs = 1100;
+  fakesound::SetPlayed(0, 1600);  // all the sound there is
+  EXPECT_EQ(ZanthNotYetDue(z.get()), 0u);
+  for (uint32_t frame = 2; frame < 5; ++frame) {
+    ZanthAdvance(z.get());
+    DecodeTo8Bit(z.get(), buffer);
+    const uint32_t due = 1100 + (frame - 1) * 100;
+    gSoundTestMs = due - 60;
+    EXPECT_EQ(ZanthNotYetDue(z.get()), 1u) << "frame " << frame << " came early";
+    gSoundTestMs = due - 1;
+    EXPECT_EQ(ZanthNotYetDue(z.get()), 1u) << "frame " << frame << " came early";
+    gSoundTestMs = due;
+    EXPECT_EQ(ZanthNotYetDue(z.get()), 0u) << "frame " << frame << " is late";
+  }
+  ZanthSetClockSourceForTesting(nullptr);
+}
+
 TEST_F(Sound, FramesStayDueWhenThePlayedPositionPassesFourGiB) {
   // A looping file plays for ever: at 2 MB/s (500 kHz 16-bit stereo, half a
   // second per frame) the sound passes 2^32 bytes after about 36 minutes.
@@ -177,8 +215,8 @@ TEST_F(Sound, FramesStayDueWhenThePlayedPositionPassesFourGiB) {
   s.movie.frameRate = 500;
   s.movie.ringFrame = true;
   s.movie.trackFormat[0] = kPresent | kStereo | k16 | 500000;
-  for (int f = 0; f < 2; ++f) {
-    s.movie.images.push_back(PatternImage(8, 8, f));
+  for (int f = 0; f < 3; ++f) {  // the third sound is the ring frame's
+    if (f < 2) s.movie.images.push_back(PatternImage(8, 8, f));
     s.movie.sound.emplace_back();
     s.movie.sound[f][0] = std::vector<uint8_t>(1000000, static_cast<uint8_t>(f));
   }
@@ -198,7 +236,7 @@ TEST_F(Sound, FramesStayDueWhenThePlayedPositionPassesFourGiB) {
     ZanthAdvance(z.get());
     ++frames;
   }
-  EXPECT_GT(frames, 8000);
+  EXPECT_GT(frames, 4000);
 }
 
 TEST_F(Sound, PauseAndResumeReplayOrSilenceTheLastPreload) {
@@ -232,6 +270,38 @@ TEST_F(Sound, PauseAndResumeReplayOrSilenceTheLastPreload) {
   fakesound::Take(0);
   ASSERT_EQ(fakesound::Taken(0).size(), 3200u);
   for (uint8_t b : fakesound::Taken(0)) ASSERT_EQ(b, 0x80);
+}
+
+TEST_F(Sound, FramesKeepThePaceOfTheSoundAcrossPauses) {
+  // 8000 Hz, 100 ms frames: 800 bytes a frame. The device plays 80 bytes
+  // (10 ms) at a time; each frame falls due only when its sound has played,
+  // before and after any number of pauses (the preload replayed on resume
+  // counts as written, or the frame clock ends up behind the device's
+  // position and the frames race).
+  const SoundMovie s = MakeSoundMovie(120, {{0, kPresent | 8000}}, 800);
+  auto z = OpenImage(EncodeMovie(s.movie), kZanthOpenTrack0 | kZanthOpenNeverSkip);
+  ASSERT_TRUE(z);
+  std::vector<uint8_t> buffer;
+  DecodeTo8Bit(z.get(), buffer);
+  // Frames shown while the device plays `bytes`.
+  auto play = [&](uint32_t bytes) {
+    int frames = 0;
+    for (uint32_t played = 0; played < bytes; played += 80) {
+      fakesound::Drop(0, 80);
+      while (!ZanthNotYetDue(z.get())) {
+        ZanthAdvance(z.get());
+        DecodeTo8Bit(z.get(), buffer);
+        ++frames;
+      }
+    }
+    return frames;
+  };
+  EXPECT_NEAR(play(1600), 2, 1);
+  for (int pause = 1; pause <= 3; ++pause) {
+    EXPECT_EQ(ZanthSoundEnable(z.get(), 0), 1u);
+    EXPECT_EQ(ZanthSoundEnable(z.get(), 1), 1u);
+    EXPECT_NEAR(play(2400), 3, 1) << "after pause " << pause;
+  }
 }
 
 TEST_F(Sound, EveryOperationOfTheDisplayCycleServicesTheSound) {

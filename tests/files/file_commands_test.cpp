@@ -1,17 +1,86 @@
 // The FILE, DIR and DRIVE commands, run as scripts in a temporary folder.
+// Every table runs twice: trusted, and confined (ZANTH_CONFINE=1), where the
+// bytes land in the title's overlay instead and the title's folder must not
+// change at all. The expectations are the same: only where the bytes are
+// differs.
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/file_view.h"
 #include "tests/support/script_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace {
 
-using FileCommands = ScriptFolder;
+enum class Mode { kTrusted, kConfined };
 
-TEST_F(FileCommands, ReadsLinesOfAtMost254BytesAndEndsWithTheFile) {
+class FileCommands : public ScriptFolder, public testing::WithParamInterface<Mode> {
+ protected:
+  void SetUp() override {
+    ScriptFolder::SetUp();
+    if (GetParam() != Mode::kConfined) return;
+    const char* data = getenv("XDG_DATA_HOME");
+    if (data) savedDataHome_ = data;
+    hadDataHome_ = data != nullptr;
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    setenv("ZANTH_CONFINE", "1", 1);
+    overlay_ = data_.path() + "/zanth/titles/" + platform::TitleKey(folder_) + "/title/";
+  }
+  void TearDown() override {
+    if (GetParam() == Mode::kConfined) {
+      unsetenv("ZANTH_CONFINE");
+      if (hadDataHome_) {
+        setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
+      } else {
+        unsetenv("XDG_DATA_HOME");
+      }
+    }
+    ScriptFolder::TearDown();
+  }
+
+  // Confined, a run must leave the title's folder exactly as it was.
+  std::string Run(const std::string& script) {
+    if (GetParam() != Mode::kConfined) return ScriptFolder::Run(script);
+    WriteFile("t.zs", script);
+    const zthtest::TreeSnapshot before = zthtest::SnapshotTree(folder_);
+    std::string printed = harness_.RunCommandLine({"ZanthScr", "t.zs"});
+    EXPECT_EQ(zthtest::SnapshotTree(folder_), before) << "the title's folder changed";
+    EXPECT_TRUE(std::filesystem::is_directory(overlay_)) << overlay_;
+    return printed;
+  }
+
+  // Where the bytes of `name` (relative to the title's folder) are: for a
+  // confined title its overlay's copy when there is one, "" when the overlay
+  // marks it deleted, else the title's own file.
+  std::string Where(const std::string& name) const {
+    if (GetParam() != Mode::kConfined) return name;
+    const std::string copy = overlay_ + name;
+    if (std::filesystem::exists(std::filesystem::symlink_status(copy))) return copy;
+    const size_t slash = name.rfind('/');
+    const std::string marker = overlay_ + name.substr(0, slash + 1) + ".zanth-deleted." + name.substr(slash + 1);
+    if (std::filesystem::exists(marker)) return "";
+    return name;
+  }
+  std::string ReadFile(const std::string& name) const { return ScriptFolder::ReadFile(Where(name)); }
+  bool Exists(const std::string& name) const { return ScriptFolder::Exists(Where(name)); }
+
+  zthtest::TempDir data_{"zanth_data"};
+  std::string overlay_;
+  std::string savedDataHome_;
+  bool hadDataHome_ = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, FileCommands, testing::Values(Mode::kTrusted, Mode::kConfined),
+                         [](const testing::TestParamInfo<Mode>& info) {
+                           return std::string(info.param == Mode::kTrusted ? "Trusted" : "Confined");
+                         });
+
+TEST_P(FileCommands, ReadsLinesOfAtMost254BytesAndEndsWithTheFile) {
   WriteFile("in.txt", std::string(300, 'a') + "\r\nabc\r\nx" + std::string(1, '\0') + "y\n");
   const std::string err = Run(
       "VARSET L5 'old'\n"
@@ -32,7 +101,7 @@ TEST_F(FileCommands, ReadsLinesOfAtMost254BytesAndEndsWithTheFile) {
   EXPECT_EQ(ReadFile("in.txt").size(), 311u);
 }
 
-TEST_F(FileCommands, WritesAppendsAndMeasures) {
+TEST_P(FileCommands, WritesAppendsAndMeasures) {
   const std::string err = Run(
       "FILECREATE F 'out.txt'\nFILEWRITE F 'one'\nFILESIZE S1 F\nFILECLOSE F\n"
       "FILEAPPEND G 'out.txt'\nFILEWRITE G 'two'\nFILECLOSE G\n"
@@ -51,7 +120,7 @@ TEST_F(FileCommands, WritesAppendsAndMeasures) {
 }
 
 // A named pipe without a writer must neither hang an open nor a copy.
-TEST_F(FileCommands, NamedPipesDoNotHang) {
+TEST_P(FileCommands, NamedPipesDoNotHang) {
   ASSERT_EQ(mkfifo("pipe", 0666), 0);
   const std::string err = Run("FILEEXISTS X 'pipe'\nFILEOPEN F 'pipe'\nFILEREAD L F\nFILEEOF E F\nFILECOPY C 'pipe' 'copy'\n");
   EXPECT_EQ(ErrorText(err), "");
@@ -64,7 +133,7 @@ TEST_F(FileCommands, NamedPipesDoNotHang) {
 
 // Numbers out of range, of empty slots and of slots that the interpreter
 // itself uses (the debug file) are all bad file numbers.
-TEST_F(FileCommands, BadFileNumbersStopTheScript) {
+TEST_P(FileCommands, BadFileNumbersStopTheScript) {
   struct Case {
     const char* script;
     const char* line;
@@ -84,7 +153,7 @@ TEST_F(FileCommands, BadFileNumbersStopTheScript) {
   }
 }
 
-TEST_F(FileCommands, SixtyFourSlotsInUseMakeEveryOpenFail) {
+TEST_P(FileCommands, SixtyFourSlotsInUseMakeEveryOpenFail) {
   WriteFile("exists.txt", "x");
   std::string script = "DEBUGFILE 'd.log'\n";
   for (int i = 1; i <= 64; ++i) script += "FILECREATE F" + std::to_string(i) + " 'f" + std::to_string(i) + ".txt'\n";
@@ -98,7 +167,7 @@ TEST_F(FileCommands, SixtyFourSlotsInUseMakeEveryOpenFail) {
   EXPECT_EQ(Var("X2"), "1");
 }
 
-TEST_F(FileCommands, WildcardCopyRenameAndDelete) {
+TEST_P(FileCommands, WildcardCopyRenameAndDelete) {
   WriteFile("a.txt", "A");
   WriteFile("B.TXT", "B");
   WriteFile("c.dat", "C");
@@ -139,7 +208,7 @@ TEST_F(FileCommands, WildcardCopyRenameAndDelete) {
   EXPECT_EQ(ReadFile("sub/c.dat"), "C");
 }
 
-TEST_F(FileCommands, FindAttributesAndTemporaryNames) {
+TEST_P(FileCommands, FindAttributesAndTemporaryNames) {
   WriteFile("b.txt", "");
   WriteFile("A.txt", "");
   WriteFile("c.dat", "");
@@ -176,7 +245,7 @@ TEST_F(FileCommands, FindAttributesAndTemporaryNames) {
   }
 }
 
-TEST_F(FileCommands, PathsAndPieces) {
+TEST_P(FileCommands, PathsAndPieces) {
   std::filesystem::create_directory("sub");
   setenv("ZANTH_DRIVE_Q", folder_.c_str(), 1);
   const std::string err = Run(
@@ -196,7 +265,7 @@ TEST_F(FileCommands, PathsAndPieces) {
   EXPECT_EQ(Var("P6"), ".c");  // only the lowest byte of a flag counts
 }
 
-TEST_F(FileCommands, FoldersAndDrives) {
+TEST_P(FileCommands, FoldersAndDrives) {
   const std::string err = Run(
       "DIRMAKE M1 'New'\nDIRMAKE M2 'new'\nDIREXISTS E1 'NEW'\nDIREXISTS E2 'none'\n"
       "DIRCHANGE C1 'none'\nDIRCURRENT D1\nDIRCHANGE C2 'new'\nDIRCURRENT D2\nDIRCHANGE C3 '..'\n"
@@ -222,7 +291,7 @@ TEST_F(FileCommands, FoldersAndDrives) {
   EXPECT_EQ(Var("K2"), "0");
 }
 
-TEST_F(FileCommands, FileListNeedsTheWindow) {
+TEST_P(FileCommands, FileListNeedsTheWindow) {
   EXPECT_EQ(ErrorText(Run("DEBUGFILE 'd.log'\nFILELIST\n")),
             " A window hasn't been created yet (use ScreenGraphics first).\n"
             "  In script file: t.zs  At line number: 2.\n");

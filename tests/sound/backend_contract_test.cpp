@@ -1,8 +1,9 @@
 // What every sound back-end keeps to (platform/sound_backend.h), held against
 // each of them: the headless stand-in on a test clock, both SDL back-ends on
-// SDL's dummy driver (which plays in real time without hardware), and the
-// test fake. What a back-end played comes from the sound capture
-// (ZANTH_AUDIO_CAPTURE), the fake's from what it took.
+// SDL's disk driver (which writes exactly what the device is given, at close
+// to real time, to a file), and the test fake. What a back-end played comes
+// from the sound capture (ZANTH_AUDIO_CAPTURE), the fake's from what it took;
+// what the SDL device received, silence included, from the disk driver's file.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "platform/time.h"
 #include "tests/support/backend_track.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/run_program.h"
 #include "tests/support/wav_file.h"
 
 namespace {
@@ -66,7 +68,8 @@ class BackendContract : public testing::TestWithParam<Subject> {
            ("zanth_contract_" + std::to_string(getpid()) + "_" + GetParam().name);
     std::filesystem::create_directories(dir_);
     setenv("ZANTH_AUDIO_CAPTURE", (dir_ / "played.wav").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir_ / "device.raw").c_str(), 1);
     switch (GetParam().kind) {
       case Kind::kHeadless:
         backend_ = &platform::HeadlessSoundBackend(&ZanthMilliseconds);
@@ -85,6 +88,7 @@ class BackendContract : public testing::TestWithParam<Subject> {
   void TearDown() override {
     ZanthSetClockSourceForTesting(nullptr);
     unsetenv("ZANTH_AUDIO_CAPTURE");
+    unsetenv("SDL_DISKAUDIOFILE");
     platform::CloseAudioCaptures();
     std::filesystem::remove_all(dir_);
   }
@@ -133,6 +137,14 @@ class BackendContract : public testing::TestWithParam<Subject> {
     return zthtest::ReadWav((dir_ / "played.wav").string()).data;
   }
 
+  // What the device received once the track is closed, silence included: the
+  // disk driver's file for the SDL back-ends; the others give the device
+  // nothing but the sound they play.
+  std::vector<uint8_t> DeviceStream() {
+    if (!RealTime()) return Played();
+    return zthtest::ReadBytes((dir_ / "device.raw").string());
+  }
+
   const SoundBackend* backend_ = nullptr;
   uint64_t lastPosition_ = 0;
   std::filesystem::path dir_;
@@ -170,6 +182,36 @@ TEST_P(BackendContract, PlaysTheRingInOrderCountsItAndAsksForPrimingWhenDry) {
   EXPECT_EQ(backend_->playedPosition(&track.t), written);
   backend_->close(&track.t);
   EXPECT_EQ(Played(), sound);
+}
+
+// Start-up is not running dry: a device that waits for its first sound asks
+// for no priming, and sound fed ahead of the device, as the decoder feeds it,
+// reaches the device whole, with no silence put inside it.
+TEST_P(BackendContract, WaitsForItsFirstSoundAndPlaysItWithoutGaps) {
+  BackendTestTrack track(8000, 1, 8, 0, 16384);
+  ASSERT_TRUE(backend_->open(&track.t, 0));
+  Let(track, 300);
+  EXPECT_FALSE(track.t.needsPriming.load()) << "a device that never had sound asked for priming";
+  const std::vector<uint8_t> sound = Pattern(12000, 5);  // 1.5 s
+  size_t written = 0;
+  for (int step = 0; step < 400 && written < sound.size(); ++step) {
+    // The decoder keeps about a second ahead, in frames of 40 ms.
+    while (written < sound.size() && track.t.fill.load() < 8000) {
+      const size_t n = std::min<size_t>(sound.size() - written, 320);
+      track.Write(std::vector<uint8_t>(sound.begin() + written, sound.begin() + written + n));
+      written += n;
+    }
+    EXPECT_FALSE(track.t.needsPriming.load()) << "asked for priming with sound queued, after " << written;
+    Let(track, 20);
+  }
+  ASSERT_EQ(written, sound.size());
+  EXPECT_EQ(PlayUntil(track, written, written), written);
+  backend_->close(&track.t);
+  const std::vector<uint8_t> stream = DeviceStream();
+  const auto start = std::search(stream.begin(), stream.end(), sound.begin(), sound.begin() + 64);
+  ASSERT_NE(start, stream.end()) << "the sound never reached the device";
+  ASSERT_GE(static_cast<size_t>(stream.end() - start), sound.size()) << "the device stream ends inside the sound";
+  EXPECT_TRUE(std::equal(sound.begin(), sound.end(), start)) << "the device did not get the sound whole and in order";
 }
 
 TEST_P(BackendContract, StopHoldsNothingAndStartGoesOnWithTheFirstByteNotPlayed) {

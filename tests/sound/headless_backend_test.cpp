@@ -72,8 +72,10 @@ TEST_F(HeadlessBackend, RunsDryAsksForPrimingAndRestartsWhenSoundArrives) {
   Track track(44100, 1, 8);  // 44.1 bytes per ms
   ASSERT_TRUE(backend.open(&track.t, 0));
   backend.service();
-  EXPECT_TRUE(track.t.needsPriming.load());  // idle: nothing to play yet
-  track.t.needsPriming = false;
+  g_nowMs += 300;
+  backend.service();
+  // Waiting for its first sound is not running dry.
+  EXPECT_FALSE(track.t.needsPriming.load());
 
   track.WriteCount(1000);
   backend.service();

@@ -15,7 +15,8 @@ namespace platform {
 namespace {
 
 TEST(SdlSoundBackend, FeedsTheDeviceAndCountsWhatItPlayed) {
-  // SDL's dummy driver plays in real time without hardware.
+  // SDL's dummy driver takes sound without hardware (a little slower than
+  // real time; nothing here times it).
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (!platform::SdlAudioAvailable()) GTEST_SKIP() << "SDL has no audio driver here";
   const SoundBackend& sdl = platform::SdlSoundBackend();
@@ -28,7 +29,7 @@ TEST(SdlSoundBackend, FeedsTheDeviceAndCountsWhatItPlayed) {
   track.readPos = ring.data() + 7000;  // the first feed wraps
   ASSERT_TRUE(sdl.open(&track, 0));
   sdl.service();
-  EXPECT_TRUE(track.needsPriming.load());  // never fed
+  EXPECT_FALSE(track.needsPriming.load());  // waiting for its first sound is not running dry
   EXPECT_EQ(sdl.playedPosition(&track), 0u);
 
   track.fill = 6000;

@@ -74,11 +74,6 @@ TEST_P(LosslessRoundTrip, ChunksDecodeToTheInputBytes) {
     // Every payload byte is needed: without its last byte the chunk fails.
     uint32_t length = 0;
     std::memcpy(&length, chunk.data() + 4, 4);
-    // Frames of 67 ms are paired: no chunk but the last holds under 100 ms,
-    // as each carries its own trees.
-    if (i + 1 < chunks.size()) {
-      EXPECT_GE(length, c.rate * c.bits / 8 * c.channels / 10);
-    }
     std::vector<uint8_t> out(length);
     if (c.signal != Signal::kSilence) {
       EXPECT_FALSE(DpcmDecode(chunk.data() + 8, chunk.size() - 9, length, out.data(), out.data() + length, out.data()));
@@ -111,40 +106,43 @@ TEST(DpcmEncoder, AnyChunkLengthRoundTrips) {
   }
 }
 
-// A lossless chunk may wait for the next frames' sound when one chunk codes
-// it smaller, but the sound never runs ahead of what the frames asked for
-// and never falls more than three quarters of a second (and a frame) behind,
+// A player's device plays from the second of sound that runs ahead of the
+// picture: every frame's request is placed whole, at every level, so that
+// lead never shrinks (a device left short plays silence inside the film),
 // whether the sound is steady or changes from silence to music.
-TEST(SoundWriterSpread, LosslessSoundStaysNearItsLead) {
+TEST(SoundWriterSpread, SoundKeepsItsOneSecondLeadAtEveryFrame) {
   const LosslessCase c{16, 2, 22050, Signal::kMusic};
-  std::vector<uint8_t> pcm = MakePcm(c, 8.0);
+  std::vector<uint8_t> pcm = MakePcm(c, 6.0);
   const size_t second = 22050 * 4;
   for (size_t at = 2 * second; at < 3 * second; ++at) pcm[at] = 0;  // a second of silence
   const std::string path = WriteScratch("lead.wav", WavImage(pcm, c.rate, c.bits, c.channels));
-  CSFile* writer = CSFileOpen(path, CSFileOptions{}, nullptr);
-  ASSERT_NE(writer, nullptr);
-  std::vector<uint8_t> decoded;
-  TrackDecoder decoder(CSFileTrackFormat(writer));
-  CSFileSetOutput(writer, [&](const uint8_t* data, size_t size) {
-    decoder.Decode(std::vector<uint8_t>(data, data + size), decoded);
-    return true;
-  });
-  constexpr uint64_t kPeriod = 6667;
-  uint64_t given = 0;
-  uint64_t waits = 0;
-  for (uint64_t frame = 0; given < pcm.size(); ++frame) {
-    ASSERT_LT(frame, 200u) << "the sound is never used up";
-    const uint32_t amount = SpreadAmount(frame, kPeriod, second, given);
-    const uint32_t placed = CSFilePut(writer, amount);
-    waits += placed == 0;
-    given += placed;
-    const uint64_t target = (frame + 1) * kPeriod * second / 100000 + second;
-    EXPECT_LE(given, target + 4) << frame;
-    if (given < pcm.size()) EXPECT_GE(given + second * 3 / 4 + second * kPeriod / 100000 + 4, target) << frame;
+  for (const int level : {0, 3, 9}) {
+    CSFileOptions options;
+    options.settings.lossyLevel = level;
+    CSFile* writer = CSFileOpen(path, options, nullptr);
+    ASSERT_NE(writer, nullptr);
+    std::vector<uint8_t> decoded;
+    TrackDecoder decoder(CSFileTrackFormat(writer));
+    CSFileSetOutput(writer, [&](const uint8_t* data, size_t size) {
+      decoder.Decode(std::vector<uint8_t>(data, data + size), decoded);
+      return true;
+    });
+    constexpr uint64_t kPeriod = 6667;
+    uint64_t given = 0;
+    for (uint64_t frame = 0; given < pcm.size(); ++frame) {
+      ASSERT_LT(frame, 200u) << "the sound is never used up";
+      const uint32_t amount = SpreadAmount(frame, kPeriod, second, given);
+      const uint32_t placed = CSFilePut(writer, amount);
+      given += placed;
+      if (given < pcm.size()) {
+        EXPECT_EQ(placed, amount) << "level " << level << ", frame " << frame;
+        const uint64_t target = (frame + 1) * kPeriod * second / 100000 + second;
+        EXPECT_GE(given + 4, target) << "level " << level << ", frame " << frame;
+      }
+    }
+    CSFileClose(writer);
+    if (level == 0) EXPECT_EQ(decoded, pcm);
   }
-  CSFileClose(writer);
-  EXPECT_GT(waits, 0u);
-  EXPECT_EQ(decoded, pcm);
 }
 
 // With a ring frame the sound runs on from its start once the video's

@@ -13,6 +13,7 @@ struct State {
   std::vector<uint8_t> taken[7];
   uint64_t played[7] = {};
   bool stopped[7] = {};
+  bool hadSound[7] = {};  // took sound since open, reset or start
   bool autoDrain = false;
   int stops = 0, starts = 0;
 };
@@ -29,6 +30,7 @@ bool Open(platform::BackendTrack* t, uint32_t) {
   S().tracks[t->trackIndex] = t;
   S().played[t->trackIndex] = 0;
   S().stopped[t->trackIndex] = false;
+  S().hadSound[t->trackIndex] = false;
   return true;
 }
 
@@ -42,6 +44,7 @@ void Close(platform::BackendTrack* t) { S().tracks[t->trackIndex] = nullptr; }
 uint64_t Played(platform::BackendTrack* t) { return S().played[t->trackIndex]; }
 void Reset(platform::BackendTrack* t) {
   S().played[t->trackIndex] = 0;
+  S().hadSound[t->trackIndex] = false;
   platform::DropQueuedSound(t);
 }
 void Stop(platform::BackendTrack* t) {
@@ -51,6 +54,7 @@ void Stop(platform::BackendTrack* t) {
 bool Start(platform::BackendTrack* t) {
   ++S().starts;
   S().stopped[t->trackIndex] = false;
+  S().hadSound[t->trackIndex] = false;
   return true;
 }
 void VolumeAndPan(platform::BackendTrack*, int32_t, int32_t) {}
@@ -76,8 +80,10 @@ namespace {
 void Consume(int i, uint32_t n, bool keep) {
   platform::BackendTrack* t = S().tracks[i];
   if (!t || S().stopped[i]) return;
-  if (n != 0xFFFFFFFFu && n > t->fill.load()) t->needsPriming = true;
+  // Dry after sound asks for priming; before its first sound it only waits.
+  if (n != 0xFFFFFFFFu && n > t->fill.load() && S().hadSound[i]) t->needsPriming = true;
   n = std::min(n, t->fill.load());
+  if (n > 0) S().hadSound[i] = true;
   while (n > 0) {
     const uint32_t run = std::min<uint32_t>(n, static_cast<uint32_t>(t->ringEnd - t->readPos));
     if (keep) S().taken[i].insert(S().taken[i].end(), t->readPos, t->readPos + run);

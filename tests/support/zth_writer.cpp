@@ -384,7 +384,7 @@ std::vector<uint8_t> EncodeMovie(const Movie& m) {
       current = *wanted;
     }
     if (i == 0) firstPalette = current;
-    if (!ring && i < m.sound.size()) f.sound = m.sound[i];
+    if (i < m.sound.size()) f.sound = m.sound[i];
     f.video = trees.Encode(streams[i]);
     spec.frames.push_back(std::move(f));
   }

@@ -146,7 +146,8 @@ struct Movie {
   std::vector<std::vector<std::array<uint8_t, 3>>> palettes;  // 6-bit; empty = unchanged
   bool ringFrame = false;  // adds a record turning the last image into the first
   std::array<uint32_t, 7> trackFormat{};
-  std::vector<std::array<std::optional<std::vector<uint8_t>>, 7>> sound;  // per frame, optional
+  // Per frame, optional; one entry more than `images` is the ring frame's.
+  std::vector<std::array<std::optional<std::vector<uint8_t>>, 7>> sound;
 };
 
 VideoStream EncodeImage(const uint8_t* image, const uint8_t* previous, uint32_t width, uint32_t height, bool zth4);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,31 @@ TEST_F(ZanthPlayRun, PlaysAWholeFileAtItsRateWithoutDroppingFrames) {
   EXPECT_EQ(dropped, 0);
   // The sound was played at its rate: most of the second of it reached the device.
   EXPECT_GT(std::filesystem::file_size(dir_ + "/sound.wav"), 44u + 441u * (kFrames - 2));
+}
+
+// Twenty frames of 100 ms whose sound lasts half a second: once the sound
+// is used up the frames keep their period instead of rushing to the end.
+TEST_F(ZanthPlayRun, AFilmWhoseSoundEndsEarlyKeepsItsRate) {
+  zthtest::Movie m;
+  m.width = m.height = 16;
+  m.frameRate = 100;
+  m.trackFormat[0] = (1u << 30) | 11025;
+  m.palettes = {std::vector<std::array<uint8_t, 3>>(256, {10, 20, 30})};
+  for (int f = 0; f < 20; ++f) m.images.push_back(std::vector<uint8_t>(256, uint8_t(f)));
+  m.sound.resize(1);
+  m.sound[0][0] = std::vector<uint8_t>(11025 / 2, 0x90);
+  const std::vector<uint8_t> bytes = zthtest::EncodeMovie(m);
+  std::ofstream(dir_ + "/short.zth", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               std::streamsize(bytes.size()));
+  const auto start = std::chrono::steady_clock::now();
+  const Result r = Play("'" + dir_ + "/short.zth'");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  int shown = 0, dropped = -1;
+  ASSERT_TRUE(Counts(r.out, shown, dropped)) << r.out;
+  EXPECT_EQ(shown, 20);
+  EXPECT_GT(seconds, 1.9) << "the frames after the sound rushed by";
+  EXPECT_LT(seconds, 3.0);
 }
 
 TEST_F(ZanthPlayRun, FastModeAndTwoFilesAddUp) {

@@ -81,19 +81,29 @@ class FilePlayer {
         continue;
       }
       ShowFrame();
-      if (AtLastFrame() && !loop_) return false;
-      ZanthAdvance(z_);
-      if (!options_.fast) {
-        while (ZanthNotYetDue(z_)) {
-          platform::PumpEvents();
-          if (!r.actions.empty()) break;
-          platform::SleepMs(1);
-        }
+      if (AtLastFrame() && !loop_) {
+        // The last frame stays for its time and its sound plays to the end
+        // before the file closes.
+        WaitUntilDue(r);
+        return Handle(r);
       }
+      ZanthAdvance(z_);
+      WaitUntilDue(r);
     }
   }
 
  private:
+  // Waits for the prepared frame's time (its sound played, or its period by
+  // the clock); a key or click ends the wait early.
+  void WaitUntilDue(const Requests& r) {
+    if (options_.fast) return;
+    while (ZanthNotYetDue(z_)) {
+      platform::PumpEvents();
+      if (!r.actions.empty()) break;
+      platform::SleepMs(1);
+    }
+  }
+
   bool AtLastFrame() const { return z_->currentFrame + 1 == z_->header.frameCount; }
 
   uint32_t FramesPerSecond() const {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zanth {
+namespace platform {
 
 // Copies the native file `source` to `target` in 4096-byte pieces: the target
 // is created anew (or truncated) and gets the source's access and change
@@ -13,4 +13,4 @@ namespace zanth {
 // same file under any name); a target left incomplete by a failure is deleted.
 bool CopyFileContents(const std::string& source, const std::string& target);
 
-}  // namespace zanth
+}  // namespace platform

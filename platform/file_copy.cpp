@@ -1,4 +1,4 @@
-#include "player/file_copy.h"
+#include "platform/file_copy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace zanth {
+namespace platform {
 namespace {
 
 class Descriptor {
@@ -78,4 +78,4 @@ bool CopyFileContents(const std::string& source, const std::string& target) {
   return ok;
 }
 
-}  // namespace zanth
+}  // namespace platform

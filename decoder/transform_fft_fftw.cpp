@@ -1,20 +1,39 @@
-#include "decoder/transform_fft.h"
+// The inverse transforms on FFTW's real transforms.
 
 #include <fftw3.h>
 
+#include <new>
+
+#include "decoder/transform_fft.h"
+
 namespace zanth::transform {
+namespace {
 
-InverseTransform::~InverseTransform() { Release(); }
+class FftwInverseTransform final : public InverseTransform {
+ public:
+  ~FftwInverseTransform() override { Release(); }
+  bool Prepare(TransformVariant variant, uint32_t n) override;
+  void Run(const float* coef, double* x) override;
 
-void InverseTransform::Release() {
-  if (plan_) fftw_destroy_plan(static_cast<fftw_plan>(plan_));
+ private:
+  void Release();
+
+  TransformVariant variant_ = TransformVariant::kFourier;
+  uint32_t n_ = 0;
+  fftw_plan plan_ = nullptr;
+  double* in_ = nullptr;      // cosine: n reals; Fourier: n/2 + 1 complex values
+  double* out_ = nullptr;     // n reals
+};
+
+void FftwInverseTransform::Release() {
+  if (plan_) fftw_destroy_plan(plan_);
   fftw_free(in_);
   fftw_free(out_);
   plan_ = nullptr;
   in_ = out_ = nullptr;
 }
 
-bool InverseTransform::Prepare(TransformVariant variant, uint32_t n) {
+bool FftwInverseTransform::Prepare(TransformVariant variant, uint32_t n) {
   Release();
   variant_ = variant;
   n_ = n;
@@ -37,7 +56,7 @@ bool InverseTransform::Prepare(TransformVariant variant, uint32_t n) {
   return true;
 }
 
-void InverseTransform::Run(const float* coef, double* x) {
+void FftwInverseTransform::Run(const float* coef, double* x) {
   const uint32_t n = n_;
   if (variant_ == TransformVariant::kFourier) {
     // The complex-to-real transform gives X0 + X[n/2] (-1)^t
@@ -52,15 +71,21 @@ void InverseTransform::Run(const float* coef, double* x) {
     }
     in[n] = coef[1];
     in[n + 1] = 0.0;
-    fftw_execute(static_cast<fftw_plan>(plan_));
+    fftw_execute(plan_);
     for (uint32_t t = 0; t < n; ++t) x[t] = 0.5 * out_[t];
   } else {
     // REDFT01 gives c[0] + 2 sum_{j>=1} c[j] cos(...); c[0] is not halved here.
     for (uint32_t j = 0; j < n; ++j) in_[j] = coef[j];
     const double c0 = coef[0];
-    fftw_execute(static_cast<fftw_plan>(plan_));
+    fftw_execute(plan_);
     for (uint32_t t = 0; t < n; ++t) x[t] = 0.5 * (out_[t] + c0);
   }
+}
+
+}  // namespace
+
+std::unique_ptr<InverseTransform> MakeFftwInverseTransform() {
+  return std::unique_ptr<InverseTransform>(new (std::nothrow) FftwInverseTransform);
 }
 
 }  // namespace zanth::transform

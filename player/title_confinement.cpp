@@ -1,0 +1,147 @@
+#include "player/title_confinement.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/file_view.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "player/file_paths.h"
+
+namespace zanth {
+namespace {
+
+std::vector<std::string>& AllowedPrograms() {
+  static std::vector<std::string> programs;
+  return programs;
+}
+
+std::string Canonical(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+bool HasFolderPart(std::string_view name) {
+  return name.find_first_of("/\\") != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
+}
+
+// The program a --allow-execute word names, found as EXECUTE finds programs:
+// with a folder as it stands, else in the current folder and then on PATH.
+std::string ProgramOfWord(const std::string& word) {
+  const std::string local = FullPath(word);
+  if (platform::IsExecutableFile(local)) return Canonical(local);
+  if (!HasFolderPart(word)) {
+    const std::string onPath = platform::FindProgramOnPath(word);
+    if (!onPath.empty()) return Canonical(onPath);
+  }
+  return {};
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+uint64_t ParseByteCount(const std::string& text, uint64_t fallback) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0) return fallback;
+  uint64_t scale = 1;
+  if (*end) {
+    switch (*end) {
+      case 'k': case 'K': scale = uint64_t{1} << 10; break;
+      case 'm': case 'M': scale = uint64_t{1} << 20; break;
+      case 'g': case 'G': scale = uint64_t{1} << 30; break;
+      default: return fallback;
+    }
+    if (end[1] != '\0') return fallback;
+  }
+  if (value > UINT64_MAX / scale) return fallback;
+  return value * scale;
+}
+
+ConfineOptions TakeConfineSwitches(std::vector<const char*>& words) {
+  ConfineOptions options;
+  const char* env = std::getenv("ZANTH_CONFINE");
+  options.confine = env && std::strcmp(env, "1") == 0;
+  size_t i = 1;
+  while (i < words.size()) {
+    const std::string_view word = words[i];
+    if (word == "--confine") {
+      options.confine = true;
+    } else if (word == "--trust") {
+      options.confine = false;
+    } else if (word == "--allow-execute" && i + 1 < words.size()) {
+      options.allowedPrograms.emplace_back(words[i + 1]);
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (word.substr(0, 16) == "--allow-execute=" && word.size() > 16) {
+      options.allowedPrograms.emplace_back(word.substr(16));
+    } else {
+      break;
+    }
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return options;
+}
+
+std::string TitleFolderOf(const std::string& scriptName) {
+  if (scriptName.size() >= 2 && scriptName[1] == ':') {
+    const char letter = static_cast<char>(scriptName[0] & ~0x20);
+    const std::string variable = std::string("ZANTH_DRIVE_") + letter;
+    const char* root = std::getenv(variable.c_str());
+    if (letter >= 'A' && letter <= 'Z' && root && *root) return WithoutTrailingSlash(FullPath(root));
+  }
+  if (scriptName.empty()) return WithoutTrailingSlash(FullPath(""));
+  const std::string script = FullPath(scriptName);
+  const size_t slash = script.rfind('/');
+  return slash == 0 ? "/" : script.substr(0, slash);
+}
+
+bool ConfineTitle(const ConfineOptions& options, const std::string& scriptName, std::string& error) {
+  EndTitleConfinement();
+  platform::ConfinementSettings settings;
+  settings.titleFolder = TitleFolderOf(scriptName);
+  const std::string titles = platform::TitlesFolder();
+  if (titles.empty()) {
+    error = "  The title cannot be confined: neither XDG_DATA_HOME nor HOME names a folder for its files.\r\n";
+    return false;
+  }
+  settings.overlayFolder = titles + "/" + platform::TitleKey(settings.titleFolder);
+  const char* limit = std::getenv("ZANTH_TITLE_LIMIT");
+  settings.limitBytes = ParseByteCount(limit ? limit : "", platform::kDefaultOverlayLimitBytes);
+  std::vector<std::string> allowed;
+  for (const std::string& word : options.allowedPrograms) {
+    std::string program = ProgramOfWord(word);
+    if (!program.empty()) allowed.push_back(std::move(program));
+  }
+  if (!platform::BeginConfinement(settings)) {
+    error = "  The title cannot be confined: its folder cannot be made:\r\n    " + settings.overlayFolder + "\r\n";
+    return false;
+  }
+  AllowedPrograms() = std::move(allowed);
+  return true;
+}
+
+void EndTitleConfinement() {
+  platform::EndConfinement();
+  AllowedPrograms().clear();
+}
+
+bool ProgramAllowed(const std::string& program) {
+  if (!platform::Confined()) return true;
+  const std::string canonical = Canonical(program);
+  if (canonical.empty()) return false;
+  for (const std::string& allowed : AllowedPrograms())
+    if (allowed == canonical) return true;
+  return false;
+}
+
+}  // namespace zanth
