@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "qelutil/graphics/frame_decoder.h"
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/graphics/input_sequence.h"
 
