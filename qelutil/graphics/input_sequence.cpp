@@ -53,7 +53,7 @@ std::string Upper(std::string s) {
 // the input asks for more than any tool could read, long before memory or
 // time run out.
 constexpr size_t kMaxListLines = 1000000;    // list lines read, all lists together
-constexpr size_t kMaxListFiles = 10000;      // list files opened
+constexpr size_t kMaxListFiles = 1000;       // list files opened (the same list counts each time)
 constexpr size_t kMaxNameBytes = 64u << 20;  // bytes of the expanded names
 
 struct Expansion {
@@ -65,7 +65,16 @@ struct Expansion {
   // Each folder a series reads is listed once per expansion (upper-cased name
   // -> name), however many lines name series in it.
   std::map<std::string, std::map<std::string, std::string>> listings;
+  // Each name is mapped to its native path once: mapping reads folders, and
+  // lists that name each other repeat the same names many thousand times.
+  std::map<std::string, std::string> mapped;
 };
+
+const std::string& Mapped(Expansion& x, const std::string& name) {
+  auto [it, added] = x.mapped.try_emplace(name);
+  if (added) it->second = platform::MapPath(name);
+  return it->second;
+}
 
 // Adds one name; false with `error` once the names pass what a tool may read.
 bool AddEntry(Expansion& x, InputEntry entry, std::string& error) {
@@ -130,7 +139,7 @@ bool ExpandSeries(Expansion& x, const std::string& spec, const std::string& fold
   std::string full = !folder.empty() && !IsAbsolute(pattern) ? folder + "/" + pattern : pattern;
   std::string normal = platform::NormalizePath(full);
   size_t slash = normal.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "" : platform::MapPath(normal.substr(0, slash == 0 ? 1 : slash));
+  std::string dir = slash == std::string::npos ? "" : Mapped(x, normal.substr(0, slash == 0 ? 1 : slash));
   std::string base = slash == std::string::npos ? normal : normal.substr(slash + 1);
   size_t baseQ = base.find('?');
   if (baseQ == std::string::npos) {
@@ -186,7 +195,7 @@ bool ExpandList(Expansion& x, const std::string& path, int depth, std::string& e
       std::string name = Unquoted(t);
       if (name.empty()) continue;
       if (IsSoundFileName(name)) {
-        x.seq.soundFile = platform::MapPath(!IsAbsolute(name) && !folder.empty() ? folder + "/" + name : name);
+        x.seq.soundFile = Mapped(x, !IsAbsolute(name) && !folder.empty() ? folder + "/" + name : name);
         continue;
       }
       if (ExpandOne(x, name, folder, depth + 1, lineError, first, last)) continue;
@@ -202,7 +211,7 @@ bool ExpandOne(Expansion& x, const std::string& text, const std::string& folder,
   // A series' /S and /E count frames across the whole series.
   if (text.find('*') != std::string::npos) return ExpandSeries(x, text, folder, first, last, error);
   std::string name = !IsAbsolute(text) && !folder.empty() ? folder + "/" + text : text;
-  std::string path = platform::MapPath(name);
+  const std::string path = Mapped(x, name);
   if (EndsWithIgnoringCase(path, ".lst")) return ExpandList(x, path, depth, error);
   return AddEntry(x, {path, first, last}, error);
 }

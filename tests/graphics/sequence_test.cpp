@@ -153,9 +153,8 @@ TEST_F(Sequences, ListsStopExpandingAtTheFrameLimit) {
   const Case cases[] = {
       {"series lines", {{"series.lst", series}}, "series.lst line 3"},
       {"nested lists",
-       {{"n1.lst", nested("n2.lst", 30)}, {"n2.lst", nested("n3.lst", 30)}, {"n3.lst", nested("n4.lst", 30)},
-        {"n4.lst", nested("Exam001.bmp", 30)}},
-       "n4.lst line"},
+       {{"n1.lst", nested("n2.lst", 30)}, {"n2.lst", nested("n3.lst", 30)}, {"n3.lst", "Exam?????.bmp*1-99999\n"}},
+       "n3.lst line 1"},
       {"nested lists naming nothing",
        {{"e1.lst", nested("e2.lst", 30)}, {"e2.lst", nested("e3.lst", 30)}, {"e3.lst", nested("e4.lst", 30)},
         {"e4.lst", nested("e5.lst", 30)}, {"e5.lst", "; nothing\n"}},
