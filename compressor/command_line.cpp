@@ -96,6 +96,10 @@ void ShowUsage(bool usageError) {
 }
 
 ParseResult ParseCommandLine(std::string line, Settings& s) {
+  // Long options first, so that their words are not read as switches or names.
+  s.rateDistortion = qel::GetLongOption(line, "rdo");
+  s.scenePalettes = qel::GetLongOption(line, "scene-palettes");
+  if (!qelgfx::FilmCommandLine(line, s.film, nullptr)) return ParseResult::kUsage;
   const int32_t every = qel::GetSwitchNum(line, 'J', 0);
   s.keyEvery = every == 0 ? 268435456 : every;
   s.mixOriginals = qel::GetSwitch(line, 'M');

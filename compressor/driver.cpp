@@ -11,6 +11,7 @@
 
 #include "compressor/rate_control.h"
 #include "compressor/run_state.h"
+#include "compressor/scene_palettes.h"
 #include "platform/paths.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/input_sequence.h"
@@ -91,6 +92,26 @@ int32_t ConvertRate(int32_t rate, const RunState& run) {
   return perSecond < 1000 ? 1000 : perSecond;
 }
 
+// --rdo: a whole first pass with the untrained bit model teaches it what the
+// choices code to; the real first pass then decides with those costs (the
+// trees change with the decisions, so once is enough to follow them). The
+// rehearsal leaves the key frames and the frame source as it found them.
+bool RehearseRateDistortion(RunState& run, std::unique_ptr<BitModel>& model) {
+  model = std::make_unique<BitModel>();
+  run.bitModel = model.get();
+  const FrameHints hints = run.hints;
+  const int32_t lastKeyFrame = run.lastKeyFrame;
+  run.rehearsal = true;
+  const bool ok = FirstPass(run);
+  run.rehearsal = false;
+  run.hints = hints;
+  run.lastKeyFrame = lastKeyFrame;
+  if (!ok) return false;
+  model->Train();
+  run.source->Rewind();
+  return true;
+}
+
 }  // namespace
 
 int RunZanthC(const Settings& s, const Hooks& hooks) {
@@ -99,8 +120,17 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   qel::TempFileGuard hintGuard;
   if (s.deleteHintFile) hintGuard = qel::TempFileGuard(hintFile);
 
-  std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1),
+  // --scene-palettes: true-colour frames are read as such and mapped here
+  // (8-bit input keeps its palettes; a palette file (/&) holds for every frame).
+  bool scenes = s.scenePalettes && s.graphics.paletteFile.empty();
+  std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(s.input.c_str(),
+                                                       scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
                                                        &s.graphics, "Analyzing", qel::StandardProgress));
+  if (scenes && reader && reader->depth <= 8) {
+    scenes = false;
+    reader.reset(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
+                           qel::StandardProgress));
+  }
   if (!reader || qel::StopRequested()) return 1;
   GFile* g = reader.get();
   if (g->frameCount <= 0 || !g->pixels) {
@@ -113,9 +143,10 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   run.hooks = &hooks;
   run.reader = g;
   const int32_t alignedHeight = (g->height + 3) & ~3;
-  run.layout.codedWidth = g->rowWidth;
+  const int32_t rowWidth = scenes ? (g->width + 3) & ~3 : g->rowWidth;
+  run.layout.codedWidth = rowWidth;
   run.layout.codedHeight = s.heightMode ? (alignedHeight / 2) & ~3 : alignedHeight;
-  run.layout.rowStep = s.heightMode ? 2 * g->rowWidth : g->rowWidth;
+  run.layout.rowStep = s.heightMode ? 2 * rowWidth : rowWidth;
   if (run.layout.blockCount() == 0) {
     qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", 1);
     return 1;
@@ -158,6 +189,13 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
                                static_cast<uint32_t>(s.paletteControl + 1));
   if (qel::StopRequested()) return 1;
   run.writer = writer.writer;
+  // A film output carries the input's sound unless /L-1 or --no-sound says
+  // none; as for a Zanther file, a sound that cannot be read is reported and
+  // the film is made without it.
+  qelgfx::SFilePtr filmSound;
+  qelgfx::FilmOptions film = s.film;
+  film.noSound = film.noSound || s.sound.lossyLevel < 0;
+  if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
   const std::string folder = qel::FolderOf(output);
 
   std::unique_ptr<qel::OutputGuard> outputGuard;
@@ -206,6 +244,15 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
 
   FrameSource source(g, folder, run.frameCount);
   run.source = &source;
+  ScenePalettes scenePalettes;
+  if (scenes) {
+    qel::StatusSet("Finding scenes...");
+    if (!scenePalettes.Analyse(g, s.graphics)) {
+      if (!qel::StopRequested()) qel::StatusMessage("Error: no palettes could be made for " + s.input + ".", 1);
+      return 1;
+    }
+    source.UseScenePalettes(&scenePalettes, rowWidth);
+  }
 
   std::unique_ptr<zanth::CSFile, CSFileCloser> sound;
   std::string soundName;
@@ -235,6 +282,8 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   if (qel::StopRequested()) return 1;
 
   const uint64_t startMs = qel::QelTimerRead();
+  std::unique_ptr<BitModel> bitModel;
+  if (s.rateDistortion && !RehearseRateDistortion(run, bitModel)) return 1;
   if (!FirstPass(run)) return 1;
 
   if (run.writer) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compressor/scene_palettes.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/qel_oflic.h"
 
@@ -28,8 +29,15 @@ void FrameSource::CloseRecording() {
   if (kept && GFileReplayPalettes(reader_, recordingFile_.path().c_str())) replaying_ = true;
 }
 
+void FrameSource::UseScenePalettes(ScenePalettes* scenes, int32_t codedWidth) {
+  scenes_ = scenes;
+  mappedPitch_ = codedWidth;
+  mapped_.assign(size_t(codedWidth) * static_cast<size_t>(reader_->bufferHeight), 0);
+}
+
 void FrameSource::Rewind() {
   GFileReset(reader_);
+  if (scenes_) scenes_->Restart();
   CloseRecording();
   index_ = 0;
 }
@@ -49,6 +57,9 @@ bool FrameSource::Read(bool* paletteChanged) {
   if (replaying_ && !rangeFirsts_.empty())
     GFileSetPaletteRange(reader_, rangeFirsts_[slot], rangeCounts_[slot] + 1);
   if (!GFileGet(reader_, nullptr, 0, 0, 100, 1.0, 0)) return false;
+  uint8_t scenePalette[768];
+  if (scenes_) scenes_->Map(reader_->framesRead - 1, reader_, mapped_.data(), mappedPitch_, scenePalette);
+  const uint8_t* palette = scenes_ ? scenePalette : reader_->palette;
   if (recording_) {
     static const uint8_t kZeros[16] = {};
     if (!QelOFlicPutNext(recording_, kZeros, reader_->palette, 4)) {
@@ -60,8 +71,8 @@ bool FrameSource::Read(bool* paletteChanged) {
     rangeFirsts_[slot] = static_cast<uint8_t>(reader_->paletteFirst);
     rangeCounts_[slot] = static_cast<uint8_t>(reader_->paletteCount - 1);
   }
-  rangeFirst_ = reader_->paletteFirst;
-  rangeCount_ = reader_->paletteCount;
+  rangeFirst_ = scenes_ ? scenes_->rangeFirst() : reader_->paletteFirst;
+  rangeCount_ = scenes_ ? scenes_->rangeCount() : reader_->paletteCount;
   if (rangeFirst_ < 0 || rangeFirst_ > 255) rangeFirst_ = 0;
   if (rangeCount_ < 1 || rangeFirst_ + rangeCount_ > 256) rangeCount_ = 256 - rangeFirst_;
   ++index_;
@@ -71,9 +82,9 @@ bool FrameSource::Read(bool* paletteChanged) {
     std::memset(palette_, 0, sizeof palette_);
     *paletteChanged = true;
   } else {
-    *paletteChanged = std::memcmp(palette_, reader_->palette, sizeof palette_) != 0;
+    *paletteChanged = std::memcmp(palette_, palette, sizeof palette_) != 0;
   }
-  std::memcpy(palette_, reader_->palette, sizeof palette_);
+  std::memcpy(palette_, palette, sizeof palette_);
   return true;
 }
 

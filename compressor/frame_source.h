@@ -15,6 +15,10 @@
 struct QelOFlic;
 
 namespace zanthc {
+class ScenePalettes;
+}
+
+namespace zanthc {
 
 class FrameSource {
  public:
@@ -34,7 +38,13 @@ class FrameSource {
   // `paletteChanged` tells whether the palette differs from the one before.
   bool Read(bool* paletteChanged);
 
+  // Palettes per scene for a reader opened in true colour (--scene-palettes):
+  // the frames come out mapped to them in `codedWidth`-byte rows. Not owned.
+  void UseScenePalettes(ScenePalettes* scenes, int32_t codedWidth);
+
   GFile* reader() const { return reader_; }
+  // The frame's indices: the reader's rows, or the mapped rows with scene palettes.
+  const uint8_t* pixels() const { return scenes_ ? mapped_.data() : reader_->pixels; }
   const uint8_t* palette() const { return palette_; }
   int32_t rangeFirst() const { return rangeFirst_; }
   int32_t rangeCount() const { return rangeCount_; }
@@ -53,6 +63,9 @@ class FrameSource {
   qel::TempFileGuard recordingFile_;
   uint8_t palette_[768] = {};
   int32_t rangeFirst_ = 0, rangeCount_ = 256;
+  ScenePalettes* scenes_ = nullptr;
+  int32_t mappedPitch_ = 0;
+  std::vector<uint8_t> mapped_;
 };
 
 }  // namespace zanthc

@@ -155,8 +155,6 @@ void ClassifyBlocks(BlockAnalysis& a, uint32_t threshold, int64_t leftover, uint
     sF = std::max<int64_t>(sF, 1);
   }
 
-  uint8_t* shown = a.reconstruction();
-  const uint8_t* cur = a.current();
   for (uint32_t j = 0; j < n; ++j) {
     bool decided = false;
     BlockKind kind = BlockKind::kSkip;
@@ -194,33 +192,37 @@ void ClassifyBlocks(BlockAnalysis& a, uint32_t threshold, int64_t leftover, uint
     }
     if (!decided) kind = NormalKind(a.skip[j], a.solid[j], a.two[j], threshold);
 
-    uint8_t* block = shown + size_t{j} * 16;
-    const uint8_t* source = cur + size_t{j} * 16;
-    switch (kind) {
-      case BlockKind::kSkip:
-        words[j] = kWordSkip;
-        break;
-      case BlockKind::kSolid:
-        words[j] = kWordSolid + a.solidColour[j];
-        std::memset(block, a.solidColour[j], 16);
-        break;
-      case BlockKind::kTwoColour: {
-        const uint32_t d = a.descriptor[j];
-        words[j] = d;
-        if ((d & 0xFFFF) == 0) {
-          // A pattern of 0 is coded as a full block (the run former takes
-          // words with low half 0 as full), so the decoder shows the pixels.
-          std::memcpy(block, source, 16);
-        } else {
-          for (int k = 0; k < 16; ++k) block[k] = static_cast<uint8_t>((d >> k & 1) ? d >> 24 : d >> 16);
-        }
-        break;
-      }
-      case BlockKind::kFull:
-        words[j] = kWordFull;
+    ShowBlock(a, j, kind, words);
+  }
+}
+
+void ShowBlock(BlockAnalysis& a, uint32_t j, BlockKind kind, uint32_t* words) {
+  uint8_t* block = a.reconstruction() + size_t{j} * 16;
+  const uint8_t* source = a.current() + size_t{j} * 16;
+  switch (kind) {
+    case BlockKind::kSkip:
+      words[j] = kWordSkip;
+      break;
+    case BlockKind::kSolid:
+      words[j] = kWordSolid + a.solidColour[j];
+      std::memset(block, a.solidColour[j], 16);
+      break;
+    case BlockKind::kTwoColour: {
+      const uint32_t d = a.descriptor[j];
+      words[j] = d;
+      if ((d & 0xFFFF) == 0) {
+        // A pattern of 0 is coded as a full block (the run former takes
+        // words with low half 0 as full), so the decoder shows the pixels.
         std::memcpy(block, source, 16);
-        break;
+      } else {
+        for (int k = 0; k < 16; ++k) block[k] = static_cast<uint8_t>((d >> k & 1) ? d >> 24 : d >> 16);
+      }
+      break;
     }
+    case BlockKind::kFull:
+      words[j] = kWordFull;
+      std::memcpy(block, source, 16);
+      break;
   }
 }
 

@@ -76,4 +76,8 @@ bool AutoKeyFires(const BlockAnalysis& analysis, uint32_t threshold, uint32_t li
 // blocks as the previous source.
 void ClassifyBlocks(BlockAnalysis& analysis, uint32_t threshold, int64_t leftover, uint32_t* words);
 
+// Codes block j as `kind`: its block word and the picture the decoder will
+// show for it.
+void ShowBlock(BlockAnalysis& analysis, uint32_t j, BlockKind kind, uint32_t* words);
+
 }  // namespace zanthc

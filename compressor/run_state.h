@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compressor/bit_model.h"
 #include "compressor/block_analysis.h"
 #include "compressor/frame_source.h"
 #include "compressor/hint_file.h"
@@ -38,6 +39,9 @@ struct RunState {
   std::string outputName;        // the Zanther output, as messages name it
   std::string runStreamName;     // the run stream's temporary file
   Encoders encoders;
+  // --rdo: the bit costs of the block choice; a rehearsal pass only trains them.
+  BitModel* bitModel = nullptr;
+  bool rehearsal = false;
 
   // The key-frame rule of frame d: true for a key frame (which becomes the
   // last key frame); `rate` receives the frame's rate setting.

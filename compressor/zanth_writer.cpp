@@ -136,7 +136,7 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
         soundGiven += placed;
       }
     }
-    GatherBlocks(run.reader->pixels, layout, blocks.data());
+    GatherBlocks(source.pixels(), layout, blocks.data());
     if (!EncodeFrameSymbols(words.data(), blocks.data(), blockCount, run.encoders)) {
       // The first pass counted these very symbols; a value that cannot be
       // coded means the input changed under us between the passes.

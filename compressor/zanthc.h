@@ -16,6 +16,7 @@
 #include <string>
 
 #include "qelutil/graphics/gfile.h"
+#include "qelutil/graphics/film_options.h"
 #include "qelutil/sound/sound_writer.h"
 
 namespace zanthc {
@@ -34,18 +35,23 @@ struct Settings {
   bool deleteHintFile = false;         // /@*name
   zanth::CSFileSettings sound;         // /L /R /B /C
   GFileSettings graphics;              // /S /E /F /A /Q /I /U /$ /T /D /X /Y /W /H /&
+  qelgfx::FilmOptions film;            // --track --no-sound --quality, for film outputs
   std::string input, output;
   // Threads for the block analysis (results are the same for any number);
   // not a switch: ZANTHC_THREADS may set it.
   int threads = 2;
   bool forceScalar = false;            // the plain kernels (ZANTHC_SCALAR)
+  // Long options (features beyond the classic encoder, which stays the default):
+  bool rateDistortion = false;         // --rdo: block kinds by distortion + lambda x bits
+  bool scenePalettes = false;          // --scene-palettes: true colour gets a palette per scene
 };
 
 enum class ParseResult { kOk, kUsage };
 
 // Reads the switches and the two names out of a command line (the text after
 // the program name, "/#" already taken). kUsage for a rejected /N or /K
-// value, an unknown switch or a missing name.
+// value, an unknown switch or a missing name. The long options "--rdo" and
+// "--scene-palettes" may stand anywhere in the line.
 ParseResult ParseCommandLine(std::string line, Settings& settings);
 
 // Shows the usage text (three parts): on standard output when it was asked

@@ -11,7 +11,8 @@
 # choose the folders.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${ZANTH_BUILD:-$root/build/release}" && pwd)
+# The build folder may be a symbolic link (or hold them): find follows links.
+build=$(cd "${ZANTH_BUILD:-$root/build/release}" && pwd -P)
 out=${ZANTH_DEMO_DIR:-$root/build/demo}
 mode=auto
 for arg in "$@"; do
@@ -34,10 +35,11 @@ cp "$root/demo/demo.zs" "$out/"
 
 echo "== drawing the film's pictures"
 if bash "$root/demo/make_pictures.sh" "$out/pictures"; then
-  zanthc=$(find "$build" -type f -name ZanthC -perm -u+x 2>/dev/null | head -n 1)
+  zanthc=$(find -L "$build" -type f -name ZanthC -perm -u+x 2>/dev/null | head -n 1)
   if [ -n "$zanthc" ]; then
+    # /Q200 /I10: the film's colours in palette entries 10 to 209, out of the menu's way.
     echo "== compressing them with ZanthC into film.zth"
-    (cd "$out" && "$zanthc" "pictures/frame???.png*1-24" film.zth /F12 /L-1 /O /#1) ||
+    (cd "$out" && "$zanthc" "pictures/frame???.png*1-24" film.zth /F12 /L-1 /O /#1 /Q200 /I10) ||
       echo "demo: ZanthC failed; the menu runs without its film (the film button only beeps)"
   else
     echo "demo: ZanthC is not built in $build; the menu runs without its film (the film button only beeps)"

@@ -27,6 +27,8 @@ bool TakeKey(uint8_t& code) {
 
 int KeyQueueCount() { return Count; }
 
+bool KeyQueueHolds(uint8_t code) { return std::memchr(Queue, code, size_t(Count)) != nullptr; }
+
 void ClearKeyQueue() { Count = 0; }
 
 }  // namespace zanth

@@ -21,6 +21,8 @@ void QueueKey(uint8_t code);
 // Takes the oldest code; false when none waits.
 bool TakeKey(uint8_t& code);
 int KeyQueueCount();
+// True when `code` waits in the queue (it stays there).
+bool KeyQueueHolds(uint8_t code);
 void ClearKeyQueue();
 
 extern uint32_t LeftButtonUps;

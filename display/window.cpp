@@ -13,6 +13,8 @@
 #include "display/pointer.h"
 #include "display/snapshot.h"
 #include "display/surface.h"
+#include "display/window_message_box.h"
+#include "platform/message_box.h"
 #include "platform/events.h"
 #include "platform/time.h"
 #include "platform/window.h"
@@ -117,6 +119,8 @@ void InstallPump() {
   installed = true;
   platform::SetEventSink(&OnEvent, nullptr);
   platform::SetEventClock(&ZanthMilliseconds);
+  // Where the system shows no box, the graphics window draws it.
+  platform::SetWindowMessageBox(&AskInDisplayWindow);
 }
 
 platform::WindowOptions OptionsFor(const DisplaySurface& s, int32_t x, int32_t y, uint32_t flags) {

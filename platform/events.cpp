@@ -134,7 +134,9 @@ void PumpSdl() {
           case SDL_WINDOWEVENT_CLOSE: e.kind = EventKind::kWindowClose; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = EventKind::kFocusGained; break;
           case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = EventKind::kFocusLost; break;
-          case SDL_WINDOWEVENT_EXPOSED: e.kind = EventKind::kExposed; break;
+          // A new size (full screen and back) needs the picture drawn at its new place.
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: e.kind = EventKind::kExposed; break;
           case SDL_WINDOWEVENT_LEAVE:
             DeliverMouse(EventKind::kMouseMove, -1, -1, 0, ev.window.windowID);
             continue;
@@ -390,6 +392,11 @@ uint32_t ControlCharacterOf(int32_t virtualKey, uint32_t modifiers) {
 void SetEventSink(EventSink sink, void* context) {
   State().sink = sink;
   State().context = context;
+}
+
+EventSink CurrentEventSink(void** context) {
+  if (context) *context = State().context;
+  return State().sink;
 }
 
 void SetEventClock(EventClock clock) { State().clock = clock; }

@@ -47,6 +47,9 @@ using EventSink = void (*)(const Event& event, void* context);
 
 // Installs the sink that PumpEvents hands events to; null removes it (events are dropped).
 void SetEventSink(EventSink sink, void* context);
+// The sink installed now and its context (null when none), so that a modal
+// loop can take the events for a while and give them back.
+EventSink CurrentEventSink(void** context);
 
 // Queues an event for the next PumpEvents, as if the backend had produced it.
 void PostEvent(const Event& event);

@@ -21,12 +21,7 @@ std::string WithUnixLineEnds(std::string_view text) {
   return out;
 }
 
-struct ButtonSpec {
-  MessageResult result;
-  const char* label;
-};
-
-std::vector<ButtonSpec> ButtonsOf(MessageButtons buttons) {
+std::vector<MessageBoxButton> ButtonsOf(MessageButtons buttons) {
   switch (buttons) {
     case MessageButtons::kOk: return {{MessageResult::kOk, "OK"}};
     case MessageButtons::kOkCancel: return {{MessageResult::kOk, "OK"}, {MessageResult::kCancel, "Cancel"}};
@@ -53,9 +48,56 @@ MessageBoxObserver& Observer() {
   return observer;
 }
 
+WindowMessageBox& WindowBox() {
+  static WindowMessageBox show = nullptr;
+  return show;
+}
+
+// SDL's own box; false when it cannot be shown.
+bool ShowSystemBox(const MessageBoxRequest& r, MessageResult& answer) {
+  std::vector<SDL_MessageBoxButtonData> sdlButtons;
+  for (size_t i = 0; i < r.buttons.size(); ++i) {
+    Uint32 flags = 0;
+    if (static_cast<int>(i) == r.defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (static_cast<int>(i) == r.escapeIndex) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    sdlButtons.push_back({flags, static_cast<int>(r.buttons[i].result), r.buttons[i].label.c_str()});
+  }
+  SDL_MessageBoxData data{};
+  data.flags = SdlFlags(r.icon);
+  data.title = r.title.c_str();
+  data.message = r.text.c_str();
+  data.numbuttons = static_cast<int>(sdlButtons.size());
+  data.buttons = sdlButtons.data();
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
+  // Closed without a button: the escape default answers, as the old boxes did.
+  if (pressed >= 0) answer = static_cast<MessageResult>(pressed);
+  else answer = r.buttons[size_t(r.escapeIndex >= 0 ? r.escapeIndex : r.defaultIndex)].result;
+  return true;
+}
+
 }  // namespace
 
 void SetMessageBoxObserver(MessageBoxObserver observer) { Observer() = observer; }
+
+void SetWindowMessageBox(WindowMessageBox show) { WindowBox() = show; }
+
+MessageBoxRequest MakeMessageBoxRequest(std::string_view title, std::string_view text, MessageIcon icon,
+                                        MessageButtons buttons, int defaultIndex) {
+  MessageBoxRequest r;
+  r.title = title;
+  r.text = WithUnixLineEnds(text);
+  r.icon = icon;
+  r.buttons = ButtonsOf(buttons);
+  const int count = static_cast<int>(r.buttons.size());
+  r.defaultIndex = defaultIndex >= 0 && defaultIndex < count ? defaultIndex : 0;
+  // Escape means Cancel; a box with one button lets Escape press it. Yes/No
+  // boxes have no escape: the question must be answered.
+  for (int i = 0; i < count; ++i)
+    if (r.buttons[size_t(i)].result == MessageResult::kCancel) r.escapeIndex = i;
+  if (count == 1) r.escapeIndex = 0;
+  return r;
+}
 
 std::string FormatHeadlessMessageBox(std::string_view title, std::string_view text) {
   std::string out = "[message box] ";
@@ -69,8 +111,8 @@ std::string FormatHeadlessMessageBox(std::string_view title, std::string_view te
 
 MessageResult ShowMessageBox(std::string_view title, std::string_view text, MessageIcon icon,
                              MessageButtons buttons, int defaultIndex) {
-  std::vector<ButtonSpec> specs = ButtonsOf(buttons);
-  if (defaultIndex < 0 || defaultIndex >= static_cast<int>(specs.size())) defaultIndex = 0;
+  const MessageBoxRequest request = MakeMessageBoxRequest(title, text, icon, buttons, defaultIndex);
+  const MessageResult fallback = request.buttons[size_t(request.defaultIndex)].result;
   if (Observer()) return Observer()(title, text);
 
   // A scripted answer takes the place of the user (tests, batch runs): the
@@ -79,48 +121,27 @@ MessageResult ShowMessageBox(std::string_view title, std::string_view text, Mess
   if (TakeScriptedBoxAnswer(answer)) {
     std::string block = FormatHeadlessMessageBox(title, text);
     std::fwrite(block.data(), 1, block.size(), stderr);
-    for (const ButtonSpec& b : specs) {
+    for (const MessageBoxButton& b : request.buttons) {
       std::string label = b.label;
       for (char& c : label) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
       if (label == answer) return b.result;
     }
     std::fprintf(stderr, "ZANTH_EVENTS: the box has no button '%s'; its default answers\n", answer.c_str());
     std::fflush(stderr);
-    return specs[defaultIndex].result;
+    return fallback;
   }
 
   if (ActiveBackend() == Backend::kSdl) {
-    std::string titleText(title);
-    std::string bodyText = WithUnixLineEnds(text);
-    std::vector<SDL_MessageBoxButtonData> sdlButtons;
-    for (size_t i = 0; i < specs.size(); ++i) {
-      Uint32 flags = 0;
-      if (static_cast<int>(i) == defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-      if (specs[i].result == MessageResult::kCancel || (specs.size() == 1))
-        flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-      sdlButtons.push_back({flags, static_cast<int>(specs[i].result), specs[i].label});
-    }
-    SDL_MessageBoxData data{};
-    data.flags = SdlFlags(icon);
-    data.title = titleText.c_str();
-    data.message = bodyText.c_str();
-    data.numbuttons = static_cast<int>(sdlButtons.size());
-    data.buttons = sdlButtons.data();
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) == 0) {
-      if (pressed >= 0) return static_cast<MessageResult>(pressed);
-      // Closed without a button: the escape default answers, as the old boxes did.
-      for (const SDL_MessageBoxButtonData& b : sdlButtons)
-        if (b.flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT) return static_cast<MessageResult>(b.buttonid);
-      return specs[defaultIndex].result;
-    }
-    // SDL could not show the box: fall through to the text form.
+    MessageResult result = fallback;
+    if (ShowSystemBox(request, result)) return result;
+    // The system cannot show a box here: the window draws its own.
+    if (WindowBox() && WindowBox()(request, result)) return result;
   }
 
   std::string block = FormatHeadlessMessageBox(title, text);
   std::fwrite(block.data(), 1, block.size(), stderr);
   std::fflush(stderr);
-  return specs[defaultIndex].result;
+  return fallback;
 }
 
 }  // namespace platform

@@ -85,6 +85,20 @@ class Window {
   }
   // The converted picture (width x height, 0x00RRGGBB) as last updated.
   virtual std::vector<uint32_t> Shown() const = 0;
+
+  // The inside of the window in window pixels (the unit of event positions).
+  virtual void ClientSize(int32_t& width, int32_t& height) const = 0;
+  // Lays a picture of its own over the window (a box the program draws):
+  // width x height pixels 0x00RRGGBB with the top-left at (x, y) in window
+  // pixels. Every Present shows it over the picture until ClearOverlay, which
+  // brings the picture back as it was; the picture itself (Shown) is never
+  // touched. While an overlay shows, so does the system pointer (the
+  // program's own pointer is part of the picture). The in-memory window shows
+  // nothing and keeps only the overlay's place (Overlay).
+  virtual void SetOverlay(const uint32_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  virtual void ClearOverlay() = 0;
+  // Where the overlay lies in window pixels; w = h = 0 when there is none.
+  virtual Rect Overlay() const = 0;
 };
 
 // A window of the active back-end (platform/backend.h); null when it cannot

@@ -78,6 +78,15 @@ class HeadlessWindow final : public Window {
     wy = sy;
   }
   std::vector<uint32_t> Shown() const override { return shown_; }
+  void ClientSize(int32_t& width, int32_t& height) const override {
+    width = int32_t(width_);
+    height = int32_t(height_);
+  }
+  void SetOverlay(const uint32_t*, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    overlay_ = {x, y, width, height};
+  }
+  void ClearOverlay() override { overlay_ = {}; }
+  Rect Overlay() const override { return overlay_; }
 
  private:
   bool Clip(Rect& r) const {
@@ -92,6 +101,7 @@ class HeadlessWindow final : public Window {
   int32_t x_, y_;
   bool fullScreen_;
   std::vector<uint32_t> shown_;
+  Rect overlay_;
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ class SdlWindow final : public Window {
   SdlWindow(const WindowOptions& o, int scale) : options_(o), scale_(scale) {}
   ~SdlWindow() override {
     SetScriptedEventWindow(nullptr);
+    if (overlayTexture_) SDL_ShowCursor(SDL_DISABLE);
+    overlayTexture_.reset();
     texture_.reset();
     renderer_.reset();
     window_.reset();
@@ -43,6 +45,7 @@ class SdlWindow final : public Window {
     window_.reset(SDL_CreateWindow(options_.title.c_str(), Coordinate(options_.x), Coordinate(options_.y),
                                    int(options_.width) * scale_, int(options_.height) * scale_, flags));
     if (!window_) return false;
+    SDL_GetWindowPosition(window_.get(), &windowedX_, &windowedY_);
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_ || !MakeTexture()) return false;
@@ -107,6 +110,10 @@ class SdlWindow final : public Window {
     SDL_RenderClear(renderer_.get());
     const SDL_Rect dst = Destination();
     SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
+    if (overlayTexture_) {
+      const SDL_Rect over = ToOutput(overlay_);
+      SDL_RenderCopy(renderer_.get(), overlayTexture_.get(), nullptr, &over);
+    }
     SDL_RenderPresent(renderer_.get());
   }
 
@@ -127,8 +134,14 @@ class SdlWindow final : public Window {
     options_.x = x;
     options_.y = y;
     // On an emulated desktop the window covers the screen; the picture moves on it.
-    if (emulating_) Present(true);
-    else SDL_SetWindowPosition(window_.get(), Coordinate(x), Coordinate(y));
+    if (emulating_) {
+      Present(true);
+    } else if (inFullScreen_) {  // the place to come back to
+      if (x != -1) windowedX_ = x;
+      if (y != -1) windowedY_ = y;
+    } else {
+      SDL_SetWindowPosition(window_.get(), Coordinate(x), Coordinate(y));
+    }
   }
   void GetPosition(int32_t& x, int32_t& y) const override {
     if (emulating_) {
@@ -154,15 +167,16 @@ class SdlWindow final : public Window {
       Present(true);
       return true;
     }
-    if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    if (on == inFullScreen_) {
+      options_.fullScreen = on;
+      return true;
+    }
+    if (on ? !EnterFullScreen() : !LeaveFullScreen()) return false;
     options_.fullScreen = on;
     Present(true);
     return true;
   }
-  bool fullScreen() const override {
-    if (emulating_) return options_.fullScreen;
-    return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  }
+  bool fullScreen() const override { return emulating_ ? options_.fullScreen : inFullScreen_; }
   uint32_t id() const override { return SDL_GetWindowID(window_.get()); }
   int scale() const override { return scale_; }
   bool HasFocus() const override { return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_INPUT_FOCUS) != 0; }
@@ -198,7 +212,80 @@ class SdlWindow final : public Window {
   }
   std::vector<uint32_t> Shown() const override { return shown_; }
 
+  void ClientSize(int32_t& width, int32_t& height) const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    width = w;
+    height = h;
+  }
+  void SetOverlay(const uint32_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    if (width <= 0 || height <= 0) return ClearOverlay();
+    overlayTexture_.reset(
+        SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width, height));
+    if (!overlayTexture_) return;
+    SDL_UpdateTexture(overlayTexture_.get(), nullptr, pixels, width * 4);
+    overlay_ = {x, y, width, height};
+    SDL_ShowCursor(SDL_ENABLE);
+    changed_ = true;
+  }
+  void ClearOverlay() override {
+    if (!overlayTexture_) return;
+    overlayTexture_.reset();
+    overlay_ = {};
+    SDL_ShowCursor(SDL_DISABLE);
+    changed_ = true;
+  }
+  Rect Overlay() const override { return overlay_; }
+
  private:
+  // Full screen by hand as well as by request: without a window manager
+  // nobody acts on the request (SDL then takes the window for the display's
+  // size while it keeps its own, and the picture lands shrunken and shifted),
+  // so the window itself becomes a borderless one over the whole display;
+  // with a window manager the request makes it so. The windowed place is
+  // kept to come back to.
+  bool EnterFullScreen() {
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(window_.get());
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
+    SDL_GetWindowPosition(window_.get(), &windowedX_, &windowedY_);
+    SDL_SetWindowBordered(window_.get(), SDL_FALSE);
+    SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+    SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
+    if (SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      RestoreWindowed();
+      return false;
+    }
+    inFullScreen_ = true;
+    return true;
+  }
+  bool LeaveFullScreen() {
+    if (SDL_SetWindowFullscreen(window_.get(), 0) != 0) return false;
+    inFullScreen_ = false;
+    RestoreWindowed();
+    return true;
+  }
+  // The frame, size and place the window has outside full screen: centred
+  // again on an axis the window is centred on (its picture may have changed
+  // size meanwhile), else where it was.
+  void RestoreWindowed() {
+    SDL_SetWindowBordered(window_.get(), options_.caption && options_.border ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(window_.get(), int(options_.width) * scale_, int(options_.height) * scale_);
+    SDL_SetWindowPosition(window_.get(), options_.x == -1 ? int(SDL_WINDOWPOS_CENTERED) : windowedX_,
+                          options_.y == -1 ? int(SDL_WINDOWPOS_CENTERED) : windowedY_);
+  }
+
+  // A rectangle in window points as renderer pixels (they differ on
+  // high-density screens).
+  SDL_Rect ToOutput(const Rect& r) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    if (ww <= 0 || wh <= 0 || (ww == ow && wh == oh)) return SDL_Rect{r.x, r.y, r.w, r.h};
+    return SDL_Rect{int(int64_t(r.x) * ow / ww), int(int64_t(r.y) * oh / wh), int(int64_t(r.w) * ow / ww),
+                    int(int64_t(r.h) * oh / wh)};
+  }
+
   static int Coordinate(int32_t v) { return v == -1 ? int(SDL_WINDOWPOS_CENTERED) : int(v); }
 
   // Takes up a change of the emulated desktop mode; true when the window
@@ -225,6 +312,8 @@ class SdlWindow final : public Window {
       }
     } else if (!wanted && emulating_) {
       emulating_ = false;
+      // Full screen asked meanwhile: the window stays over the whole display.
+      inFullScreen_ = options_.fullScreen;
       if (!options_.fullScreen) {
         SDL_SetWindowFullscreen(window_.get(), 0);
         SDL_SetWindowBordered(window_.get(), options_.caption && options_.border ? SDL_TRUE : SDL_FALSE);
@@ -311,6 +400,10 @@ class SdlWindow final : public Window {
   std::unique_ptr<SDL_Window, SdlDeleter> window_;
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
   std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+  std::unique_ptr<SDL_Texture, SdlDeleter> overlayTexture_;
+  Rect overlay_;                   // window points; empty without an overlay
+  bool inFullScreen_ = false;      // full screen on the real desktop
+  int windowedX_ = 0, windowedY_ = 0;  // the place to come back to from full screen
   std::vector<uint32_t> buffer_;  // kPlainBuffer: the converted picture before upload
   std::vector<uint32_t> shown_;
   bool changed_ = false;

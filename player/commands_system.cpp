@@ -12,11 +12,15 @@
 #include "decoder/clock.h"
 #include "decoder/zanth.h"
 #include "display/surface.h"
+#include "display/key_queue.h"
+#include "display/window.h"
 #include "platform/file_view.h"
 #include "platform/host_info.h"
+#include "platform/time.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/interpreter.h"
+#include "player/mci_interpreter.h"
 #include "player/params.h"
 #include "player/system_choices.h"
 #include "player/text.h"
@@ -33,6 +37,7 @@ constexpr int32_t kReportedOsMajor = 10;
 constexpr int32_t kReportedOsMinor = 0;
 
 constexpr size_t kDateTimeBytes = 768;
+constexpr size_t kMciAnswerBytes = 511;  // the answer buffer holds 512 bytes with its terminator
 
 bool& DirectSoundFlag() {
   static bool chosen = false;
@@ -179,12 +184,22 @@ void Cmd_ENVSET() {
   if (!value.empty()) setenv(name.c_str(), value.c_str(), 1);
 }
 
-// There is no multimedia command interpreter here; every command string
-// fails the way an unknown device failed.
+// The command string goes to our own multimedia command interpreter
+// (player/mci_interpreter.h). "play ... wait" keeps the window alive while it
+// waits; the window's close box (its key stays queued for the script's next
+// input) or the window going away ends the wait and stops the device.
 void Cmd_MCISENDSTRING() {
   const std::string variable = NeedVariable();
-  NeedParameter();
-  SetVariable(variable, "Error: The multimedia command interface is not available on this system.");
+  const std::string command = NeedParameter();
+  const bool hadWindow = DisplayWindowExists();
+  std::string answer = MciSendString(command, [hadWindow] {
+    Housekeeping();
+    platform::SleepMs(2);
+    if (!hadWindow) return true;
+    return DisplayWindowExists() && !KeyQueueHolds(kKeyCloseBox);
+  });
+  if (answer.size() > kMciAnswerBytes) answer.resize(kMciAnswerBytes);
+  SetVariable(variable, answer);
 }
 
 }  // namespace zanth

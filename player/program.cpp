@@ -15,6 +15,7 @@
 #include "player/debug_file.h"
 #include "player/file_layer.h"
 #include "player/interpreter.h"
+#include "player/mci_interpreter.h"
 #include "player/print_file.h"
 #include "player/random.h"
 #include "player/script_abort.h"
@@ -64,6 +65,7 @@ void ResetInterpreter() {
   ResetVariables();
   ResetVariableStack();
   DebugFileClose();
+  CloseAllMciDevices();
   CloseAllFiles();
   ResetFileCommandState();
   ResetDisplayState();
@@ -143,6 +145,7 @@ int RunProgram(int argc, const char* const* argv) {
     }
   }
 
+  CloseAllMciDevices();
   ClosePrintFile();  // a spooled print job is handed over here
   CloseAllFiles();
   CloseDisplay();

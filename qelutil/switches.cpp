@@ -1,6 +1,7 @@
 #include "qelutil/switches.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -93,6 +94,43 @@ bool TakeSwitch(std::string& line, char letter, std::string* value) {
 }  // namespace
 
 bool GetSwitch(std::string& line, char letter) { return TakeSwitch(line, letter, nullptr); }
+
+bool GetLongOption(std::string& line, std::string_view name, std::string* value) {
+  bool found = false;
+  for (;;) {
+    bool removed = false;
+    for (const Word& w : SplitWords(line)) {
+      std::string_view raw(line.data() + w.begin, w.end - w.begin);
+      const std::string word = raw.front() == '"' ? RemoveQuotes(raw) : std::string(raw);
+      if (word.size() < name.size() + 2 || word.compare(0, 2, "--") != 0 || word.compare(2, name.size(), name) != 0)
+        continue;
+      const size_t rest = 2 + name.size();
+      if (rest != word.size() && word[rest] != '=') continue;
+      if (value) *value = rest == word.size() ? std::string() : word.substr(rest + 1);
+      found = true;
+      EraseWord(line, w);
+      removed = true;
+      break;
+    }
+    if (!removed) break;
+  }
+  return found;
+}
+
+int32_t GetLongOptionNum(std::string& line, std::string_view name, int32_t fallback, bool* present, bool* valid) {
+  std::string text;
+  const bool found = GetLongOption(line, name, &text);
+  if (present) *present = found;
+  if (valid) *valid = true;
+  if (!found) return fallback;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) {
+    if (valid) *valid = false;
+    return fallback;
+  }
+  return static_cast<int32_t>(v);
+}
 
 int32_t GetSwitchNum(std::string& line, char letter, int32_t fallback, bool* present) {
   std::string text;

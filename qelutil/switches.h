@@ -34,6 +34,17 @@ double GetSwitchReal(std::string& line, char letter, double fallback, bool* pres
 // The text after /letter, quotes removed. False (and `value` untouched) when absent.
 bool GetSwitchStr(std::string& line, char letter, std::string* value);
 
+// Long options, for what goes beyond the classic switches: "--name" and
+// "--name=value" (the name as written, in lower case). Every occurrence is
+// removed wherever it stands; the last one counts. False (and `value`
+// untouched) when absent; "--name" alone gives an empty value.
+bool GetLongOption(std::string& line, std::string_view name, std::string* value = nullptr);
+
+// "--name=N" as a signed decimal number. Absent: `fallback`. `valid`
+// (optional) is false when the option is there without a number after "=".
+int32_t GetLongOptionNum(std::string& line, std::string_view name, int32_t fallback, bool* present = nullptr,
+                         bool* valid = nullptr);
+
 // True when a word of the line is still a switch word.
 bool HasLeftoverSwitch(std::string_view line);
 

@@ -13,9 +13,14 @@ packages=(cmake ninja-build g++ pkg-config
           libfftw3-dev libimagequant-dev
           xvfb xauth xdotool x11-utils imagemagick gifsicle flac opus-tools vorbis-tools parallel
           espeak-ng neverball-data)
+# Installation, man pages, desktop files, completion and the Debian package, as their tests check them.
+packages+=(groff-base man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl bash-completion dpkg-dev lintian file)
+packages+=(libfluidsynth-dev timgm6mb-soundfont)   # MCISENDSTRING's sequencer: MIDI synthesizer and its SoundFont
+packages+=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg)   # films in and out; ffmpeg makes and judges the tests' films
 # The true-colour photograph that bench/quantise measures the palette maker on.
 packages+=(lomiri-wallpapers-16.04)
 packages+=(libkissfft-dev)   # the web build's FFT; the native build checks it against FFTW
+packages+=(webp libwebp-dev gnuplot-nox)   # bench/compressor: animated WebP (img2webp, WebPAnimDecoder) and the plot
 # The fuzz preset builds with clang and libFuzzer.
 for preset in "${presets[@]}"; do
   if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi

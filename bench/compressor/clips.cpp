@@ -1,6 +1,9 @@
 #include "bench/compressor/clips.h"
 
+#include <png.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/graphics/ogfile.h"
@@ -105,6 +108,30 @@ bool WriteClip(const Clip& clip, const std::string& path, int framesPerSecond) {
   if (!w) return false;
   for (const auto& frame : clip.indices) OGFilePut(w, frame.data(), clip.palette.data());
   return OGFileClose(w, true);
+}
+
+namespace {
+
+bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr) != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> WriteTrueColourFrames(const Clip& clip, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (size_t f = 0; f < clip.rgb.size(); ++f) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%03zu.png", f + 1);
+    names.push_back(prefix + number);
+    if (!WritePng(names.back(), clip.rgb[f].data(), clip.width, clip.height)) return {};
+  }
+  return names;
 }
 
 }  // namespace zbench

@@ -26,4 +26,8 @@ Clip MakeCartoonClip(int width, int height, int frames);
 // Writes the 8-bit frames (format by extension) at `framesPerSecond`.
 bool WriteClip(const Clip& clip, const std::string& path, int framesPerSecond);
 
+// Writes the true-colour frames as PNG files `prefix`001.png, `prefix`002.png, ...
+// (the series "prefix???.png*1-N"); returns their names, empty on failure.
+std::vector<std::string> WriteTrueColourFrames(const Clip& clip, const std::string& prefix);
+
 }  // namespace zbench

@@ -4,6 +4,7 @@
 
 #include "qelutil/graphics/frame_decoder.h"
 #include "platform/paths.h"
+#include "qelutil/media/av_input.h"
 
 namespace qelgfx {
 namespace {
@@ -39,13 +40,32 @@ std::unique_ptr<FrameDecoder> OpenFrameDecoder(std::unique_ptr<ByteSource> sourc
   if ((m[0] == 'I' && m[1] == 'I' && m[2] == 42 && m[3] == 0) || (m[0] == 'M' && m[1] == 'M' && m[2] == 0 && m[3] == 42))
     return OpenTiff(std::move(source), error);
   if (std::memcmp(m, "ZTH2", 4) == 0 || std::memcmp(m, "ZTH4", 4) == 0) return OpenZanthFile(std::move(source), error);
-  if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "AVI ", 4) == 0) return OpenAvi(std::move(source), error);
+  if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "AVI ", 4) == 0) {
+    // The AVI reader takes the 8-bit and plain films of its era; what it
+    // refuses (compressed video of later codecs) goes to the film reader.
+    const std::string* path = source->path();
+    const std::string again = path ? *path : std::string();
+    auto avi = OpenAvi(std::move(source), error);
+    if (avi || again.empty()) return avi;
+    std::string filmError;
+    if (auto reopened = OpenFileSource(again)) {
+      if (auto film = OpenFilm(std::move(reopened), filmError)) {
+        error.clear();
+        return film;
+      }
+    }
+    return nullptr;
+  }
   if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "WAVE", 4) == 0) return std::make_unique<NoPictureDecoder>("WAVE");
   if ((m[4] == 0x11 || m[4] == 0x12) && m[5] == 0xAF) return OpenFlic(std::move(source), error);
   if (m[0] == 0x0A && m[1] <= 5 && m[2] <= 1) return OpenPcx(std::move(source), error);
   if (HasExtension(name, "tga") || HasExtension(name, "vda") || HasExtension(name, "icb") || HasExtension(name, "vst"))
     return OpenTga(std::move(source), error);
-  error = "the file is not in a graphics format that can be read";
+  // Last, the film reader, which probes only the containers it takes.
+  std::string filmError;
+  if (auto film = OpenFilm(std::move(source), filmError)) return film;
+  // A container the film reader took but could not read says why; anything else is simply unknown.
+  error = filmError.empty() || filmError == qelav::kNotAFilm ? "the file is not in a graphics format that can be read" : filmError;
   return nullptr;
 }
 

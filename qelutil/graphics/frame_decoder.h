@@ -23,7 +23,7 @@ constexpr uint64_t kMaxWholeFileBytes = 512ull * 1024 * 1024;
 
 // Kind numbers reported by the reader.
 constexpr uint32_t kKindBmp = 1, kKindPcx = 2, kKindTga = 3, kKindGif = 4, kKindPng = 5, kKindJpeg = 6,
-                   kKindTiff = 7, kKindFlic = 8, kKindAvi = 9, kKindSeries = 10, kKindList = 11,
+                   kKindTiff = 7, kKindFlic = 8, kKindAvi = 9, kKindSeries = 10, kKindList = 11, kKindFilm = 12,
                    kKindZanth = 129, kKindNoPicture = 512;
 
 // Random-access bytes of one input: a file or a block of memory.
@@ -100,6 +100,10 @@ std::unique_ptr<FrameDecoder> OpenTiff(std::unique_ptr<ByteSource> s, std::strin
 std::unique_ptr<FrameDecoder> OpenFlic(std::unique_ptr<ByteSource> s, std::string& error);
 std::unique_ptr<FrameDecoder> OpenAvi(std::unique_ptr<ByteSource> s, std::string& error);
 std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, std::string& error);
+// Any film or sound file libavformat demuxes among the containers we take
+// (MP4/MOV, Matroska/WebM, MPEG-TS, AVI, Ogg, FLV): the first video stream
+// as RGB frames. Files without video are refused (the sound reader takes them).
+std::unique_ptr<FrameDecoder> OpenFilm(std::unique_ptr<ByteSource> s, std::string& error);
 
 // Little-endian helpers for parsers.
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

@@ -106,8 +106,13 @@ bool BuildFrameMap(GFile* g) {
   g->firstFrame = static_cast<int32_t>(first);
   const GFileState::Entry& e0 = s.entries[0];
   uint32_t baseDelay = FrameDelay(e0, e0.firstInFile);
-  if (s.settings.adjustRate > 0) {
-    const double outDelay = 100000.0 / s.settings.adjustRate;
+  // A film of a variable frame rate is sampled at its average rate unless /A chooses one.
+  double adjustRate = s.settings.adjustRate;
+  if (adjustRate <= 0 && s.entries.size() == 1 && e0.info.kind == kKindFilm && !e0.info.frameDelays.empty() &&
+      e0.info.delay10us > 0)
+    adjustRate = 100000.0 / e0.info.delay10us;
+  if (adjustRate > 0) {
+    const double outDelay = 100000.0 / adjustRate;
     std::vector<double> starts;
     double t = 0;
     for (uint64_t i = first; i < end; ++i) {

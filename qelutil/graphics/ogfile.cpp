@@ -8,6 +8,8 @@
 
 #include "platform/paths.h"
 #include "qelutil/graphics/animation_writers.h"
+#include "qelutil/graphics/film_writer.h"
+#include "qelutil/sound/sound_reader.h"
 #include "qelutil/graphics/output_file.h"
 #include "qelutil/output_files.h"
 
@@ -15,6 +17,7 @@ using namespace qelgfx;
 
 struct OGFileState {
   std::unique_ptr<FramesWriter> writer;
+  FilmWriter* film = nullptr;  // the writer, when it is a film (.mkv .mp4 .webm)
   GFileProgress progress;
   int width = 0, height = 0, rowWidth = 0;
   bool trueColour = false;
@@ -100,6 +103,12 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
   } else if (ext == "avi") {
     s.writer = MakeAviWriter(setup, rateNumerator, rateDenominator, error);
     w->kindName = "AVI";
+  } else if (FilmKind film; FilmKindOf(ext, &film)) {
+    auto made = MakeFilmWriter(film, setup, rateNumerator, rateDenominator, error);
+    s.film = made.get();
+    s.writer = std::move(made);
+    static const char* const kFilmNames[] = {"Matroska", "MP4", "WebM"};
+    w->kindName = kFilmNames[static_cast<int>(film)];
   } else if (series) {
     StillFormat f = ext == "pcx" ? StillFormat::kPcx : ext == "tga" ? StillFormat::kTga
                     : (ext == "jpg" || ext == "jpeg") ? StillFormat::kJpeg
@@ -108,7 +117,7 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
     static const char* const kNames[] = {"BMP", "PCX", "TGA", "JPEG", "PNG", "TIFF"};
     w->kindName = kNames[static_cast<int>(f)];
   } else {
-    return fail("the output format is not known by its extension (use .flc, .avi, .gif, .png, .bmp, .pcx, .tga, .jpg or .tif)");
+    return fail("the output format is not known by its extension (use .flc, .avi, .gif, .png, .bmp, .pcx, .tga, .jpg, .tif, .mkv, .mp4 or .webm)");
   }
   if (!s.writer) return fail(error);
   w->name = targets.front();
@@ -140,6 +149,8 @@ bool OGFilePut(OGFile* w, const uint8_t* pixels, const uint8_t* palette) {
   uint32_t delay = s.nextDelay10us ? s.nextDelay10us : s.delay10us;
   s.nextDelay10us = 0;
   if (!s.writer->Frame(p, delay)) {
+    if (s.film && !s.film->error().empty())
+      Report(s.progress, kProgressError, "Error writing " + w->name + ": " + s.film->error() + ".");
     w->writeError = true;
     return false;
   }
@@ -163,6 +174,29 @@ bool OGFileClose(OGFile* w, bool keep) {
   if (!w || !w->state || !w->state->writer) return false;
   const bool kept = keep && !w->writeError && !w->state->stopped && w->framesWritten > 0;
   bool ok = w->state->writer->Finish(kept);
+  if (kept && !ok && w->state->film && !w->state->film->error().empty())
+    Report(w->state->progress, kProgressError, "Error writing " + w->name + ": " + w->state->film->error() + ".");
   w->state->writer.reset();
   return kept && ok;
+}
+
+bool OGFileTakesSound(const OGFile* w) { return w && w->state && w->state->film; }
+
+void OGFileSetQuality(OGFile* w, int32_t quality) {
+  if (OGFileTakesSound(w)) w->state->film->SetQuality(quality);
+}
+
+void OGFileSetSound(OGFile* w, zanth::SFile* sound) {
+  if (!OGFileTakesSound(w) || !sound) return;
+  const zanth::SoundFormat f = zanth::SFileGetFormat(sound);
+  FilmSound feed;
+  feed.rate = f.rate;
+  feed.channels = f.channels;
+  feed.read = [sound, f](int16_t* out, size_t frames) {
+    size_t bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
+    while (bytes == 0 && !zanth::SFileEnded(sound)) bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
+    return bytes / f.blockAlign();
+  };
+  feed.failed = [sound] { return zanth::SFileFailed(sound); };
+  w->state->film->SetSound(std::move(feed));
 }

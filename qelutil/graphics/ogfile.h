@@ -5,6 +5,8 @@
 //   .flc .fli  flic animation (FLC)            .avi  uncompressed 8-bit AVI
 //   .gif       GIF, animated when several frames
 //   .png .apng PNG, animated PNG when several frames
+//   .mkv       FFV1 (lossless) with FLAC sound   .mp4  H.264 with AAC sound
+//   .webm      VP9 with Opus sound (see film_writer.h)
 //   .bmp .dib .pcx .tga .jpg .jpeg .tif .tiff  one picture per frame: a single
 //              frame goes to the name itself, a series to numbered names
 //              ("Out???.bmp" fills the question marks; "out.bmp" becomes
@@ -65,6 +67,17 @@ void OGFileSetNextDelay(OGFile* w, uint32_t delay10us);
 // several files the first and the last name and the count
 // ("conv/fr0001.bmp to conv/fr0003.bmp (3 files)").
 std::string OGFileWrittenNames(const OGFile* w);
+
+// Films (.mkv .mp4 .webm) carry sound and have a quality (1 to 100, --quality);
+// both are set before the first frame. The sound is read from `sound`, which
+// must deliver 16-bit PCM (SoundSettings.bits = 16), as the frames are written
+// and to its end at OGFileClose; the caller closes it after OGFileClose.
+namespace zanth {
+struct SFile;
+}
+bool OGFileTakesSound(const OGFile* w);
+void OGFileSetQuality(OGFile* w, int32_t quality);
+void OGFileSetSound(OGFile* w, zanth::SFile* sound);
 
 // Finishes the output. With `keep` false, after a write error, or when the
 // progress callback asked to stop, every file written is removed instead.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/paths.h"
 #include "qelutil/sound/sound_source.h"
 #include "qelutil/graphics/input_sequence.h"
+#include "qelutil/media/av_input.h"
 #include "qelutil/switches.h"
 
 namespace zanth {
@@ -57,10 +59,23 @@ std::unique_ptr<SoundSource> OpenSource(const std::string& path, const SoundSett
     return OpenZantherSource(std::move(bytes), s.track, error);
   }
   bytes.reset();
+  std::unique_ptr<SoundSource> source;
   if (haveHead && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
-    return OpenAviSource(path, nullptr, 0, error);
+    source = OpenAviSource(path, nullptr, 0, error);
+  } else {
+    source = OpenSndfileSource(path, error);
   }
-  return OpenSndfileSource(path, error);
+  if (source) return source;
+  // Films and the sound formats the readers above do not take (compressed
+  // sound in AVIs, MP4, Matroska, MP3, AAC ...) go through libavformat.
+  std::string filmError;
+  auto film = OpenFilmSource(OpenFileBytes(path), s.track, s.rate, s.channels, &filmError);
+  if (film) return film;
+  if (filmError != qelav::kNotAFilm && !filmError.empty()) {
+    filmError[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(filmError[0])));
+    *error = filmError + ".";
+  }
+  return nullptr;
 }
 
 }  // namespace

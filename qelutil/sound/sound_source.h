@@ -64,6 +64,13 @@ std::unique_ptr<SoundSource> OpenZantherSource(std::unique_ptr<ByteSource> bytes
 // the caller keeps alive.
 std::unique_ptr<SoundSource> OpenAviSource(const std::string& path, const uint8_t* data, size_t size, std::string* error);
 
+// The sound of a film or sound file through libavformat and libavcodec:
+// sound stream `nth` from 1 (0 the first), converted by libswresample to
+// `rate` and `channels` when they are not 0 (else the stream's rate, and its
+// channels with more than two mixed down to stereo).
+std::unique_ptr<SoundSource> OpenFilmSource(std::unique_ptr<ByteSource> bytes, uint32_t nth, uint32_t rate,
+                                            uint32_t channels, std::string* error);
+
 // Appends `bytes` of PCM in `format` to `out` as floats.
 void PcmToFloat(const uint8_t* pcm, size_t bytes, const SoundFormat& format, std::vector<float>& out);
 

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/support/decoded_frames.h"
+#include "tests/support/sound_material.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/ogfile.h"
 #include "qelutil/progress.h"
@@ -97,6 +100,43 @@ bool DecodeAll(const std::string& path, Decoded& d) {
     d.frames.push_back(std::move(f));
   }
   return true;
+}
+
+std::vector<Record> ReadRecords(const std::string& path, uint32_t* trackFormat, uint32_t* soundMax) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, &file.at(at + 3) - 3, 4);
+    return v;
+  };
+  const uint32_t n = u32(12) + (u32(20) & 1);
+  if (trackFormat) *trackFormat = u32(72);
+  if (soundMax) *soundMax = u32(24);
+  uint64_t at = 104 + 5ull * n + u32(52);
+  std::vector<Record> records;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t size = u32(104 + 4 * i) & ~3u;
+    records.push_back({file.at(104 + 4 * n + i), std::vector<uint8_t>(file.begin() + at, file.begin() + at + size), at});
+    at += size;
+  }
+  EXPECT_EQ(at, file.size());
+  return records;
+}
+
+std::vector<uint8_t> DecodeSound(const std::string& path) {
+  uint32_t format = 0;
+  const std::vector<Record> records = ReadRecords(path, &format);
+  zanth::test::TrackDecoder decoder(format);
+  std::vector<uint8_t> decoded;
+  for (const Record& r : records) {
+    if (!(r.type & 2)) continue;
+    const size_t at = (r.type & 1) ? r.bytes[0] * 4u : 0;
+    uint32_t length;
+    std::memcpy(&length, r.bytes.data() + at, 4);
+    decoder.Decode(std::vector<uint8_t>(r.bytes.begin() + at, r.bytes.begin() + at + length), decoded);
+  }
+  return decoded;
 }
 
 namespace {

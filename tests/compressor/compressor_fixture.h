@@ -48,6 +48,19 @@ struct Decoded {
 };
 bool DecodeAll(const std::string& path, Decoded& decoded);
 
+// The frame records of a file: type byte and bytes. `trackFormat` and
+// `soundMax` (optional) receive the header's sound fields.
+struct Record {
+  uint8_t type;
+  std::vector<uint8_t> bytes;
+  uint64_t offset;
+};
+std::vector<Record> ReadRecords(const std::string& path, uint32_t* trackFormat = nullptr,
+                                uint32_t* soundMax = nullptr);
+
+// The sound of a file's first track, every chunk decoded in record order.
+std::vector<uint8_t> DecodeSound(const std::string& path);
+
 // The decoder shows exactly the first pass's pictures, frame by frame, with
 // the palettes (6-bit components expanded) of the frames.
 void ExpectRoundTrip(const ZanthCRun& run, const std::string& zth, bool ring);

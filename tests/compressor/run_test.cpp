@@ -90,35 +90,6 @@ TEST_F(ZanthCFiles, SummaryLineGivesSizesAndRatio) {
   EXPECT_EQ(std::stoull(m[3]) * 10 + std::stoull(m[4]), from * 10 / to);
 }
 
-// The frame records of a file: type byte and bytes.
-struct Record {
-  uint8_t type;
-  std::vector<uint8_t> bytes;
-  uint64_t offset;
-};
-std::vector<Record> ReadRecords(const std::string& path, uint32_t* trackFormat = nullptr,
-                                uint32_t* soundMax = nullptr) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](size_t at) {
-    uint32_t v;
-    std::memcpy(&v, &file.at(at + 3) - 3, 4);
-    return v;
-  };
-  const uint32_t n = u32(12) + (u32(20) & 1);
-  if (trackFormat) *trackFormat = u32(72);
-  if (soundMax) *soundMax = u32(24);
-  uint64_t at = 104 + 5ull * n + u32(52);
-  std::vector<Record> records;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t size = u32(104 + 4 * i) & ~3u;
-    records.push_back({file.at(104 + 4 * n + i), std::vector<uint8_t>(file.begin() + at, file.begin() + at + size), at});
-    at += size;
-  }
-  EXPECT_EQ(at, file.size());
-  return records;
-}
-
 TEST_F(ZanthCFiles, RecordsStartAt512AndKeepFourByteSizes) {
   Movie(MakeMovie(40, 24, 6, 0, 2), 40, 24);
   const ZanthCRun run = RunZanthC(Quote(input_) + " " + Quote(dir_.File("o.zth")));

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/display_mode.h"
@@ -68,6 +70,42 @@ TEST(MessageBox, HeadlessFormat) {
                                      platform::MessageButtons::kYesNo, 1),
             platform::MessageResult::kNo);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[message box] Q\nSure?\n[end message box]\n");
+}
+
+// The buttons of each kind of box, the one Return presses and the one Escape
+// presses (Cancel, or the only button; none in a Yes/No question).
+TEST(MessageBox, RequestsHaveTheSystemsButtonsAndDefaults) {
+  using platform::MessageButtons;
+  using platform::MessageResult;
+  struct Case {
+    MessageButtons kind;
+    int defaultIndex;
+    std::vector<std::string> labels;
+    int wantDefault, wantEscape;
+  };
+  const Case cases[] = {
+      {MessageButtons::kOk, 0, {"OK"}, 0, 0},
+      {MessageButtons::kOkCancel, 1, {"OK", "Cancel"}, 1, 1},
+      {MessageButtons::kYesNo, 0, {"Yes", "No"}, 0, -1},
+      {MessageButtons::kYesNoCancel, 5, {"Yes", "No", "Cancel"}, 0, 2},
+      {MessageButtons::kYesNo, -1, {"Yes", "No"}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    const platform::MessageBoxRequest r =
+        platform::MakeMessageBoxRequest("T", "a\r\nb", platform::MessageIcon::kWarning, c.kind, c.defaultIndex);
+    std::vector<std::string> labels;
+    for (const platform::MessageBoxButton& b : r.buttons) labels.push_back(b.label);
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(r.defaultIndex, c.wantDefault) << c.labels.size();
+    EXPECT_EQ(r.escapeIndex, c.wantEscape) << c.labels.size();
+    EXPECT_EQ(r.text, "a\nb");
+    EXPECT_EQ(r.icon, platform::MessageIcon::kWarning);
+  }
+  const platform::MessageBoxRequest ync =
+      platform::MakeMessageBoxRequest("T", "", platform::MessageIcon::kNone, MessageButtons::kYesNoCancel, 0);
+  EXPECT_EQ(ync.buttons[0].result, MessageResult::kYes);
+  EXPECT_EQ(ync.buttons[1].result, MessageResult::kNo);
+  EXPECT_EQ(ync.buttons[2].result, MessageResult::kCancel);
 }
 
 // The emulated desktop modes: the desktop reports the mode's size while it is

@@ -27,8 +27,11 @@
 #include "platform/display_mode.h"
 #include "platform/events.h"
 #include "platform/window.h"
+#include "tests/support/midi_writer.h"
 #include "tests/support/png_image.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/window_contract.h"
+#include "tests/support/xvfb_session.h"
 #include "tests/support/zth_writer.h"
 
 // Last: the X headers define macros that clash with names above.
@@ -39,45 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-pid_t ServerPid = 0;
-bool ServerUp = false;
-
-class XvfbServer : public testing::Environment {
- public:
-  void SetUp() override {
-    const int number = 50 + int(getpid() % 200);
-    const std::string display = ":" + std::to_string(number);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    ServerPid = fork();
-    if (ServerPid == 0) {
-      std::freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && ServerPid > 0; ++i) {
-      struct stat st;
-      int status = 0;
-      if (waitpid(ServerPid, &status, WNOHANG) == ServerPid) break;  // it died
-      if (stat(socket.c_str(), &st) == 0) {
-        ServerUp = true;
-        break;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    if (!ServerUp) return;
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("ZANTH_HEADLESS");
-  }
-  void TearDown() override {
-    if (ServerPid > 0) {
-      kill(ServerPid, SIGTERM);
-      waitpid(ServerPid, nullptr, 0);
-    }
-  }
-};
-
-const auto* const kServer = testing::AddGlobalTestEnvironment(new XvfbServer);
+const auto* const kServer = testing::AddGlobalTestEnvironment(new zthtest::XvfbServer);
 
 // The SDL window when the server runs (else the headless one, so that the
 // shared suite still has a window to test).
@@ -88,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Sdl, WindowContract, testing::Values(&OpenSdlWindow));
 class SdlWindowContract : public WindowContract {
  protected:
   void SetUp() override {
-    if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+    if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   }
 };
 
@@ -111,27 +76,6 @@ TEST_P(SdlWindowContract, ConvertsAndMaps) {
 
 INSTANTIATE_TEST_SUITE_P(Sdl, SdlWindowContract, testing::Values(&OpenSdlWindow));
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-// The root window's pixels of a rectangle, 0x00RRGGBB.
-std::vector<uint32_t> Grab(Display* d, int x, int y, int w, int h) {
-  std::vector<uint32_t> px;
-  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-  if (!image) return px;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) px.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
-  XDestroyImage(image);
-  return px;
-}
-
 void SendCloseRequest(Display* d, Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -144,22 +88,9 @@ void SendCloseRequest(Display* d, Window w) {
   XFlush(d);
 }
 
-class Folder {
- public:
-  Folder() {
-    char pattern[] = "/tmp/zanth_x11_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
-  Folder folder;
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  zthtest::TempDir folder("zanth_x11");
   // Two frames of a moving bar.
   zthtest::Movie m;
   m.width = 32;
@@ -207,7 +138,7 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
   ASSERT_NE(d, nullptr);
   Window window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
-    window = Window(std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10));
+    window = Window(std::strtoul(zthtest::ShellOutput("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10));
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window appeared";
@@ -218,7 +149,7 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
   auto picture = [&] {
     XGetWindowAttributes(d, window, &attributes);
     XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &rx, &ry, &child_);
-    return Grab(d, rx, ry, 128, 96);
+    return zthtest::GrabScreen({rx, ry, 128, 96});
   };
   // Frame 0 is up once the bar's colour shows at its place.
   const uint32_t yellow = 0xFFFF00, barRow = (24 + 4) * 2;
@@ -246,7 +177,7 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
   second = picture();
 
   // Escape ends the play; the script ends and the snapshot is written.
-  Output("xdotool windowfocus --sync " + std::to_string(window) + " key Escape 2>&1");
+  zthtest::ShellOutput("xdotool windowfocus --sync " + std::to_string(window) + " key Escape 2>&1");
   int status = 0;
   for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(WIFEXITED(status)) << "Escape did not end the play";
@@ -267,8 +198,8 @@ TEST(ZanthScrOnX, PictureCloseBoxAndEscape) {
 
 
 TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
-  Folder folder;
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  zthtest::TempDir folder("zanth_x11");
   std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
                                             "MOUSEADD 'HIT' 10 10 20 20 0\n"
                                             "INPUTSTR S 10 \"N:\"\n"
@@ -296,32 +227,32 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
   } reaper{child};
   unsigned long window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
-    window = std::strtoul(Output("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
+    window = std::strtoul(zthtest::ShellOutput("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window appeared";
   const std::string w = std::to_string(window);
-  Output("xdotool windowfocus --sync " + w + " 2>&1");
-  Output("xdotool type --window " + w + " --delay 30 hello 2>&1");
-  Output("xdotool key --window " + w + " BackSpace Return 2>&1");
+  zthtest::ShellOutput("xdotool windowfocus --sync " + w + " 2>&1");
+  zthtest::ShellOutput("xdotool type --window " + w + " --delay 30 hello 2>&1");
+  zthtest::ShellOutput("xdotool key --window " + w + " BackSpace Return 2>&1");
   // The line is read: the window is renamed and moved.
   std::string renamed;
   for (int i = 0; i < 100 && renamed.empty(); ++i) {
-    renamed = Output("xdotool search --name '^Typed$' 2>/dev/null");
+    renamed = zthtest::ShellOutput("xdotool search --name '^Typed$' 2>/dev/null");
     if (renamed.empty()) std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(std::strtoul(renamed.c_str(), nullptr, 10), window) << "the title did not change";
   std::string geometry;
   for (int i = 0; i < 40; ++i) {
-    geometry = Output("xdotool getwindowgeometry " + w + " 2>&1");
+    geometry = zthtest::ShellOutput("xdotool getwindowgeometry " + w + " 2>&1");
     if (geometry.find("Position: 40,30") != std::string::npos) break;
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_NE(geometry.find("Position: 40,30"), std::string::npos) << geometry;
   // The area covers surface pixels 10..29, window pixels 20..59 at scale 2.
-  Output("xdotool mousemove --window " + w + " 40 40 2>&1");
+  zthtest::ShellOutput("xdotool mousemove --window " + w + " 40 40 2>&1");
   std::this_thread::sleep_for(200ms);
-  Output("xdotool click --window " + w + " 1 2>&1");
+  zthtest::ShellOutput("xdotool click --window " + w + " 1 2>&1");
   int status = 0;
   for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(WIFEXITED(status)) << "the script did not end";
@@ -340,7 +271,7 @@ TEST(ZanthScrOnX, TypingIntoALineAndClickingAnArea) {
 // shutting SDL down after a window went full screen makes a system library
 // that SDL unloads lose a few bytes, which the leak checker would report.)
 TEST(SoundBackendChoice, RequestedRingThenAFreshChoiceAfterShutdown) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   platform::ShutdownBackend();
   ASSERT_EQ(platform::ActiveBackend(), platform::Backend::kSdl);
@@ -382,7 +313,7 @@ TEST(BackendChoice, ADisplayThatDoesNotAnswerGivesNoInvisibleWindow) {
 // clicks map back to surface pixels. The desktop's own mode brings the window
 // back at its own size.
 TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
-  if (!ServerUp) GTEST_SKIP() << "Xvfb could not start";
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
   ASSERT_TRUE(platform::SetDisplayResolution(2));
   platform::WindowOptions o;
   o.title = "ModeTest";
@@ -405,7 +336,7 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
   for (int i = 0; i < 100; ++i) {
     platform::PumpEvents();
     window->Present(true);
-    screen = Grab(d, 0, 0, 800, 600);
+    screen = zthtest::GrabScreen({0, 0, 800, 600});
     if (screen.size() == 800u * 600 && screen[330 * 800 + 440] == palette[1] && screen[0] == 0) break;
     std::this_thread::sleep_for(50ms);
   }
@@ -427,7 +358,7 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
 
   // Back on the real desktop: the window's own size at scale 2.
   ASSERT_TRUE(platform::SetDisplayResolution(0));
-  const Window x = Window(std::strtoul(Output("xdotool search --name '^ModeTest$' 2>/dev/null").c_str(), nullptr, 10));
+  const Window x = Window(std::strtoul(zthtest::ShellOutput("xdotool search --name '^ModeTest$' 2>/dev/null").c_str(), nullptr, 10));
   ASSERT_NE(x, 0u);
   XWindowAttributes attributes{};
   for (int i = 0; i < 100; ++i) {
@@ -444,3 +375,110 @@ TEST(SdlDisplayMode, PictureSitsOnTheEmulatedDesktop) {
 }
 
 }  // namespace
+
+// Background music behind a menu: a MIDI tune that the script starts with
+// MCISENDSTRING plays on its own sound device while the script waits for a
+// key, and SDL's disk driver records what the device received: from the
+// first note to the tune's end there is no silent stretch, and the sound
+// lasts the tune's length.
+TEST(ZanthScrOnX, MidiTuneBehindAMenuPlaysWithoutGaps) {
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  zthtest::TempDir folder("zanth_x11");
+  zthtest::MidiTune tune(480, 500000);
+  tune.Program(0, 19);  // a church organ: notes that hold
+  for (int key : {60, 64, 67, 72}) tune.Note(0, key, 100, 480);  // four half seconds, legato
+  const std::vector<uint8_t> midi = tune.File();
+  std::ofstream(folder.path() + "/THEME.MID", std::ios::binary)
+      .write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
+  std::ofstream(folder.path() + "/t.zs") << "SCREENGRAPHICS R 64 48\n"
+                                            "MOUSEADD 'PLAY' 10 10 20 20 0\n"
+                                            "MCISENDSTRING O 'open theme.mid type sequencer alias music'\n"
+                                            "MCISENDSTRING P 'play music'\n"
+                                            "INPUTCHAR C\n"
+                                            "MCISENDSTRING M 'status music mode'\n"
+                                            "DEBUGFILE 'result.txt'\n"
+                                            "VARLIST\n";
+  const std::string raw = folder.path() + "/device.raw";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    setenv("ZANTH_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 1);
+    std::freopen("stderr.txt", "w", stderr);
+    execl(ZANTHSCR_PATH, "ZanthScr", "t.zs", (char*)nullptr);
+    _exit(127);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{child};
+  unsigned long window = 0;
+  for (int i = 0; i < 200 && !window; ++i) {
+    window = std::strtoul(zthtest::ShellOutput("xdotool search --name '^ZanthScript$' 2>/dev/null").c_str(), nullptr, 10);
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(window, 0u) << "no window";
+  // The device's stream: 16-bit stereo at 44.1 kHz, as the device was
+  // opened; the loudest sample of each 10 ms.
+  auto levels = [&raw] {
+    std::ifstream device(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(device)), std::istreambuf_iterator<char>());
+    std::vector<int> level;
+    for (size_t at = 0; at + 1764 <= bytes.size(); at += 1764) {
+      int peak = 0;
+      for (size_t i = at; i < at + 1764; i += 2) {
+        const int16_t s = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int(s)));
+      }
+      level.push_back(peak);
+    }
+    return level;
+  };
+  constexpr int kHeard = 200;
+  auto firstHeard = [](const std::vector<int>& level) {
+    size_t first = 0;
+    while (first < level.size() && level[first] < kHeard) ++first;
+    return first;
+  };
+  // The tune lasts two seconds; the key comes once the device has played
+  // half a second more (however late a busy machine started it).
+  for (int i = 0; i < 150; ++i) {
+    const std::vector<int> level = levels();
+    const size_t first = firstHeard(level);
+    if (first < level.size() && level.size() - first >= 250) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  // A key lost on a busy X server is sent again.
+  int status = 0;
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    zthtest::ShellOutput("xdotool windowfocus --sync " + std::to_string(window) + " key x 2>&1");
+    for (int i = 0; i < 40 && !ended; ++i) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_TRUE(ended && WIFEXITED(status)) << "the key did not end the wait";
+  reaper.pid = 0;
+  std::ifstream in(folder.path() + "/result.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream errors(folder.path() + "/stderr.txt");
+  const std::string printed((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("C=x\r\n"), std::string::npos) << text << printed;
+  EXPECT_NE(text.find("M=stopped\r\n"), std::string::npos) << text << printed;
+
+  const std::vector<int> level = levels();
+  const size_t first = firstHeard(level);
+  ASSERT_LT(first, level.size()) << "the device never played a sound";
+  size_t last = level.size();
+  while (last > first && level[last - 1] < kHeard) --last;
+  const double seconds = double(last - first) / 100;
+  EXPECT_NEAR(seconds, 2.0, 0.1) << "sound from " << first << " to " << last << " (10 ms steps)";
+  for (size_t i = first; i < last; ++i) EXPECT_GE(level[i], kHeard) << "silence at " << double(i - first) / 100 << " s";
+}

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -230,6 +231,24 @@ TEST_F(Playback, AFilmWhoseSoundEndsEarlyKeepsItsRate) {
   ASSERT_TRUE(run.facts.anySound);
   ExpectFilmsLength(run);
   EXPECT_NE(r.out.find("40 frames shown, 0 dropped"), std::string::npos) << r.out;
+}
+
+// Without a sound device (here: an SDL audio driver that does not exist) the
+// tracks do not open and the film plays silently, timed by the clock: all
+// frames at their rate, and nothing pretends to play the sound.
+TEST_F(Playback, WithoutASoundDeviceTheFilmPlaysSilentlyByTheClock) {
+  if (!zthtest::XvfbServer::Up()) GTEST_SKIP() << "Xvfb could not start";
+  const std::string capture = dir_->File("capture.wav");
+  const auto start = std::chrono::steady_clock::now();
+  const zthtest::ProgramResult r = zthtest::RunProgram(
+      ZANTHPLAY_PATH, {"writer.zth"},
+      {"SDL_AUDIODRIVER=no-such-driver", "ZANTHER_DEBUG=1", "ZANTH_AUDIO_CAPTURE=" + capture}, "", dir_->path());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("No sound device - the file plays without its sound"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("40 frames shown, 0 dropped"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(capture)) << "a stand-in played the sound";
+  EXPECT_GT(seconds, kFilmSeconds * 0.95);
 }
 
 }  // namespace

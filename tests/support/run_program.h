@@ -4,6 +4,7 @@
 // standard input. No shell is involved, so arguments need no quoting.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,21 @@ inline std::string ReadWholeFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The test's own environment with `env` entries ("NAME=value") added; an
+// entry replaces the variable of the same name.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& env) {
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& given : env) replaced = replaced || given.rfind(name, 0) == 0;
+    if (!replaced) envStore.push_back(entry);
+  }
+  for (const std::string& e : env) envStore.push_back(e);
+  return envStore;
+}
+
 // `env` entries ("NAME=value") are added to the test's own environment;
 // `input` becomes standard input (empty: /dev/null). `cwd` (optional) is the
 // folder the program starts in.
@@ -46,16 +62,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   if (!input.empty() && write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return r;
   lseek(inFd, 0, SEEK_SET);
 
-  // An entry of `env` replaces the variable of the same name.
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& given : env) replaced = replaced || given.rfind(name, 0) == 0;
-    if (!replaced) envStore.push_back(entry);
-  }
-  for (const std::string& e : env) envStore.push_back(e);
+  std::vector<std::string> envStore = EnvironmentWith(env);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -91,6 +98,67 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   std::remove(inName);
   return r;
 }
+
+// A program left running while the test works with it (a window to click
+// on): started like RunProgram, with standard input from /dev/null and
+// standard error into `errorFile` (empty: /dev/null). Killed when the object
+// goes while it still runs.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env = {}, const std::string& cwd = "",
+                 const std::string& errorFile = "") {
+    std::vector<std::string> envStore = EnvironmentWith(env);
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.empty() ? "/dev/null" : errorFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  ~RunningProgram() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  // True once the program has ended (its exit code in exitCode(), -1 when it
+  // did not end normally); waits at most timeoutMs for it.
+  bool Ended(int timeoutMs = 0) {
+    for (int waited = 0; pid_ > 0 && !ended_; waited += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      if (waited >= timeoutMs) break;
+      usleep(10000);
+    }
+    return ended_;
+  }
+  int exitCode() const { return exitCode_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int exitCode_ = -1;
+};
 
 // Runs the program with files limited to `limitKiB` KiB, as on a full disk:
 // writes past the limit fail (the signal that would end the program instead

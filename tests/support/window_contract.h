@@ -87,3 +87,31 @@ TEST_P(WindowContract, WindowAndSurfacePositionsMapBothWays) {
   int32_t sx = 0, sy = 0;
   EXPECT_FALSE(window->ToSurface(-1, 5, sx, sy));
 }
+
+TEST_P(WindowContract, AnOverlayLiesOverThePictureWithoutChangingIt) {
+  auto window = Open(40, 30, platform::PresentPath::kStreamingTexture);
+  ASSERT_TRUE(window);
+  int32_t cw = 0, ch = 0;
+  window->ClientSize(cw, ch);
+  EXPECT_EQ(cw, 40 * window->scale());
+  EXPECT_EQ(ch, 30 * window->scale());
+  std::vector<uint8_t> pixels(40 * 30, 1);
+  uint32_t palette[256] = {};
+  palette[1] = 0x123456;
+  const platform::Rect all{0, 0, 40, 30};
+  window->Update(pixels.data(), 40, palette, &all, 1);
+  const std::vector<uint32_t> before = window->Shown();
+  const std::vector<uint32_t> box(10 * 6, 0xC0C0C0);
+  window->SetOverlay(box.data(), 3, 4, 10, 6);
+  window->Present(true);
+  const platform::Rect place = window->Overlay();
+  EXPECT_EQ(place.x, 3);
+  EXPECT_EQ(place.y, 4);
+  EXPECT_EQ(place.w, 10);
+  EXPECT_EQ(place.h, 6);
+  EXPECT_EQ(window->Shown(), before);
+  window->ClearOverlay();
+  window->Present(true);
+  EXPECT_EQ(window->Overlay().w, 0);
+  EXPECT_EQ(window->Shown(), before);
+}

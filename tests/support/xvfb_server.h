@@ -17,13 +17,16 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zthtest {
 
 class XvfbServer : public testing::Environment {
  public:
-  // `screen` is Xvfb's screen geometry, e.g. "800x600x24".
-  explicit XvfbServer(std::string screen = "800x600x24") : screen_(std::move(screen)) {}
+  // `screen` is Xvfb's screen geometry, e.g. "800x600x24"; `extra` are more
+  // arguments for Xvfb (e.g. {"-fp", "built-ins"}: only the server's own fonts).
+  explicit XvfbServer(std::string screen = "800x600x24", std::vector<std::string> extra = {})
+      : screen_(std::move(screen)), extra_(std::move(extra)) {}
 
   static bool Up() { return State().up; }
   static const std::string& Display() { return State().display; }
@@ -33,11 +36,15 @@ class XvfbServer : public testing::Environment {
     const int number = 50 + int(getpid() % 200);
     State().display = ":" + std::to_string(number);
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::vector<std::string> args{"Xvfb", State().display, "-screen", "0", screen_, "-nolisten", "tcp"};
+    args.insert(args.end(), extra_.begin(), extra_.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       std::freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", State().display.c_str(), "-screen", "0", screen_.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execvp("Xvfb", argv.data());
       _exit(127);
     }
     for (int i = 0; i < 100 && pid_ > 0; ++i) {
@@ -75,6 +82,7 @@ class XvfbServer : public testing::Environment {
   }
 
   std::string screen_;
+  std::vector<std::string> extra_;
   pid_t pid_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "qelutil/console.h"
+#include "qelutil/graphics/film_options.h"
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/graphics/ogfile.h"
 #include "qelutil/output_files.h"
@@ -59,6 +60,12 @@ class Progress {
 
 bool Convert(std::string& line) {
   const uint64_t runStartMs = qel::QelTimerRead();
+  qelgfx::FilmOptions film;
+  std::string filmError;
+  if (!qelgfx::FilmCommandLine(line, film, &filmError)) {
+    qel::StatusMessage(filmError, 1);
+    return false;
+  }
   const bool overwrite = qel::GetSwitch(line, 'O');
   const bool trueColour = qel::GetSwitch(line, 'Z');
   const int32_t paletteControl = qel::GetSwitchNum(line, 'P', 0);
@@ -97,6 +104,11 @@ bool Convert(std::string& line) {
                                 reader->rateDenominator, reader->width, reader->height, reader->rowWidth, report,
                                 overwrite ? kOGFileOverwrite : 0, paletteMode);
   if (!writer) return false;
+  qelgfx::SFilePtr sound;  // read by a film writer until it is closed
+  if (!qelgfx::AttachFilmSound(writer, *reader, settings, film, qel::StandardProgressRoutine, sound)) {
+    OGFileClose(writer, false);
+    return false;
+  }
   while (!qel::StopRequested() && GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
     OGFilePut(writer, reader->pixels, reader->palette);
     if (writer->writeError) {
@@ -127,6 +139,7 @@ const char* UsageSyntax() {
          "\r\n"
          "The output graphics format can be a flic, an AVI, JPEGs, BMPs,\r\n"
          "TGAs, TIFs, GIFs, or PCXs.\r\n"
+         "Films with sound: .mkv (lossless), .mp4 or .webm.\r\n"
          "\r\n"
          "A numbered series of input files is written with question marks for\r\n"
          "the digits and the range after a star: \"Exam???.BMP*1-149\" stands for\r\n"
@@ -164,7 +177,10 @@ const char* UsageSwitches() {
          "/F#.# - Override the output frame rate (force the change).\r\n"
          "/A#.# - Adjust the input frame rate to this output frame rate (add/remove frames).\r\n"
          "/O  - Automatically overwrite the output file.\r\n"
-         "/&filename - Specifies a file to get the palette from.";
+         "/&filename - Specifies a file to get the palette from.\r\n"
+         "--track=N   - Sound track of a film output (default: the first with sound).\r\n"
+         "--no-sound  - A film output without sound.\r\n"
+         "--quality=N - Quality of a .mp4 or .webm output, 1 to 100 (default 70).";
 }
 
 void ShowUsage(bool usageError) {

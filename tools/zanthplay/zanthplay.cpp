@@ -38,6 +38,7 @@ enum class Action { kQuit, kPause, kFullScreen, kLoop, kBack, kForward };
 struct Requests {
   std::deque<Action> actions;
   bool quit = false;
+  bool redraw = false;  // the window was uncovered or resized (full screen and back)
 };
 
 void OnEvent(const platform::Event& e, void* context) {
@@ -46,6 +47,9 @@ void OnEvent(const platform::Event& e, void* context) {
     case platform::EventKind::kQuit:
     case platform::EventKind::kWindowClose:
       r.actions.push_back(Action::kQuit);
+      return;
+    case platform::EventKind::kExposed:
+      r.redraw = true;
       return;
     case platform::EventKind::kKeyDown:
       switch (e.virtualKey) {
@@ -95,10 +99,11 @@ class FilePlayer {
  private:
   // Waits for the prepared frame's time (its sound played, or its period by
   // the clock); a key or click ends the wait early.
-  void WaitUntilDue(const Requests& r) {
+  void WaitUntilDue(Requests& r) {
     if (options_.fast) return;
     while (ZanthNotYetDue(z_)) {
       platform::PumpEvents();
+      Redraw(r);
       if (!r.actions.empty()) break;
       platform::SleepMs(1);
     }
@@ -114,6 +119,7 @@ class FilePlayer {
 
   // Carries out the waiting requests in order; true on quit.
   bool Handle(Requests& r) {
+    Redraw(r);
     while (!r.actions.empty()) {
       const Action a = r.actions.front();
       r.actions.pop_front();
@@ -130,6 +136,12 @@ class FilePlayer {
       }
     }
     return false;
+  }
+
+  void Redraw(Requests& r) {
+    if (!r.redraw) return;
+    r.redraw = false;
+    window_->Present(true);
   }
 
   void Step(int step) {

@@ -104,6 +104,17 @@ std::string FormatReport(const FileFacts& f) {
     Append(r, "\r\n    %u KHz, %u bit, %s sound data.", f.sound->rate, f.sound->bits,
            f.sound->channels == 2 ? "Stereo" : "Mono");
   }
+  if (f.film) {
+    const qelav::AvFileFacts& m = *f.film;
+    Append(r, "\r\n    Container: %s", m.container.c_str());
+    if (m.durationSeconds > 0) Append(r, "\r\n    Duration: %.3f seconds", m.durationSeconds);
+    for (size_t i = 0; i < m.streams.size(); ++i) {
+      const qelav::AvStreamFacts& st = m.streams[i];
+      Append(r, "\r\n    Stream %zu: %s %s", i + 1, st.type.c_str(), st.codec.c_str());
+      if (st.type == "video") Append(r, ", %ix%i, %.3f frames per second", st.width, st.height, st.frameRate);
+      if (st.type == "audio") Append(r, ", %i Hz, %i channel%s", st.sampleRate, st.channels, st.channels == 1 ? "" : "s");
+    }
+  }
   if (!f.problem.empty()) Append(r, "\r\n    %s", f.problem.c_str());
   if (f.entry) {
     const EntryFacts& e = *f.entry;
@@ -153,6 +164,20 @@ std::string FormatJson(const FileFacts& f) {
   if (f.sound)
     Append(j, ",\"sound\":{\"kind\":%s,\"rate\":%u,\"bits\":%u,\"channels\":%u}", JsonString(f.sound->kindName).c_str(),
            f.sound->rate, f.sound->bits, f.sound->channels);
+  if (f.film) {
+    const qelav::AvFileFacts& m = *f.film;
+    Append(j, ",\"film\":{\"container\":%s,\"durationSeconds\":%.3f,\"streams\":[", JsonString(m.container).c_str(),
+           m.durationSeconds);
+    for (size_t i = 0; i < m.streams.size(); ++i) {
+      const qelav::AvStreamFacts& st = m.streams[i];
+      Append(j, "%s{\"type\":%s,\"codec\":%s", i ? "," : "", JsonString(st.type).c_str(), JsonString(st.codec).c_str());
+      if (st.type == "video")
+        Append(j, ",\"width\":%i,\"height\":%i,\"frameRate\":%.3f", st.width, st.height, st.frameRate);
+      if (st.type == "audio") Append(j, ",\"sampleRate\":%i,\"channels\":%i", st.sampleRate, st.channels);
+      j += "}";
+    }
+    j += "]}";
+  }
   if (!f.problem.empty()) j += ",\"problem\":" + JsonString(f.problem);
   if (f.entry) {
     const EntryFacts& e = *f.entry;

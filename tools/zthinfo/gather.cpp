@@ -7,6 +7,7 @@
 
 #include "decoder/zanth.h"
 #include "qelutil/graphics/gfile.h"
+#include "qelutil/graphics/frame_decoder.h"
 #include "qelutil/progress.h"
 #include "qelutil/sound/sound_reader.h"
 #include "tools/common/tool_args.h"
@@ -93,7 +94,7 @@ int KeepSoundError(const char* text, int kind) {
 // own error when one recognised the file and found it damaged, else that no
 // reader knows it.
 std::string ProblemOf(const FileFacts& facts, const std::string& graphicsError, const std::string& soundErrorText) {
-  if (!facts.entry || facts.entry->directory || facts.graphics || facts.sound) return {};
+  if (!facts.entry || facts.entry->directory || facts.graphics || facts.sound || facts.film) return {};
   // The graphics reader took it for sound (a WAVE file): the sound reader's word counts.
   if (facts.graphicsKind && !soundErrorText.empty()) return soundErrorText;
   if (!graphicsError.empty() && graphicsError.find(kNotGraphics) == std::string::npos) return graphicsError;
@@ -129,6 +130,13 @@ FileFacts GatherFacts(const std::string& given) {
       facts.sound = SoundFacts{zanth::SFileKindName(s.get()), format.rate, format.bits, format.channels};
       if (!facts.graphics) name = zanth::SFileResolvedName(s.get());
     }
+  }
+  // Films, and sound files only libavformat reads, get their container and streams.
+  if (!given.empty() && ((facts.graphics && facts.graphics->kind == qelgfx::kKindFilm) || (!facts.graphicsKind && facts.sound))) {
+    qelav::AvFileFacts film;
+    if (qelav::DescribeAvFile(tools::NativePath(name), film) &&
+        (facts.graphics || film.container == facts.sound->kindName))
+      facts.film = std::move(film);
   }
   facts.resolvedName = name;
   if (!name.empty()) facts.entry = LookUp(tools::NativePath(name));

@@ -1,0 +1,296 @@
+// Films through libavformat and libavcodec: the first video stream's pictures
+// as RGB. Frame k is the picture due at a time (the last one whose time has
+// come): for a constant frame rate, the stream's start plus k / rate; for a
+// variable one, picture k's own time, with each picture's duration in the
+// frame delays, so that the reader samples it at the rate chosen (/A, by
+// default the average rate).
+//
+// The frame count is exact: opening reads the packets once without decoding
+// them (the demuxer only) to find every picture's time; the pictures are
+// decoded afterwards in order. A frame asked for out of order seeks to the
+// key frame before it.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/media/av_input.h"
+
+namespace qelgfx {
+namespace {
+
+using qelav::AvInput;
+
+constexpr double kDefaultRate = 25.0;
+constexpr int kDecoderThreads = 2;
+// A seek instead of decoding through, when the frame asked for lies this far ahead.
+constexpr double kSeekAheadSeconds = 4.0;
+
+struct SwsFree {
+  void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+
+class FilmDecoder final : public FrameDecoder {
+ public:
+  bool Open(qelav::AvBytes bytes, std::string& error) {
+    bytes_ = bytes;
+    input_ = AvInput::Open(bytes_, error);
+    if (!input_) return false;
+    const AVFormatContext* f = input_->format();
+    info_.kindName = f->iformat->long_name ? f->iformat->long_name : f->iformat->name;
+    info_.kind = kKindFilm;
+    info_.hasSound = input_->FindStream(AVMEDIA_TYPE_AUDIO) >= 0;
+    stream_ = input_->FindStream(AVMEDIA_TYPE_VIDEO);
+    if (stream_ < 0) {
+      // Sound files are the sound reader's.
+      error = "the file holds no picture";
+      return false;
+    }
+    const AVStream* s = f->streams[stream_];
+    if (!CheckDimensions(s->codecpar->width, s->codecpar->height, error)) return false;
+    info_.width = s->codecpar->width;
+    info_.height = s->codecpar->height;
+    info_.depth = 24;
+    AVRational r = s->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0 || av_q2d(r) > 1000) r = s->r_frame_rate;
+    rate_ = r.num > 0 && r.den > 0 && av_q2d(r) <= 1000 ? av_q2d(r) : kDefaultRate;
+    timeBase_ = av_q2d(s->time_base);
+    if (!(timeBase_ > 0)) timeBase_ = 1.0 / 90000;
+    if (!ScanTimes(error)) return false;
+    info_.delay10us = static_cast<uint32_t>(std::clamp<long long>(std::llround(100000.0 / rate_), 1, 100000000));
+    return OpenDecoder(error);
+  }
+
+  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+    if (index >= info_.frameCount) {
+      error = "frame " + std::to_string(index + 1) + " is past the end";
+      return false;
+    }
+    const double due = DueTime(index);
+    if (haveCurrent_ && (due < currentTime_ || due > currentTime_ + kSeekAheadSeconds)) {
+      if (!SeekTo(due, error)) return false;
+    }
+    // Take every picture whose time has come; keep the first one that is not yet due.
+    for (;;) {
+      if (!havePending_ && !ReceiveNext(error)) {
+        if (!error.empty()) return false;
+        break;  // the end of the stream
+      }
+      // Containers round times (Matroska and WebM to the millisecond): a
+      // picture within a tenth of a frame of its time counts as due.
+      if (haveCurrent_ && pendingTime_ > due + 0.1 / rate_) break;
+      std::swap(current_, pending_);
+      currentTime_ = pendingTime_;
+      currentBytes_ = pendingBytes_;
+      haveCurrent_ = true;
+      havePending_ = false;
+    }
+    if (!haveCurrent_) {
+      error = "the film holds no picture that can be decoded";
+      return false;
+    }
+    return Convert(out, error);
+  }
+
+ private:
+  // The times of every picture (demuxer only), for the frame count.
+  bool ScanTimes(std::string& error) {
+    auto packet = qelav::NewPacket();
+    AVFormatContext* f = input_->format();
+    double end = -HUGE_VAL;
+    const double fallbackDuration = 1.0 / rate_;
+    std::vector<double> times;
+    for (;;) {
+      const int got = av_read_frame(f, packet.get());
+      if (got < 0) break;
+      if (packet->stream_index == stream_) {
+        int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        double at = ts != AV_NOPTS_VALUE ? ts * timeBase_ : times.size() * fallbackDuration;
+        double duration = packet->duration > 0 ? packet->duration * timeBase_ : fallbackDuration;
+        times.push_back(at);
+        end = std::max(end, at + duration);
+        if (times.size() > kMaxFrames) {
+          av_packet_unref(packet.get());
+          error = "the film holds too many pictures";
+          return false;
+        }
+      }
+      av_packet_unref(packet.get());
+    }
+    if (times.empty()) {
+      error = "the film's video stream holds no pictures";
+      return false;
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return b - a < 1e-6; }), times.end());
+    start_ = times.front();
+    // A constant rate when every picture lies within a tenth of a frame of its place on the rate's grid.
+    bool constant = true;
+    for (double t : times) {
+      const double k = (t - start_) * rate_;
+      if (std::abs(k - std::floor(k + 0.5)) > 0.1) constant = false;
+    }
+    if (constant && times.size() > 1 && (times.size() - 1) * 1.5 < (times.back() - start_) * rate_) constant = false;
+    if (constant) {
+      const double frames = (end - start_) * rate_;
+      const double rounded = std::floor(frames + 0.5);
+      const double count = std::abs(frames - rounded) < 0.01 ? rounded : std::ceil(frames);
+      if (count > kMaxFrames) {
+        error = "the film holds too many frames";
+        return false;
+      }
+      info_.frameCount = count >= 1 ? static_cast<uint32_t>(count) : 1;
+    } else {
+      // Each picture is a frame shown for its own time; the rate reported is the average.
+      pictureTimes_ = times;
+      info_.frameCount = static_cast<uint32_t>(times.size());
+      for (size_t i = 0; i < times.size(); ++i) {
+        const double next = i + 1 < times.size() ? times[i + 1] : std::max(end, times[i] + 1e-5);
+        info_.frameDelays.push_back(static_cast<uint32_t>(std::clamp<long long>(std::llround((next - times[i]) * 100000), 1, 100000000)));
+      }
+      if (end > start_) rate_ = times.size() / (end - start_);
+    }
+    // The demuxer starts afresh (a plain reopen is the surest rewind).
+    input_.reset();
+    input_ = AvInput::Open(bytes_, error);
+    return input_ != nullptr;
+  }
+
+  double DueTime(uint32_t index) const {
+    return pictureTimes_.empty() ? start_ + index / rate_ : pictureTimes_[index];
+  }
+
+  bool OpenDecoder(std::string& error) {
+    decoder_ = qelav::OpenStreamDecoder(*input_, stream_, kDecoderThreads, error);
+    if (!decoder_) return false;
+    packet_ = qelav::NewPacket();
+    current_ = qelav::NewFrame();
+    pending_ = qelav::NewFrame();
+    if (!packet_ || !current_ || !pending_) {
+      error = "out of memory";
+      return false;
+    }
+    return true;
+  }
+
+  // The next decoded picture into pending_. False at the end (error empty) or on an error.
+  bool ReceiveNext(std::string& error) {
+    for (;;) {
+      const int got = avcodec_receive_frame(decoder_.get(), pending_.get());
+      if (got == 0) {
+        const int64_t ts = pending_->best_effort_timestamp != AV_NOPTS_VALUE ? pending_->best_effort_timestamp : pending_->pts;
+        pendingTime_ = ts != AV_NOPTS_VALUE ? ts * timeBase_ : (haveCurrent_ ? currentTime_ + 1.0 / rate_ : start_);
+        pendingBytes_ = static_cast<uint32_t>(std::max(0, pending_->pkt_size));
+        havePending_ = true;
+        return true;
+      }
+      if (got == AVERROR_EOF) return false;
+      if (got != AVERROR(EAGAIN)) {
+        error = "a picture cannot be decoded (" + qelav::AvErrorText(got) + ")";
+        return false;
+      }
+      if (draining_) return false;
+      // Feed the decoder its next packet; damaged packets are skipped, as players do.
+      for (;;) {
+        const int read = av_read_frame(input_->format(), packet_.get());
+        if (read < 0) {
+          draining_ = true;
+          avcodec_send_packet(decoder_.get(), nullptr);
+          break;
+        }
+        if (packet_->stream_index != stream_) {
+          av_packet_unref(packet_.get());
+          continue;
+        }
+        const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+        if (sent == 0 || sent == AVERROR(EAGAIN)) break;
+        if (++damaged_ > kMaxFrames) {
+          error = "the film's pictures cannot be decoded (" + qelav::AvErrorText(sent) + ")";
+          return false;
+        }
+      }
+    }
+  }
+
+  bool SeekTo(double due, std::string& error) {
+    const AVStream* s = input_->format()->streams[stream_];
+    const int64_t target = static_cast<int64_t>(std::floor(due / timeBase_));
+    avcodec_flush_buffers(decoder_.get());
+    haveCurrent_ = havePending_ = draining_ = false;
+    if (av_seek_frame(input_->format(), stream_, target, AVSEEK_FLAG_BACKWARD) < 0) {
+      // Without a usable index: read from the start again.
+      input_.reset();
+      input_ = AvInput::Open(bytes_, error);
+      if (!input_) return false;
+      return OpenDecoder(error);
+    }
+    (void)s;
+    return true;
+  }
+
+  bool Convert(DecodedFrame& out, std::string& error) {
+    out.width = info_.width;
+    out.height = info_.height;
+    out.indexed = false;
+    out.sourceBytes = currentBytes_;
+    out.delay10us = 0;
+    const size_t bytes = static_cast<size_t>(info_.width) * info_.height * 3;
+    out.pixels.resize(bytes);
+    const AVFrame* fr = current_.get();
+    if (fr->width <= 0 || fr->height <= 0 || fr->format < 0) {
+      error = "a picture has no usable size";
+      return false;
+    }
+    // A picture of another size than the stream's is scaled to it.
+    sws_.reset(sws_getCachedContext(sws_.release(), fr->width, fr->height, static_cast<AVPixelFormat>(fr->format),
+                                    info_.width, info_.height, AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND,
+                                    nullptr, nullptr, nullptr));
+    if (!sws_) {
+      error = "a picture's pixel format cannot be converted";
+      return false;
+    }
+    uint8_t* planes[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {info_.width * 3, 0, 0, 0};
+    sws_scale(sws_.get(), fr->data, fr->linesize, 0, fr->height, planes, strides);
+    return true;
+  }
+
+  qelav::AvBytes bytes_;
+  std::unique_ptr<AvInput> input_;
+  qelav::CodecContextPtr decoder_;
+  qelav::PacketPtr packet_;
+  qelav::FramePtr current_, pending_;
+  std::unique_ptr<SwsContext, SwsFree> sws_;
+  int stream_ = -1;
+  double rate_ = kDefaultRate;
+  double timeBase_ = 0;
+  double start_ = 0;
+  std::vector<double> pictureTimes_;  // a variable rate: each picture's time
+  bool haveCurrent_ = false, havePending_ = false, draining_ = false;
+  double currentTime_ = 0, pendingTime_ = 0;
+  uint32_t currentBytes_ = 0, pendingBytes_ = 0;
+  uint64_t damaged_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> OpenFilm(std::unique_ptr<ByteSource> s, std::string& error) {
+  std::shared_ptr<ByteSource> source(std::move(s));
+  qelav::AvBytes bytes;
+  bytes.size = source->size();
+  bytes.readAt = [source](uint64_t offset, void* out, size_t n) { return source->ReadAt(offset, out, n); };
+  auto d = std::make_unique<FilmDecoder>();
+  if (!d->Open(std::move(bytes), error)) return nullptr;
+  return d;
+}
+
+}  // namespace qelgfx

@@ -1,0 +1,47 @@
+#include "qelutil/graphics/film_options.h"
+
+#include "qelutil/switches.h"
+
+namespace qelgfx {
+
+bool FilmCommandLine(std::string& line, FilmOptions& options, std::string* error) {
+  bool trackValid = true, qualityValid = true;
+  options.track = qel::GetLongOptionNum(line, "track", options.track, nullptr, &trackValid);
+  options.noSound = qel::GetLongOption(line, "no-sound") || options.noSound;
+  options.quality = qel::GetLongOptionNum(line, "quality", options.quality, nullptr, &qualityValid);
+  if (!trackValid || options.track < 0 || options.track > 99) {
+    if (error) *error = "--track takes a sound track number from 1 (--track=2).";
+    return false;
+  }
+  if (!qualityValid || options.quality < 1 || options.quality > 100) {
+    if (error) *error = "--quality takes a number from 1 (smallest) to 100 (best).";
+    return false;
+  }
+  return true;
+}
+
+bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& settings, const FilmOptions& options,
+                     zanth::SoundProgress progress, SFilePtr& sound) {
+  if (!OGFileTakesSound(writer)) return true;
+  OGFileSetQuality(writer, options.quality);
+  if (options.noSound || !reader.hasSound) return true;
+  zanth::SoundSettings s;
+  s.bits = 16;
+  s.track = static_cast<uint32_t>(options.track);
+  // Frames cut with /S or /E take their stretch of the sound with them (not
+  // with /A, whose frames no longer follow the input's times).
+  const uint64_t delay10us = reader.frameRate < 0 ? static_cast<uint64_t>(-int64_t{reader.frameRate})
+                                                  : static_cast<uint64_t>(reader.frameRate) * 100;
+  if (settings.adjustRate <= 0 && settings.forceRate <= 0 && delay10us > 0 &&
+      (settings.startFrame > 0 || settings.endFrame > 0)) {
+    s.startMs = static_cast<uint32_t>(uint64_t(reader.firstFrame) * delay10us / 100);
+    s.endMs = static_cast<uint32_t>((uint64_t(reader.firstFrame) + uint64_t(reader.frameCount)) * delay10us / 100);
+  }
+  const std::string name = reader.soundFile.empty() ? reader.name : reader.soundFile;
+  sound.reset(zanth::SFileOpen(name, s, progress));
+  if (!sound) return false;
+  OGFileSetSound(writer, sound.get());
+  return true;
+}
+
+}  // namespace qelgfx

@@ -1,0 +1,106 @@
+#pragma once
+// An input opened with libavformat for the film reader, the film sound source
+// and the file report. Bytes come through our own reader (a file or memory),
+// never through a URL: the protocol whitelist is "file" and only the
+// containers we take are probed (MP4/MOV, Matroska/WebM, MPEG-TS, AVI, Ogg,
+// FLV, and for sound WAV, MP3, AAC, FLAC), so playlists, network addresses
+// and references to other files are refused.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVCodecContext;
+struct AVPacket;
+struct AVFrame;
+
+namespace qelav {
+
+// Random access to the input's bytes: reads exactly n bytes at an offset.
+struct AvBytes {
+  uint64_t size = 0;
+  std::function<bool(uint64_t offset, void* out, size_t n)> readAt;
+};
+
+// The bytes of a file (null readAt when it cannot be opened).
+AvBytes FileBytes(const std::string& path);
+
+// libav prints its warnings on stderr by default; ours are the messages that
+// matter to the user, so libav stays quiet unless ZANTHER_DEBUG=1 asks.
+void QuietLibav();
+
+// The error of AvInput::Open for a file that is in none of the containers taken.
+inline constexpr const char* kNotAFilm = "the file is not in a film or sound format that can be read";
+
+// The names of the demuxers that may be chosen.
+const char* AllowedContainers();
+
+class AvInput {
+ public:
+  ~AvInput();
+  AvInput(const AvInput&) = delete;
+  AvInput& operator=(const AvInput&) = delete;
+
+  // Opens and probes; null with `error` (a sentence fragment) on failure.
+  static std::unique_ptr<AvInput> Open(AvBytes bytes, std::string& error);
+
+  AVFormatContext* format() const { return format_; }
+  // Index of the first stream of the type (AVMEDIA_TYPE_VIDEO, _AUDIO); the
+  // `nth` one from 0 for sound. -1 when there is none. Cover pictures do not count.
+  int FindStream(int mediaType, int nth = 0) const;
+  // Back to the start of the file (the demuxer's state reset).
+  bool Rewind();
+
+ private:
+  AvInput() = default;
+  static int ReadPacket(void* opaque, uint8_t* buffer, int size);
+  static int64_t Seek(void* opaque, int64_t offset, int whence);
+
+  AvBytes bytes_;
+  uint64_t position_ = 0;
+  AVIOContext* io_ = nullptr;
+  AVFormatContext* format_ = nullptr;
+};
+
+// A decoder for one stream of an open input; null with `error` on failure.
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const;
+};
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+CodecContextPtr OpenStreamDecoder(const AvInput& input, int stream, int threads, std::string& error);
+
+struct PacketFree {
+  void operator()(AVPacket* p) const;
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const;
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+PacketPtr NewPacket();
+FramePtr NewFrame();
+
+// libav's message for an error code.
+std::string AvErrorText(int code);
+
+// What a file report shows of a film or sound file.
+struct AvStreamFacts {
+  std::string type;   // "video", "audio", "subtitle", "data"
+  std::string codec;  // "h264", "aac", ...
+  int width = 0, height = 0;
+  double frameRate = 0;
+  int sampleRate = 0, channels = 0;
+};
+struct AvFileFacts {
+  std::string container;      // the demuxer's long name
+  double durationSeconds = 0; // 0 when unknown
+  std::vector<AvStreamFacts> streams;
+};
+// False when the file is not one libavformat opens among the allowed containers.
+bool DescribeAvFile(const std::string& path, AvFileFacts& facts);
+
+}  // namespace qelav

@@ -1,0 +1,166 @@
+// The pieces of the multimedia command interpreter on their own: the words
+// of a command string, positions in each time format, the timing of MIDI
+// files and cue sheets.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/mci_command.h"
+#include "player/mci_cue_sheet.h"
+#include "player/mci_midi_file.h"
+#include "player/mci_time.h"
+#include "tests/support/midi_writer.h"
+
+namespace {
+
+using namespace zanth;
+
+TEST(MciCommandWords, QuotesBlanksAndCase) {
+  struct Case {
+    const char* text;
+    const char* verb;
+    const char* device;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"PLAY Music FROM 0", "play", "Music", {"FROM", "0"}},
+      {"  open\t\"C:\\My Music\\a b.wav\"   type  waveaudio ", "open", "C:\\My Music\\a b.wav", {"type", "waveaudio"}},
+      {"open \"say \"\"hi\"\"\" alias x", "open", "say \"hi\"", {"alias", "x"}},
+      {"stop", "stop", "", {}},
+      {"close \"\"", "close", "", {}},
+  };
+  for (const Case& c : cases) {
+    MciCommand command;
+    std::string error;
+    ASSERT_TRUE(ParseMciCommand(c.text, command, error)) << c.text;
+    EXPECT_EQ(command.verb, c.verb);
+    EXPECT_EQ(command.device, c.device);
+    EXPECT_EQ(command.words, c.words);
+  }
+  MciCommand command;
+  std::string error;
+  EXPECT_FALSE(ParseMciCommand(" \t ", command, error));
+  EXPECT_EQ(error, "The command string is empty.");
+  EXPECT_FALSE(ParseMciCommand("open \"x", command, error));
+  EXPECT_EQ(error, "The command string has a quote that is not closed.");
+
+  const std::vector<std::string> words = {"Time", "FORMAT", "tmsf", "wait"};
+  MciWords w(words);
+  EXPECT_FALSE(w.TakeKeywords({"time", "position"}));
+  EXPECT_TRUE(w.TakeKeywords({"time", "format"}));
+  EXPECT_EQ(w.Rest(), "tmsf wait");
+  EXPECT_EQ(w.Take(), "tmsf");
+  EXPECT_TRUE(w.TakeKeywords({"WAIT"}));
+  EXPECT_TRUE(w.AtEnd());
+}
+
+TEST(MciTimeFormats, PositionsReadAndWrittenInEachFormat) {
+  MciTimeBase disc;
+  disc.sampleRate = 44100;
+  disc.trackStarts = {0, 44100 * 75, 44100 * 200};  // tracks of 75 s, 125 s and 60 s
+  disc.length = 44100 * 260;
+  struct Case {
+    MciTimeFormat format;
+    const char* text;
+    uint64_t frame;
+    const char* written;  // as answers write the frame
+  };
+  const std::vector<Case> cases = {
+      {MciTimeFormat::kMilliseconds, "1500", 66150, "1500"},
+      {MciTimeFormat::kSamples, "123", 123, "123"},
+      {MciTimeFormat::kBytes, "400", 100, "400"},
+      {MciTimeFormat::kFrames, "75", 44100, "75"},
+      {MciTimeFormat::kMsf, "1:30", 44100 * 90, "01:30:00"},
+      {MciTimeFormat::kMsf, "0:0:15", 8820, "00:00:15"},
+      {MciTimeFormat::kTmsf, "2", 44100 * 75, "02:00:00:00"},
+      {MciTimeFormat::kTmsf, "3:1:2:3", 44100 * 200 + 44100 * 62 + 1764, "03:01:02:03"},
+      {MciTimeFormat::kMsf, "200:00:00", 44100 * 12000, "200:00:00"},
+  };
+  for (const Case& c : cases) {
+    uint64_t frame = 0;
+    std::string error;
+    ASSERT_TRUE(ParseMciPosition(c.text, c.format, disc, frame, error)) << c.text << ": " << error;
+    EXPECT_EQ(frame, c.frame) << c.text;
+    EXPECT_EQ(FormatMciPosition(frame, c.format, disc), c.written) << c.text;
+  }
+  EXPECT_EQ(FormatMciLength(disc.length, MciTimeFormat::kTmsf, disc), "04:20:00");
+  EXPECT_EQ(MciTrackLength(disc, 2), uint64_t{44100} * 125);
+  EXPECT_EQ(MciTrackAt(disc, 44100 * 75 - 1), 1);
+  EXPECT_EQ(MciTrackAt(disc, 44100 * 75), 2);
+
+  const std::vector<std::pair<MciTimeFormat, const char*>> bad = {
+      {MciTimeFormat::kMilliseconds, "1.5"}, {MciTimeFormat::kMilliseconds, "-1"},
+      {MciTimeFormat::kMilliseconds, ""},    {MciTimeFormat::kMilliseconds, "12345678901234567890"},
+      {MciTimeFormat::kMsf, "1:2:3:4"},      {MciTimeFormat::kTmsf, "4"},
+      {MciTimeFormat::kTmsf, "0:1"},         {MciTimeFormat::kMsf, "1::2"},
+  };
+  for (const auto& [format, text] : bad) {
+    uint64_t frame = 0;
+    std::string error;
+    EXPECT_FALSE(ParseMciPosition(text, format, disc, frame, error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+  MciTimeFormat format;
+  EXPECT_TRUE(ParseMciTimeFormat("MS", format));
+  EXPECT_EQ(format, MciTimeFormat::kMilliseconds);
+  EXPECT_FALSE(ParseMciTimeFormat("smpte 30", format));
+}
+
+TEST(MidiTiming, LengthFollowsTheTempoChanges) {
+  zthtest::MidiTune tune(480, 500000);
+  tune.Note(0, 60, 100, 960);  // 1 s at 120 a minute
+  tune.Tempo(1000000);         // then 60 a minute
+  tune.Note(0, 62, 100, 960);  // 2 s
+  tune.Rest(480);              // 1 s of silence before the end
+  const std::vector<uint8_t> file = tune.File();
+  MidiTiming timing;
+  std::string error;
+  ASSERT_TRUE(ReadMidiTiming(file.data(), file.size(), timing, error)) << error;
+  EXPECT_EQ(timing.lengthTicks, 2400u);
+  EXPECT_DOUBLE_EQ(timing.lengthMs, 4000.0);
+  EXPECT_EQ(timing.TickAt(500), 480u);
+  EXPECT_EQ(timing.TickAt(2000), 1440u);
+
+  // Every way of cutting the file short is refused, never read past its end.
+  for (size_t n = 0; n + 4 < file.size(); ++n) {
+    MidiTiming cut;
+    EXPECT_FALSE(ReadMidiTiming(file.data(), n, cut, error)) << n << " bytes";
+  }
+}
+
+TEST(CueSheets, TracksFilesAndRefusals) {
+  CueSheet sheet;
+  std::string error;
+  ASSERT_TRUE(ParseCueSheet("REM made by hand\nPERFORMER \"X\"\nFILE \"Disc One.bin\" BINARY\n"
+                            "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                            "  track 02 audio\n    INDEX 00 01:00:00\n    INDEX 01 01:02:74\n"
+                            "FILE two.wav WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
+                            sheet, error))
+      << error;
+  ASSERT_EQ(sheet.files.size(), 2u);
+  EXPECT_EQ(sheet.files[0].name, "Disc One.bin");
+  EXPECT_TRUE(sheet.files[0].raw);
+  EXPECT_FALSE(sheet.files[1].raw);
+  ASSERT_EQ(sheet.tracks.size(), 3u);
+  EXPECT_EQ(sheet.tracks[1].startDiscFrames, uint64_t{62 * 75 + 74});
+  EXPECT_EQ(sheet.tracks[2].file, 1u);
+
+  const std::vector<std::pair<const char*, const char*>> bad = {
+      {"", "it names no track"},
+      {"TRACK 01 AUDIO\n", "a track comes before any FILE line (line 1)"},
+      {"FILE a.wav WAVE\nTRACK 01 AUDIO\n", "track 1 has no INDEX 01"},
+      {"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:61:00\n",
+       "an INDEX line is not of the form INDEX nn mm:ss:ff within a track (line 3)"},
+      {"FILE a.wav WAVE\nTRACK 100 AUDIO\n", "a TRACK line has no track number from 1 to 99 (line 2)"},
+      {"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n",
+       "track 2 starts before the track in front of it (line 5)"},
+  };
+  for (const auto& [text, reason] : bad) {
+    EXPECT_FALSE(ParseCueSheet(text, sheet, error)) << text;
+    EXPECT_EQ(error, reason) << text;
+  }
+}
+
+}  // namespace
