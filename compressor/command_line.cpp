@@ -1,6 +1,8 @@
 // The command line of ZanthC and its usage text.
 #include <cstdlib>
 
+#include "compressor/parallel.h"
+#include "compressor/rate_control.h"
 #include "compressor/zanthc.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
@@ -13,7 +15,7 @@ namespace {
 // -1 to -200 percent of the original size, -401 to -600 percent of each
 // frame's size. Values between the forms have no meaning and are refused.
 bool RateAccepted(int32_t v) {
-  if (v < -600) return false;
+  if (v < -600 || v > kMaxBytesPerSecond) return false;
   if (v >= -400 && v <= -201) return false;
   if (v >= 101 && v <= 999) return false;
   return true;
@@ -21,8 +23,8 @@ bool RateAccepted(int32_t v) {
 
 }  // namespace
 
-void ShowUsage() {
-  qel::StatusMessage(
+void ShowUsage(bool usageError) {
+  qel::StatusUsage(
       "Syntax:  Zanth <Input Graphics File> <ZanthName>[.ZTH] [/Switches]\r\n"
       "\r\n"
       "Under Windows, input graphics files can be flics, AVIs, JPEGs, BMPs,\r\n"
@@ -40,8 +42,8 @@ void ShowUsage() {
       "Under Windows, ZanthC can create Zanther, flic, JPEG, BMP, TGA, TIF,\r\n"
       "GIF, or PCX output files.\r\n"
       "Under DOS, ZanthC can create Zanther or flic output files.",
-      1);
-  qel::StatusMessage(
+      usageError);
+  qel::StatusUsage(
       "Switches (1 of 2):\r\n"
       "/N# - Specify the compression ratio for regular frames:\r\n"
       "      1000 and  up: Data rate to compress to (in bytes per second).\r\n"
@@ -63,8 +65,8 @@ void ShowUsage() {
       "/R# - Force the output data rate (11025, 22050, 44100).\r\n"
       "/B# - Force the output bits (8 or 16).\r\n"
       "/C# - Force the output channels (1=mono, 2=stereo).",
-      1);
-  qel::StatusMessage(
+      usageError);
+  qel::StatusUsage(
       "Switches (2 of 2):\r\n"
       "/Q# - Number of colors to shrink (quantize) to.\r\n"
       "/I# - Index to start the new palette at (default=centered).\r\n"
@@ -90,7 +92,7 @@ void ShowUsage() {
       "/&filename - Specifies a graphics file to get the palette from.\r\n"
       "/@filename - Use hint file for frame specific compression options.  Format:\r\n"
       "             StartFrame  EndFrame  DataRate  KeyFrame(0/1)",
-      0);
+      usageError);
 }
 
 ParseResult ParseCommandLine(std::string line, Settings& s) {
@@ -128,7 +130,7 @@ ParseResult ParseCommandLine(std::string line, Settings& s) {
   s.input = qel::GetAndRemoveFirstQuoted(line);
   s.output = qel::RemoveQuotes(line);
   if (s.input.empty() || s.output.empty()) return ParseResult::kUsage;
-  if (const char* t = std::getenv("ZANTHC_THREADS")) s.threads = std::atoi(t) > 0 ? std::atoi(t) : 1;
+  if (const char* t = std::getenv("ZANTHC_THREADS")) s.threads = CappedThreadCount(std::strtol(t, nullptr, 10));
   if (std::getenv("ZANTHC_SCALAR")) s.forceScalar = true;
   return ParseResult::kOk;
 }

@@ -1,15 +1,23 @@
 // The run of ZanthC: open the input, set up the output, the two passes, the
 // summary and the clean-up.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "compressor/rate_control.h"
 #include "compressor/run_state.h"
 #include "compressor/scene_palettes.h"
 #include "platform/paths.h"
 #include "qelutil/console.h"
+#include "qelutil/graphics/input_sequence.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
+#include "qelutil/sound/sound_reader.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
 #include "qelutil/text_format.h"
@@ -23,6 +31,9 @@ struct GFileCloser {
 };
 struct CSFileCloser {
   void operator()(zanth::CSFile* f) const { zanth::CSFileClose(f); }
+};
+struct SFileCloser {
+  void operator()(zanth::SFile* f) const { zanth::SFileClose(f); }
 };
 
 // Closes an other-format writer that the run did not finish: what it wrote is removed.
@@ -41,6 +52,33 @@ int SoundOpenProgress(const char* text, int kind) {
     return qel::StopRequested();
   }
   return qel::StandardProgressRoutine(text, kind);
+}
+
+constexpr uint32_t kListKind = 11;  // GFile kind of a list file
+
+uint64_t FileSizeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// How much of the sound input lies past the part the film took (its frames'
+// time from where the film starts), in milliseconds: the sound writer stops
+// there without a word. Only the part past the film is read.
+uint64_t SoundPastTheFilm(const std::string& soundName, const zanth::CSFileOptions& taken) {
+  if (taken.endMs == 0) return 0;
+  zanth::SoundSettings settings;
+  settings.track = taken.track;
+  settings.startMs = taken.ringFrame ? taken.startMs + taken.lengthMs : taken.endMs;
+  std::unique_ptr<zanth::SFile, SFileCloser> rest(zanth::SFileOpen(soundName, settings, nullptr));
+  if (!rest) return 0;
+  const uint32_t bytesPerSecond = zanth::SFileGetFormat(rest.get()).bytesPerSecond();
+  if (bytesPerSecond == 0) return 0;
+  std::vector<uint8_t> buffer(65536);
+  uint64_t bytes = 0;
+  while (!zanth::SFileEnded(rest.get()) && !zanth::SFileFailed(rest.get()) && !qel::StopRequested())
+    bytes += zanth::SFileGet(rest.get(), buffer.data(), buffer.size());
+  if (zanth::SFileFailed(rest.get())) return 0;
+  return bytes * 1000 / bytesPerSecond;
 }
 
 bool SizePercent(int32_t rate) { return (rate >= -200 && rate <= -1) || (rate >= -600 && rate <= -401); }
@@ -141,7 +179,11 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
 
   qel::StatusSet("Creating output file...");
   WriterGuard writer;
-  writer.writer = OGFileCreate(nullptr, output.c_str(), run.frameCount, g->rateNumerator, g->rateDenominator,
+  // /M writes the original before each compressed frame: the writer is told
+  // every frame it will receive (a picture series checks and numbers its
+  // names by that count).
+  const int32_t framesWritten = run.frameCount * (s.mixOriginals ? 2 : 1);
+  writer.writer = OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
                                run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth,
                                qel::StandardProgress, kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
                                static_cast<uint32_t>(s.paletteControl + 1));
@@ -156,17 +198,38 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
   const std::string folder = qel::FolderOf(output);
 
+  std::unique_ptr<qel::OutputGuard> outputGuard;
+  qel::QelFilePtr out;
   qel::TempFileGuard runStreamGuard;
   qel::QelFilePtr runStream;
   if (!run.writer) {
     if (!s.overwrite && !qel::overwrite(output, 0)) return 1;
+    // The output's temporary comes first: a folder that is missing or cannot
+    // be written is reported as the output's, with the system's reason.
+    outputGuard = std::make_unique<qel::OutputGuard>(output);
+    int reason = outputGuard->error();
+    if (outputGuard->ok()) {
+      out.reset(qel::QelFileCreate(128000, outputGuard->tempPath()));
+      if (!out) reason = errno;
+    }
+    if (!out) {
+      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, reason), 1);
+      return 1;
+    }
+    run.outputName = output;
     runStreamGuard = qel::TempFileGuard(qel::GetTempName(folder, "zth", qel::QelTimerRead()));
-    if (!runStreamGuard.path().empty()) runStream.reset(qel::QelFileCreate(128000, runStreamGuard.path()));
+    reason = errno;
+    if (!runStreamGuard.path().empty()) {
+      runStream.reset(qel::QelFileCreate(128000, runStreamGuard.path()));
+      reason = errno;
+    }
     if (!runStream) {
-      qel::StatusMessage("Error creating temporary file.", 1);
+      const std::string name = runStreamGuard.path().empty() ? (folder.empty() ? "." : folder) : runStreamGuard.path();
+      qel::StatusMessage(qel::FileErrorText("Error creating temporary file.", name, reason), 1);
       return 1;
     }
     run.runStream = runStream.get();
+    run.runStreamName = runStreamGuard.path();
   }
 
   InitHints(run.hints, run.frameCount);
@@ -175,7 +238,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
                               static_cast<uint32_t>(g->frameCount), run.duration10us};
     std::vector<std::string> warnings;
     if (!ReadHintFile(hintFile, context, run.hints, &warnings))
-      qel::StatusMessage("Error opening the hint file: " + s.hintFile, 1);
+      qel::StatusMessage(qel::FileErrorText("Error opening the hint file.", s.hintFile, errno), 1);
     for (const auto& w : warnings) qel::StatusMessage(w, 1);
   }
 
@@ -191,16 +254,10 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
     source.UseScenePalettes(&scenePalettes, rowWidth);
   }
 
-  std::unique_ptr<qel::OutputGuard> outputGuard;
-  qel::QelFilePtr out;
   std::unique_ptr<zanth::CSFile, CSFileCloser> sound;
+  std::string soundName;
+  zanth::CSFileOptions soundOptions;
   if (!run.writer) {
-    outputGuard = std::make_unique<qel::OutputGuard>(output);
-    if (outputGuard->ok()) out.reset(qel::QelFileCreate(128000, outputGuard->tempPath()));
-    if (!out) {
-      qel::StatusMessage("Error creating Zanther file.", 1);
-      return 1;
-    }
     if (!run.encoders.Open()) {
       qel::StatusMessage("Error: out of memory.", 1);
       return 1;
@@ -213,8 +270,9 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
       options.lengthMs = static_cast<uint32_t>(uint64_t(g->frameCount) * d / 100);
       options.startMs = static_cast<uint32_t>(uint64_t(g->firstFrame) * d / 100);
       options.endMs = static_cast<uint32_t>((uint64_t(g->firstFrame) + g->frameCount) * d / 100);
-      const std::string soundName = g->soundFile.empty() ? g->name : g->soundFile;
+      soundName = g->soundFile.empty() ? g->name : g->soundFile;
       sound.reset(zanth::CSFileOpen(soundName, options, SoundOpenProgress));
+      if (sound) soundOptions = options;
       if (sound) {
         run.soundEstimate = static_cast<uint32_t>(d * zanth::CSFileGetFormat(sound.get()).bytesPerSecond() / 133333);
         zanth::CSFileSetOutput(sound.get(), out.get());
@@ -229,11 +287,11 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   if (!FirstPass(run)) return 1;
 
   if (run.writer) {
-    const std::string name = run.writer->name;
+    const std::string name = OGFileWrittenNames(run.writer);
     OGFile* finished = writer.writer;
     writer.writer = nullptr;
     if (!OGFileClose(finished, !qel::StopRequested())) {
-      if (!qel::StopRequested()) qel::StatusMessage(kDiskFullMessage, 1);
+      if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), 1);
       return 1;
     }
     qel::StatusMessage("Created " + name + " in " + qel::GetElapsedTime(qel::QelTimerRead() - startMs) + ".", 0);
@@ -241,23 +299,37 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   }
 
   if (!SecondPass(run, out.get(), sound.get())) return 1;
+  const bool withSound = sound != nullptr;
   sound.reset();
   const uint64_t outputSize = qel::QelFileSize(out.get());
   if (!qel::QelFileClose(out.release())) {
-    qel::StatusMessage(kDiskFullMessage, 1);
+    qel::StatusMessage(DiskFullText(output, errno), 1);
     return 1;
   }
   if (!outputGuard->Commit()) {
-    if (!qel::StopRequested()) qel::StatusMessage("Error creating Zanther file.", 1);
+    if (!qel::StopRequested())
+      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, outputGuard->error()), 1);
     return 1;
   }
-  const uint64_t ratio10 = outputSize ? run.originalSize * 10 / outputSize : 0;
+  // The printed figure counts every input the file was made from: a sound
+  // file a list named is not among the picture files (the rates given as a
+  // percentage of the size keep using the pictures' size).
+  uint64_t from = run.originalSize;
+  if (withSound && g->kind == kListKind && qelgfx::IsSoundFileName(soundName)) from += FileSizeOf(soundName);
+  const uint64_t ratio10 = outputSize ? from * 10 / outputSize : 0;
   char text[256];
   std::snprintf(text, sizeof text, "Zanthed in %s.  From %llu To: %llu (%llu.%llu:1).",
-                qel::GetElapsedTime(qel::QelTimerRead() - startMs).c_str(),
-                static_cast<unsigned long long>(run.originalSize), static_cast<unsigned long long>(outputSize),
-                static_cast<unsigned long long>(ratio10 / 10), static_cast<unsigned long long>(ratio10 % 10));
+                qel::GetElapsedTime(qel::QelTimerRead() - startMs).c_str(), static_cast<unsigned long long>(from),
+                static_cast<unsigned long long>(outputSize), static_cast<unsigned long long>(ratio10 / 10),
+                static_cast<unsigned long long>(ratio10 % 10));
   qel::StatusMessage(text, 0);
+  if (withSound) {
+    const uint64_t cutMs = SoundPastTheFilm(soundName, soundOptions);
+    if (cutMs > 0)
+      qel::StatusMessage("Warning: the sound is " + qel::GetElapsedTime(cutMs) +
+                             " longer than the film; that much of its end was cut.",
+                         1);
+  }
   return 0;
 }
 
@@ -265,11 +337,20 @@ int ZanthCMain(std::string line, const Hooks& hooks) {
   qel::StatusOpen("Zanth", "Zanther compressor. V 4.2a", [] { qel::RequestStop(); });
   Settings settings;
   if (ParseCommandLine(std::move(line), settings) != ParseResult::kOk) {
-    ShowUsage();
+    ShowUsage(true);
     qel::StatusClose(false);
     return 1;
   }
-  const int code = RunZanthC(settings, hooks);
+  int code = 1;
+  // The guards of the run have removed what it began by the time an
+  // exception arrives here; what is left is to say why it ended.
+  try {
+    code = RunZanthC(settings, hooks);
+  } catch (const std::bad_alloc&) {
+    qel::StatusMessage("Error: out of memory.", 1);
+  } catch (const std::exception& e) {
+    qel::StatusMessage(std::string("Error: ") + e.what() + ".", 1);
+  }
   // A cancel (Ctrl+C, the stop request of a reader or writer) has no message
   // of its own; say what became of the output.
   if (code != 0 && qel::StopRequested()) qel::StatusMessage("Stopped - no output was written.", 1);

@@ -111,7 +111,9 @@ bool FirstPass(RunState& run) {
       writeError = qel::QelFileWriteError(run.runStream);
     }
     if (writeError) {
-      qel::StatusMessage(kDiskFullMessage, 1);
+      qel::StatusMessage(run.writer ? DiskFullText(run.writer->name, 0)
+                                    : DiskFullText(run.runStreamName, qel::QelFileErrorNumber(run.runStream)),
+                         1);
       qel::RequestStop();
       return false;
     }

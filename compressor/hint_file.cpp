@@ -66,7 +66,15 @@ void ApplyHintLine(std::string line, const HintContext& c, FrameHints& hints, st
   const std::string keyWord = qel::GetAndRemoveFirst(line);
   bool haveRate = !rateWord.empty() && rateWord != "*";
   int32_t rate = -1;
-  if (haveRate && !RateFromHint(WordNumber(rateWord), c, &rate)) {
+  int32_t value = haveRate ? WordNumber(rateWord) : 0;
+  if (value > kMaxBytesPerSecond) {
+    value = static_cast<int32_t>(kMaxBytesPerSecond);
+    if (warnings)
+      warnings->push_back("Hint for frames " + std::to_string(start) + " to " + std::to_string(start + count - 1) +
+                          ": the data rate " + rateWord + " is above the largest, " + std::to_string(value) +
+                          ", which is used instead.");
+  }
+  if (haveRate && !RateFromHint(value, c, &rate)) {
     haveRate = false;
     if (warnings)
       warnings->push_back("Hint for frames " + std::to_string(start) + " to " + std::to_string(start + count - 1) +

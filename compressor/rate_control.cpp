@@ -79,7 +79,10 @@ uint32_t SearchThreshold(const std::function<uint64_t(uint32_t)>& estimate, uint
 }
 
 uint64_t FrameBudget(int32_t bytesPerSecond, uint32_t duration10us, uint32_t soundEstimate) {
-  const uint32_t triple = static_cast<uint32_t>(bytesPerSecond) * 3u;
+  // In 64 bits: three times a large rate does not fit 32 (a rate above
+  // kMaxBytesPerSecond is refused where it is read, but the sum must not
+  // wrap whatever comes).
+  const uint64_t triple = static_cast<uint64_t>(bytesPerSecond < 0 ? 0 : bytesPerSecond) * 3u;
   const uint64_t budget = uint64_t{duration10us} * triple / 203000;
   return budget > soundEstimate ? budget - soundEstimate : 0;
 }

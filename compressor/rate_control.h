@@ -60,8 +60,8 @@ ThresholdChoice ChooseThreshold(const BlockAnalysis& analysis, int32_t& rate, co
 // The per-frame byte budget of a bytes-per-second setting.
 uint64_t FrameBudget(int32_t bytesPerSecond, uint32_t duration10us, uint32_t soundEstimate);
 
-// Largest bytes-per-second value a setting may take (three times it still
-// fits the 32-bit arithmetic of the budget).
+// Largest bytes-per-second value a setting may take: /N and /K above it are
+// refused, a hint file's rate above it is taken as it, with a warning.
 inline constexpr int64_t kMaxBytesPerSecond = 0x55555555;
 
 // -1 to -200, percent of the original size: bytes per second. 0 when the

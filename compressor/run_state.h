@@ -13,6 +13,7 @@
 #include "compressor/zanthc.h"
 #include "qelutil/graphics/ogfile.h"
 #include "qelutil/qel_file.h"
+#include "qelutil/text_format.h"
 
 namespace zanthc {
 
@@ -35,6 +36,8 @@ struct RunState {
 
   OGFile* writer = nullptr;      // other-format output
   qel::QelFile* runStream = nullptr;
+  std::string outputName;        // the Zanther output, as messages name it
+  std::string runStreamName;     // the run stream's temporary file
   Encoders encoders;
   // --rdo: the bit costs of the block choice; a rehearsal pass only trains them.
   BitModel* bitModel = nullptr;
@@ -53,6 +56,12 @@ struct RunState {
 };
 
 inline constexpr const char* kDiskFullMessage = "Error writing to disk - probably out of disk space.";
+
+// The message for a write to `file` that failed: the text above, the file's
+// name and the system's reason (an errno value, 0 when unknown).
+inline std::string DiskFullText(const std::string& name, int errorNumber) {
+  return qel::FileErrorText(kDiskFullMessage, name, errorNumber);
+}
 
 // The first pass: analyses and decides every frame; writes the run stream
 // and counts the symbols (Zanther output) or writes the frames as the decoder

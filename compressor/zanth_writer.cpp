@@ -113,7 +113,7 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
     bool changed = false;
     if (!source.Read(&changed)) return false;
     if (!ReadFrameWords(run.runStream, blockCount, words.data())) {
-      qel::StatusMessage("Error reading the temporary file.", 1);
+      qel::StatusMessage(qel::FileErrorText("Error reading the temporary file.", run.runStreamName, 0), 1);
       qel::RequestStop();
       return false;
     }
@@ -145,7 +145,7 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
       return false;
     }
     if (qel::QelFileWriteError(out)) {
-      qel::StatusMessage(kDiskFullMessage, 1);
+      qel::StatusMessage(DiskFullText(run.outputName, qel::QelFileErrorNumber(out)), 1);
       qel::RequestStop();
     }
     qel::QelFileByteAlign(out);
@@ -159,7 +159,7 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
   WriteHeader(out, header);
   WriteTables(out, sizes, types);
   if (qel::QelFileWriteError(out)) {
-    qel::StatusMessage(kDiskFullMessage, 1);
+    qel::StatusMessage(DiskFullText(run.outputName, qel::QelFileErrorNumber(out)), 1);
     qel::RequestStop();
     return false;
   }

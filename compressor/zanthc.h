@@ -54,8 +54,9 @@ enum class ParseResult { kOk, kUsage };
 // "--scene-palettes" may stand anywhere in the line.
 ParseResult ParseCommandLine(std::string line, Settings& settings);
 
-// Shows the usage text (three messages).
-void ShowUsage();
+// Shows the usage text (three parts): on standard output when it was asked
+// for (--help, /?), on standard error after a usage error.
+void ShowUsage(bool usageError);
 
 // What a test may watch; no effect on the output.
 struct Hooks {

@@ -1,5 +1,6 @@
 #include "player/program.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/command_line.h"
 #include "platform/message_box.h"
+#include "platform/program_info.h"
 #include "platform/time.h"
 #include "player/debug_file.h"
 #include "player/file_layer.h"
@@ -31,10 +33,10 @@ namespace {
 
 constexpr const char* kProductTitle = "ZanthScript - V4.2a";
 
-void ShowUsageBox() {
-  platform::ShowMessageBox("ZanthScript V 4.2a - the Zanther script player",
-                           " Syntax:  ZanthScr  <Zanther Script[.zs]>");
-}
+constexpr const char* kUsageTitle = "ZanthScript V 4.2a - the Zanther script player";
+constexpr const char* kUsageText = " Syntax:  ZanthScr  <Zanther Script[.zs]>";
+
+void ShowUsageBox() { platform::ShowMessageBox(kUsageTitle, kUsageText); }
 
 void ShowInformationBox() {
   platform::ShowMessageBox(kProductTitle,
@@ -74,6 +76,15 @@ void ResetInterpreter() {
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv) {
+  // --version answers on standard output and nothing else happens; a request
+  // for help also prints the usage there before the usage box.
+  const platform::StandardRequest request =
+      platform::FindStandardRequest(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), true);
+  if (request == platform::StandardRequest::kVersion) {
+    std::printf("%s\n", platform::VersionLine("ZanthScr").c_str());
+    std::fflush(stdout);
+    return 0;
+  }
   ResetInterpreter();
   Interpreter& in = Interp();
 
@@ -108,6 +119,10 @@ int RunProgram(int argc, const char* const* argv) {
   SetOutputDefaults();
 
   if (sawSwitch) {
+    if (request == platform::StandardRequest::kHelp) {
+      std::printf("%s\n%s\n", kUsageTitle, kUsageText);
+      std::fflush(stdout);
+    }
     ShowUsageBox();
   } else {
     std::string rest = commandLine;

@@ -87,7 +87,9 @@ std::string TempFileGuard::Release() {
 }
 
 OutputGuard::OutputGuard(std::string outputPath)
-    : output_(std::move(outputPath)), temp_(GetTempName(FolderOf(output_), "out", QelTimerRead())) {}
+    : output_(std::move(outputPath)), temp_(GetTempName(FolderOf(output_), "out", QelTimerRead())) {
+  if (temp_.path().empty()) error_ = errno ? errno : EIO;
+}
 
 bool OutputGuard::Commit() {
   if (temp_.path().empty()) return false;
@@ -96,6 +98,7 @@ bool OutputGuard::Commit() {
     return false;
   }
   if (std::rename(temp_.path().c_str(), output_.c_str()) != 0) {
+    error_ = errno;
     temp_.Remove();
     return false;
   }

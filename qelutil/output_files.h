@@ -15,7 +15,8 @@ namespace qel {
 // A new, unused file name in `folder` ("" for the current folder), made from
 // `prefix` and `seed` (any number; callers pass QelTimerRead()). The file is
 // created empty, so no other run can take the same name; the caller writes it
-// (QelFileCreate truncates it) and deletes it. Empty when none can be made.
+// (QelFileCreate truncates it) and deletes it. Empty when none can be made
+// (errno tells why).
 std::string GetTempName(std::string_view folder, std::string_view prefix, uint64_t seed);
 
 // The folder part of a path ("" for a bare name): where a temporary for that
@@ -64,6 +65,9 @@ class OutputGuard {
 
   // False when no temporary could be made in the output's folder.
   bool ok() const { return !temp_.path().empty(); }
+  // Why the temporary could not be made, or why Commit's rename failed (an
+  // errno value; 0 when neither happened).
+  int error() const { return error_; }
   const std::string& tempPath() const { return temp_.path(); }
   const std::string& outputPath() const { return output_; }
 
@@ -75,6 +79,7 @@ class OutputGuard {
  private:
   std::string output_;
   TempFileGuard temp_;
+  int error_ = 0;
 };
 
 }  // namespace qel

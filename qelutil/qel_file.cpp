@@ -21,6 +21,7 @@ struct QelFile {
   bool writable = false;
   bool writing = false;
   bool writeError = false;
+  int writeErrno = 0;     // why the first failed write failed
   std::vector<uint8_t> buffer;
   uint64_t start = 0;
   size_t length = 0;
@@ -48,7 +49,11 @@ bool WriteAll(QelFile* f, const uint8_t* data, size_t size, uint64_t offset) {
     ssize_t n = pwrite(f->fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == ESPIPE) n = write(f->fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      // A write of nothing is a full disk.
+      if (f->writeErrno == 0) f->writeErrno = n < 0 ? errno : ENOSPC;
+      return false;
+    }
     data += n;
     size -= static_cast<size_t>(n);
     offset += static_cast<uint64_t>(n);
@@ -89,6 +94,7 @@ void Settle(QelFile* f) {
 void PutByteRaw(QelFile* f, uint8_t b) {
   if (!f->writable) {
     f->writeError = true;
+    if (f->writeErrno == 0) f->writeErrno = EBADF;
     return;
   }
   EnterWriting(f);
@@ -144,8 +150,13 @@ bool QelFileClose(QelFile* f) {
   Settle(f);
   FlushWrites(f);
   bool ok = !f->writeError;
-  if (close(f->fd) != 0 && f->writable) ok = false;
+  int reason = f->writeErrno;
+  if (close(f->fd) != 0 && f->writable) {
+    if (ok) reason = errno;
+    ok = false;
+  }
   delete f;
+  if (!ok) errno = reason ? reason : EIO;
   return ok;
 }
 
@@ -179,6 +190,7 @@ size_t QelFileRead(QelFile* f, void* data, size_t size) {
 size_t QelFileWrite(QelFile* f, const void* data, size_t size) {
   if (!f->writable) {
     f->writeError = true;
+    if (f->writeErrno == 0) f->writeErrno = EBADF;
     return 0;
   }
   Settle(f);
@@ -304,5 +316,7 @@ void QelFilePutBits(QelFile* f, uint32_t bits, int count) {
 void QelFileByteAlign(QelFile* f) { Settle(f); }
 
 bool QelFileWriteError(const QelFile* f) { return f->writeError; }
+
+int QelFileErrorNumber(const QelFile* f) { return f->writeError ? (f->writeErrno ? f->writeErrno : EIO) : 0; }
 
 }  // namespace qel

@@ -34,11 +34,13 @@ inline constexpr int kQelFileReadWrite = 251;  // read and write in place
 // (errno tells why).
 QelFile* QelFileOpen(size_t bufferSize, std::string_view name, int mode);
 
-// Creates (or truncates) a file for writing (and reading back). Nothing on failure.
+// Creates (or truncates) a file for writing (and reading back). Nothing on
+// failure (errno tells why).
 QelFile* QelFileCreate(size_t bufferSize, std::string_view name);
 
 // Flushes and closes; false when any write failed (the flag was set, or the
-// final flush or close failed). Accepts nullptr.
+// final flush or close failed), with errno set to the reason of the first
+// failure. Accepts nullptr.
 bool QelFileClose(QelFile* file);
 
 // Closes the file and deletes it. Accepts nullptr.
@@ -81,6 +83,9 @@ void QelFileByteAlign(QelFile* file);
 
 // The sticky write error flag.
 bool QelFileWriteError(const QelFile* file);
+
+// Why the first failed write failed (an errno value); 0 while none failed.
+int QelFileErrorNumber(const QelFile* file);
 
 // Owns a handle: closes it when it goes out of scope.
 struct QelFileCloser {

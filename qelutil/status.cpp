@@ -179,6 +179,15 @@ void StatusMessage(std::string_view text, int flag) {
   Write(c.err, s.line.Redraw());
 }
 
+void StatusUsage(std::string_view text, bool usageError) {
+  StatusState& s = State();
+  const Console& c = CurrentConsole();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Write(c.err, s.line.Clear());
+  Write(usageError ? c.err : c.out, Lines(text));
+  Write(c.err, s.line.Redraw());
+}
+
 void StatusMessageTitle(std::string_view text, std::string_view title, int flag) {
   std::string full(title);
   full += "\n";

@@ -44,6 +44,10 @@ void StatusSet(std::string_view text, bool urgent = true);
 // Shows a message (see above).
 void StatusMessage(std::string_view text, int flag);
 
+// A usage text as it stands (no program name before it): to standard output
+// when it was asked for (--help), to standard error after a usage error.
+void StatusUsage(std::string_view text, bool usageError);
+
 // A message with a title line: the title, then the text.
 void StatusMessageTitle(std::string_view text, std::string_view title, int flag);
 

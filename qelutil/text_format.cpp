@@ -1,6 +1,7 @@
 #include "qelutil/text_format.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace qel {
 namespace {
@@ -56,6 +57,12 @@ int32_t MakeFrameRate(int32_t value) {
   if (value <= 0) return value;
   const int32_t rounded = (200000 / value + 1) / 2;
   return rounded > 0 ? rounded : 1;
+}
+
+std::string FileErrorText(std::string_view text, std::string_view name, int errorNumber) {
+  std::string message = std::string(text) + " '" + std::string(name) + "'";
+  if (errorNumber != 0) message += std::string(": ") + std::strerror(errorNumber);
+  return message;
 }
 
 }  // namespace qel

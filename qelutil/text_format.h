@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qel {
 
@@ -23,5 +24,11 @@ std::string CommaNum(int64_t value);
 // a frame duration in 10-microsecond units; a negative value is
 // minus milliseconds per frame and is returned unchanged; 0 gives 0.
 int32_t MakeFrameRate(int32_t value);
+
+// A message about a file that could not be created, opened, read or written:
+// the system's own text, then the file's name and the reason the system gave
+// ("Error creating Zanther file. 'nodir/out.zth': No such file or
+// directory"). `errorNumber` is an errno value; 0 leaves the reason out.
+std::string FileErrorText(std::string_view text, std::string_view name, int errorNumber);
 
 }  // namespace qel

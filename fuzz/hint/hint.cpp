@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "compressor/hint_file.h"
+#include "compressor/rate_control.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         &warnings);
   if (hints.keyFrame.size() != static_cast<size_t>(frames) || hints.rateOverride.size() != static_cast<size_t>(frames))
     std::abort();
-  for (int32_t rate : hints.rateOverride)
+  for (int32_t rate : hints.rateOverride) {
     if (rate != -1 && !(rate >= 0 && rate <= 100) && rate < 1000 && !(rate >= -600 && rate <= -401)) std::abort();
+    if (rate > zanthc::kMaxBytesPerSecond) std::abort();  // three times it must fit the budget's arithmetic
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <fstream>
 
 #include "platform/paths.h"
+#include "qelutil/graphics/frame_decoder.h"
 #include "qelutil/switches.h"
 
 namespace qelgfx {
@@ -45,9 +47,69 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// What one expansion has spent so far. A few bytes of list may name lists
+// that name lists, and series of a hundred thousand files: every name, list
+// line and list file counts against a limit, so expansion stops as soon as
+// the input asks for more than any tool could read, long before memory or
+// time run out.
+constexpr size_t kMaxListLines = 1000000;    // list lines read, all lists together
+constexpr size_t kMaxListFiles = 1000;       // list files opened (the same list counts each time)
+constexpr size_t kMaxNameBytes = 64u << 20;  // bytes of the expanded names
+
+struct Expansion {
+  explicit Expansion(InputSequence& out) : seq(out) {}
+  InputSequence& seq;
+  size_t listLines = 0;
+  size_t listFiles = 0;
+  size_t nameBytes = 0;
+  // Each folder a series reads is listed once per expansion (upper-cased name
+  // -> name), however many lines name series in it.
+  std::map<std::string, std::map<std::string, std::string>> listings;
+  // Each name is mapped to its native path once: mapping reads folders, and
+  // lists that name each other repeat the same names many thousand times.
+  std::map<std::string, std::string> mapped;
+};
+
+const std::string& Mapped(Expansion& x, const std::string& name) {
+  auto [it, added] = x.mapped.try_emplace(name);
+  if (added) it->second = platform::MapPath(name);
+  return it->second;
+}
+
+// Adds one name; false with `error` once the names pass what a tool may read.
+bool AddEntry(Expansion& x, InputEntry entry, std::string& error) {
+  if (x.seq.entries.size() >= kMaxFrames) {
+    error = "the input names more than " + std::to_string(kMaxFrames) + " files";
+    return false;
+  }
+  x.nameBytes += entry.path.size();
+  if (x.nameBytes > kMaxNameBytes) {
+    error = "the input's file names are too long altogether";
+    return false;
+  }
+  x.seq.entries.push_back(std::move(entry));
+  return true;
+}
+
+const std::map<std::string, std::string>& FolderListing(Expansion& x, const std::string& dir) {
+  auto [it, added] = x.listings.try_emplace(dir);
+  if (added) {
+    if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        if (it->second.size() > 4 * kMaxSeriesFiles) break;
+        it->second.emplace(Upper(e->d_name), e->d_name);
+      }
+      ::closedir(d);
+    }
+  }
+  return it->second;
+}
+
 // A series "pattern*first-last": the run of ? in the pattern takes the number.
-bool ExpandSeries(const std::string& spec, const std::string& folder, std::vector<InputEntry>& out,
-                  std::string& error) {
+// `pickFirst` and `pickLast` (counted from 1 across the series, 0 or below:
+// no limit) choose part of it; only the chosen files are named.
+bool ExpandSeries(Expansion& x, const std::string& spec, const std::string& folder, int32_t pickFirst,
+                  int32_t pickLast, std::string& error) {
   size_t star = spec.rfind('*');
   std::string pattern = spec.substr(0, star), range = spec.substr(star + 1);
   size_t dash = range.find('-');
@@ -77,7 +139,7 @@ bool ExpandSeries(const std::string& spec, const std::string& folder, std::vecto
   std::string full = !folder.empty() && !IsAbsolute(pattern) ? folder + "/" + pattern : pattern;
   std::string normal = platform::NormalizePath(full);
   size_t slash = normal.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "" : platform::MapPath(normal.substr(0, slash == 0 ? 1 : slash));
+  std::string dir = slash == std::string::npos ? "" : Mapped(x, normal.substr(0, slash == 0 ? 1 : slash));
   std::string base = slash == std::string::npos ? normal : normal.substr(slash + 1);
   size_t baseQ = base.find('?');
   if (baseQ == std::string::npos) {
@@ -89,30 +151,31 @@ bool ExpandSeries(const std::string& spec, const std::string& folder, std::vecto
   size_t baseQEnd = baseQ;
   while (baseQEnd < base.size() && base[baseQEnd] == '?') ++baseQEnd;
   const int digits = static_cast<int>(baseQEnd - baseQ);
-  std::map<std::string, std::string> listing;  // upper-cased name -> name
-  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      if (listing.size() > 4 * kMaxSeriesFiles) break;
-      listing.emplace(Upper(e->d_name), e->d_name);
-    }
-    ::closedir(d);
-  }
+  // Both ranges are below 2^31, so these sums stay inside a long.
+  if (pickFirst > 0) first += pickFirst - 1;
+  if (pickLast > 0) last = std::min(last, first - (pickFirst > 0 ? pickFirst - 1 : 0) + pickLast - 1);
+  if (first > last) return true;
+  const auto& listing = FolderListing(x, dir);
   for (long n = first; n <= last; ++n) {
     std::string number = std::to_string(n);
     if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
     std::string name = base.substr(0, baseQ) + number + base.substr(baseQ + digits);
     auto found = listing.find(Upper(name));
     if (found != listing.end()) name = found->second;
-    out.push_back({dir.empty() ? name : (dir == "/" ? "/" : dir + "/") + name, -1, -1});
+    if (!AddEntry(x, {dir.empty() ? name : (dir == "/" ? "/" : dir + "/") + name, -1, -1}, error)) return false;
   }
   return true;
 }
 
-bool ExpandOne(const std::string& text, const std::string& folder, InputSequence& seq, int depth, std::string& error,
+bool ExpandOne(Expansion& x, const std::string& text, const std::string& folder, int depth, std::string& error,
                int32_t first, int32_t last);
 
-bool ExpandList(const std::string& path, InputSequence& seq, int depth, std::string& error) {
+bool ExpandList(Expansion& x, const std::string& path, int depth, std::string& error) {
   if (depth > 4) { error = "lists nest too deep at " + path; return false; }
+  if (++x.listFiles > kMaxListFiles) {
+    error = "the input opens more than " + std::to_string(kMaxListFiles) + " list files";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) { error = "cannot open the list file " + path; return false; }
   std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
@@ -120,48 +183,37 @@ bool ExpandList(const std::string& path, InputSequence& seq, int depth, std::str
   std::string line;
   int lineNumber = 0;
   while (std::getline(in, line)) {
-    if (++lineNumber > 1000000) { error = "the list file " + path + " is too long"; return false; }
-    std::string t = Trimmed(line);
-    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
-    int32_t first = -1, last = -1;
-    TakeLineSwitches(t, first, last);
-    std::string name = Unquoted(t);
-    if (name.empty()) continue;
-    if (IsSoundFileName(name)) {
-      seq.soundFile = platform::MapPath(!IsAbsolute(name) && !folder.empty() ? folder + "/" + name : name);
-      continue;
-    }
+    ++lineNumber;
     std::string lineError;
-    if (!ExpandOne(name, folder, seq, depth + 1, lineError, first, last)) {
-      error = path + " line " + std::to_string(lineNumber) + ": " + lineError;
-      return false;
+    if (++x.listLines > kMaxListLines) {
+      lineError = "the lists hold more than " + std::to_string(kMaxListLines) + " lines";
+    } else {
+      std::string t = Trimmed(line);
+      if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+      int32_t first = -1, last = -1;
+      TakeLineSwitches(t, first, last);
+      std::string name = Unquoted(t);
+      if (name.empty()) continue;
+      if (IsSoundFileName(name)) {
+        x.seq.soundFile = Mapped(x, !IsAbsolute(name) && !folder.empty() ? folder + "/" + name : name);
+        continue;
+      }
+      if (ExpandOne(x, name, folder, depth + 1, lineError, first, last)) continue;
     }
+    error = path + " line " + std::to_string(lineNumber) + ": " + lineError;
+    return false;
   }
   return true;
 }
 
-bool ExpandOne(const std::string& text, const std::string& folder, InputSequence& seq, int depth, std::string& error,
+bool ExpandOne(Expansion& x, const std::string& text, const std::string& folder, int depth, std::string& error,
                int32_t first, int32_t last) {
-  if (text.find('*') != std::string::npos) {
-    size_t before = seq.entries.size();
-    if (!ExpandSeries(text, folder, seq.entries, error)) return false;
-    // A series' /S and /E count frames across the whole series.
-    if (first > 0 || last > 0) {
-      std::vector<InputEntry> picked;
-      for (size_t i = before; i < seq.entries.size(); ++i) {
-        int32_t number = static_cast<int32_t>(i - before) + 1;
-        if ((first <= 0 || number >= first) && (last <= 0 || number <= last)) picked.push_back(seq.entries[i]);
-      }
-      seq.entries.resize(before);
-      seq.entries.insert(seq.entries.end(), picked.begin(), picked.end());
-    }
-    return true;
-  }
+  // A series' /S and /E count frames across the whole series.
+  if (text.find('*') != std::string::npos) return ExpandSeries(x, text, folder, first, last, error);
   std::string name = !IsAbsolute(text) && !folder.empty() ? folder + "/" + text : text;
-  std::string path = platform::MapPath(name);
-  if (EndsWithIgnoringCase(path, ".lst")) return ExpandList(path, seq, depth, error);
-  seq.entries.push_back({path, first, last});
-  return true;
+  const std::string path = Mapped(x, name);
+  if (EndsWithIgnoringCase(path, ".lst")) return ExpandList(x, path, depth, error);
+  return AddEntry(x, {path, first, last}, error);
 }
 
 }  // namespace
@@ -186,13 +238,15 @@ bool ExpandInput(const std::string& name, InputSequence& out, std::string& error
   if (text.find('*') != std::string::npos) {
     out.kind = InputSequence::Kind::kSeries;
     out.resolvedName = platform::NormalizePath(text);
-    return ExpandSeries(text, "", out.entries, error);
+    Expansion x{out};
+    return ExpandSeries(x, text, "", -1, -1, error);
   }
   std::string path = platform::MapPath(text);
   out.resolvedName = path;
   if (EndsWithIgnoringCase(path, ".lst")) {
     out.kind = InputSequence::Kind::kList;
-    if (!ExpandList(path, out, 0, error)) return false;
+    Expansion x{out};
+    if (!ExpandList(x, path, 0, error)) return false;
     if (out.entries.empty()) { error = "the list file " + path + " names no pictures"; return false; }
     return true;
   }

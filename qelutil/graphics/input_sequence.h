@@ -27,7 +27,11 @@ struct InputSequence {
 
 constexpr size_t kMaxSeriesFiles = 100000;
 
-// Expands `name`. False with `error` (naming the offending file or line).
+// Expands `name`. False with `error` (naming the offending file or line, and
+// every list on the way to it). Expansion stops as soon as the input names
+// more than kMaxFrames files (every file holds at least one frame), or its
+// lists hold too many lines or open too many lists, so no list, however small
+// or nested, can ask for unbounded memory or time.
 bool ExpandInput(const std::string& name, InputSequence& out, std::string& error);
 
 // True when the name looks like a sound file by its extension.

@@ -25,6 +25,7 @@ struct OGFileState {
   uint32_t delay10us = 10000;
   uint32_t nextDelay10us = 0;
   int32_t frameCount = 0;
+  std::vector<std::string> seriesNames;  // one file per frame: each frame's name
 };
 
 OGFile::OGFile() = default;
@@ -127,12 +128,21 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
   s.trueColour = trueColour;
   s.delay10us = setup.delay10us;
   s.frameCount = frameCount;
+  if (series) s.seriesNames = std::move(targets);
   return w.release();
 }
 
 bool OGFilePut(OGFile* w, const uint8_t* pixels, const uint8_t* palette) {
   if (!w || !w->state || !w->state->writer || w->writeError) return false;
   OGFileState& s = *w->state;
+  // The count given at creation decided the names that were checked (and, for
+  // a series, numbered) and the form of the file: a frame past it is refused.
+  if (w->framesWritten >= std::max<int32_t>(s.frameCount, 1)) {
+    Report(s.progress, kProgressError,
+           Format("Error writing %s: more frames than the %d announced.", w->name.c_str(), std::max<int32_t>(s.frameCount, 1)));
+    w->writeError = true;
+    return false;
+  }
   if (Report(s.progress, kProgressTick, Format("Writing frame %d", w->framesWritten + 1))) s.stopped = true;
   static const uint8_t kBlack[768] = {};
   StillPicture p{s.width, s.height, !s.trueColour, pixels, s.rowWidth, palette ? palette : kBlack};
@@ -145,7 +155,14 @@ bool OGFilePut(OGFile* w, const uint8_t* pixels, const uint8_t* palette) {
     return false;
   }
   ++w->framesWritten;
+  if (static_cast<size_t>(w->framesWritten) <= s.seriesNames.size()) w->lastName = s.seriesNames[w->framesWritten - 1];
   return true;
+}
+
+std::string OGFileWrittenNames(const OGFile* w) {
+  if (!w) return {};
+  if (w->framesWritten <= 1 || w->lastName.empty() || w->lastName == w->name) return w->name;
+  return w->name + " to " + w->lastName + " (" + std::to_string(w->framesWritten) + " files)";
 }
 
 void OGFileSetNextDelay(OGFile* w, uint32_t delay10us) {

@@ -29,6 +29,7 @@ struct OGFileState;
 
 struct OGFile {
   std::string name;          // the output name (the first name of a series)
+  std::string lastName;      // a series: the name of the last frame written so far
   std::string kindName;      // "FLC", "AVI", "GIF", "PNG", "BMP", ...
   bool writeError = false;   // sticky: a write failed ("probably out of disk space")
   int32_t framesWritten = 0;
@@ -61,6 +62,11 @@ bool OGFilePut(OGFile* w, const uint8_t* pixels, const uint8_t* palette);
 // The display time of the next frame, for formats that keep one per frame
 // (GIF, animated PNG); others keep the rate given at creation.
 void OGFileSetNextDelay(OGFile* w, uint32_t delay10us);
+
+// What was written, for a message: the output's name, or for a series of
+// several files the first and the last name and the count
+// ("conv/fr0001.bmp to conv/fr0003.bmp (3 files)").
+std::string OGFileWrittenNames(const OGFile* w);
 
 // Films (.mkv .mp4 .webm) carry sound and have a quality (1 to 100, --quality);
 // both are set before the first frame. The sound is read from `sound`, which

@@ -38,10 +38,9 @@ class SeriesWriter final : public FramesWriter {
   SeriesWriter(StillFormat format, std::vector<std::string> names) : format_(format), names_(std::move(names)) {}
 
   bool Frame(const StillPicture& picture, uint32_t) override {
-    if (files_.size() >= names_.size()) {
-      // More frames than announced: continue the numbering.
-      names_ = SeriesNames(names_.size() == 1 ? names_[0] : pattern_, static_cast<int32_t>(files_.size() + 1));
-    }
+    // The names were checked for overwriting by the announced count: a frame
+    // past it has no name.
+    if (files_.size() >= names_.size()) return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!EncodeStill(format_, picture, bytes, error)) return false;
@@ -63,8 +62,6 @@ class SeriesWriter final : public FramesWriter {
     return ok;
   }
 
-  std::string pattern_;
-
  private:
   StillFormat format_;
   std::vector<std::string> names_;
@@ -74,9 +71,7 @@ class SeriesWriter final : public FramesWriter {
 }  // namespace
 
 std::unique_ptr<FramesWriter> MakeSeriesWriter(StillFormat format, const WriterSetup& setup, std::string&) {
-  auto w = std::make_unique<SeriesWriter>(format, SeriesNames(setup.path, setup.frameCount));
-  w->pattern_ = setup.path;
-  return w;
+  return std::make_unique<SeriesWriter>(format, SeriesNames(setup.path, setup.frameCount));
 }
 
 }  // namespace qelgfx

@@ -198,9 +198,23 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"lone_word_skipped", "3\n\n   \n", 1, kFirstKey, kNoRates, 0},
         HintCase{"size_percent_converted", "2 2 -10", 1, kFirstKey, {-1, 200000, -1, -1, -1, -1, -1, -1, -1, -1}, 0},
         HintCase{"frame_percent_kept", "2 2 -450", 1, kFirstKey, {-1, -450, -1, -1, -1, -1, -1, -1, -1, -1}, 0},
+        HintCase{"rate_above_largest_taken_as_largest", "2 2 1431655766", 1, kFirstKey,
+                 {-1, 1431655765, -1, -1, -1, -1, -1, -1, -1, -1}, 1},
         HintCase{"meaningless_rate_ignored", "2 3 500 1\n4 4 -300\n", 1, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, kNoRates,
                  2}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return info.param.name; });
+
+// A larger rate never gives a smaller budget: the product with 3 is 64-bit.
+TEST(RateSettings, BudgetGrowsWithTheRateUpToTheLargest) {
+  uint64_t previous = 0;
+  for (int64_t rate : {int64_t{1000}, int64_t{1} << 20, kMaxBytesPerSecond - 1, kMaxBytesPerSecond,
+                       kMaxBytesPerSecond + 1, int64_t{INT32_MAX}}) {
+    const uint64_t budget = FrameBudget(static_cast<int32_t>(rate), 10000, 0);
+    EXPECT_GE(budget, previous) << rate;
+    previous = budget;
+  }
+  EXPECT_EQ(FrameBudget(INT32_MAX, 10000, 0), uint64_t{INT32_MAX} * 3 * 10000 / 203000);
+}
 
 TEST(HintFile, LinesLongerThan127CharactersAreCut) {
   FrameHints hints;

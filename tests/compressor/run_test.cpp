@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -30,6 +31,8 @@ TEST(CommandLine, SwitchValuesAreCheckedAndMapped) {
   for (const Case& c : {Case{"in.flc out /N500", true}, Case{"in.flc out /K-250", true},
                         Case{"in.flc out /N-350", true}, Case{"in.flc out /N-601", true},
                         Case{"in.flc out /N1000 /K-600", false}, Case{"in.flc out /N-200 /K100", false},
+                        Case{"in.flc out /N1431655765 /K1431655765", false},
+                        Case{"in.flc out /N1431655766", true}, Case{"in.flc out /K1431655766", true},
                         Case{"in.flc out /%", true}, Case{"in.flc", true}, Case{"", true},
                         Case{"in.flc out", false}}) {
     Settings s;
@@ -59,7 +62,9 @@ TEST(ZanthCRun, UsageTextAndExitCode1) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("Syntax:  Zanth <Input Graphics File> <ZanthName>[.ZTH] [/Switches]"), std::string::npos);
   EXPECT_NE(run.err.find("Switches (1 of 2):"), std::string::npos);
-  EXPECT_NE(run.out.find("Switches (2 of 2):"), std::string::npos);
+  // The whole usage goes to standard error, none of it to standard output.
+  EXPECT_NE(run.err.find("Switches (2 of 2):"), std::string::npos);
+  EXPECT_EQ(run.out, "");
 }
 
 class ZanthCFiles : public ::testing::Test {
@@ -154,7 +159,9 @@ TEST_F(ZanthCFiles, MissingHintFileIsReportedAndTheRunGoesOn) {
   const ZanthCRun run =
       RunZanthC(Quote(input_) + " " + Quote(dir_.File("o.zth")) + " /@" + Quote(dir_.File("nohints.txt")));
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("Error opening the hint file: " + dir_.File("nohints.txt")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Error opening the hint file. '" + dir_.File("nohints.txt") + "': No such file or directory"),
+            std::string::npos)
+      << run.err;
 }
 
 std::vector<uint8_t> Tone(uint32_t rate, double seconds) {
@@ -243,6 +250,82 @@ TEST_F(ZanthCFiles, OtherFormatsHoldTheFramesAsTheDecoderShowsThem) {
     EXPECT_EQ(both[2 * i + 1], Rgb(mixed.shown[i])) << i;
   }
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"in.flc", "m.flc", "o.flc"}));
+}
+
+// /M writes two frames per input frame: the output is announced with that
+// count, so every name of a picture series is checked before anything is
+// replaced, a single picture's frames are numbered alike, and a GIF keeps its
+// frame delays.
+TEST_F(ZanthCFiles, MixedOriginalsAnnounceTheFramesWritten) {
+  const std::vector<Frame> movie = MakeMovie(32, 24, 3, 1);
+  Movie(movie, 32, 24);
+  std::ofstream(dir_.File("keep0005.bmp")) << "old";
+  const ZanthCRun refused = RunZanthC(Quote(input_) + " " + Quote(dir_.File("keep.bmp")) + " /N20 /M");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("/O"), std::string::npos) << refused.err;
+  std::ifstream old(dir_.File("keep0005.bmp"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"in.flc", "keep0005.bmp"}));
+
+  const ZanthCRun series = RunZanthC(Quote(input_) + " " + Quote(dir_.File("s.bmp")) + " /N20 /M");
+  ASSERT_EQ(series.exitCode, 0) << series.err;
+  EXPECT_NE(series.out.find("s0001.bmp"), std::string::npos) << series.out;
+
+  ASSERT_TRUE(WriteMovie(dir_.File("one.bmp"), {movie[0]}, 32, 24));
+  const ZanthCRun single = RunZanthC(Quote(dir_.File("one.bmp")) + " " + Quote(dir_.File("single.bmp")) + " /M");
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  const ZanthCRun gif = RunZanthC(Quote(dir_.File("one.bmp")) + " " + Quote(dir_.File("g.gif")) + " /M");
+  ASSERT_EQ(gif.exitCode, 0) << gif.err;
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"g.gif", "in.flc", "keep0005.bmp", "one.bmp", "s0001.bmp",
+                                                      "s0002.bmp", "s0003.bmp", "s0004.bmp", "s0005.bmp", "s0006.bmp",
+                                                      "single0001.bmp", "single0002.bmp"}));
+  // Each frame of an animated GIF carries its delay in a graphic control block.
+  std::ifstream in(dir_.File("g.gif"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t blocks = 0;
+  for (size_t at = bytes.find("\x21\xF9\x04"); at != std::string::npos; at = bytes.find("\x21\xF9\x04", at + 1)) ++blocks;
+  EXPECT_EQ(blocks, 2u);
+  EXPECT_EQ(ReadRgbFrames(dir_.File("g.gif")).size(), 2u);
+}
+
+// Sound longer than the film is cut with a warning that says how much; the
+// summary's "From" counts the sound file a list named.
+TEST_F(ZanthCFiles, CutSoundIsReportedAndCountedInTheSummary) {
+  Movie(MakeMovie(48, 32, 5, 1), 48, 32);  // half a second at 10 frames a second
+  const std::vector<uint8_t> wav = zanth::test::WavImage(Tone(11025, 2.0), 11025, 16, 1);
+  std::ofstream(dir_.File("tone.wav"), std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+  std::ofstream(dir_.File("in.lst")) << "in.flc\ntone.wav\n";
+  const ZanthCRun run = RunZanthC(Quote(dir_.File("in.lst")) + " " + Quote(dir_.File("o.zth")) + " /L0");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("Warning: the sound is 1.5 seconds longer than the film; that much of its end was cut."),
+            std::string::npos)
+      << run.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(From (\d+) To: (\d+) \((\d+)\.(\d):1\))"))) << run.out;
+  const uint64_t from = std::stoull(m[1]), to = std::stoull(m[2]);
+  EXPECT_EQ(from, std::filesystem::file_size(input_) + wav.size());
+  EXPECT_EQ(std::stoull(m[3]) * 10 + std::stoull(m[4]), from * 10 / to);
+
+  // Sound that fits the film is not mentioned.
+  const std::vector<uint8_t> shortWav = zanth::test::WavImage(Tone(11025, 0.3), 11025, 16, 1);
+  std::ofstream(dir_.File("tone.wav"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(shortWav.data()), shortWav.size());
+  const ZanthCRun fits = RunZanthC(Quote(dir_.File("in.lst")) + " " + Quote(dir_.File("f.zth")) + " /L0");
+  ASSERT_EQ(fits.exitCode, 0) << fits.err;
+  EXPECT_EQ(fits.err.find("longer than the film"), std::string::npos) << fits.err;
+}
+
+// An output in a folder that does not exist is named, with the system's
+// reason, in the output's message (not the run stream's).
+TEST_F(ZanthCFiles, OutputThatCannotBeCreatedIsNamed) {
+  Movie(MakeMovie(48, 32, 3, 1), 48, 32);
+  const std::string output = dir_.File("nodir/out.zth");
+  const ZanthCRun run = RunZanthC(Quote(input_) + " " + Quote(output));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Error creating Zanther file. '" + output + "': No such file or directory"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("temporary"), std::string::npos) << run.err;
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"in.flc"}));
 }
 
 }  // namespace

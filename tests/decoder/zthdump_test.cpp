@@ -137,9 +137,9 @@ TEST(Zthdump, ReportsBadFilesAndBadArguments) {
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.out.find("Wasn't a Zanther file\r\n"), std::string::npos) << bad.out;
   EXPECT_NE(bad.out.find("ZanthOpen - file handle: "), std::string::npos);
-  EXPECT_EQ(RunDump("").exitCode, 2);
-  EXPECT_EQ(RunDump(std::string(f.path()) + " out --ymode sideways").exitCode, 2);
-  EXPECT_EQ(RunDump(std::string(f.path()) + " out --seeks 1,x").exitCode, 2);
+  EXPECT_EQ(RunDump("").exitCode, 1);
+  EXPECT_EQ(RunDump(std::string(f.path()) + " out --ymode sideways").exitCode, 1);
+  EXPECT_EQ(RunDump(std::string(f.path()) + " out --seeks 1,x").exitCode, 1);
 }
 
 TEST(Zthdump, CorruptSoundIsReportedWithDebugOutputOn) {

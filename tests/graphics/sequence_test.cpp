@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/input_sequence.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace gfxtest {
@@ -130,6 +132,57 @@ TEST_F(Sequences, SoundFileOpensWithoutPictures) {
   EXPECT_EQ(g->frameCount, 0);
   EXPECT_EQ(GFileGet(g), 0);
   GFileClose(g);
+}
+
+// A small list may not demand unbounded memory or time: expansion stops as
+// soon as the names pass the frame limit, and the error names the list and
+// the line where that happened, however deep the lists nest.
+TEST_F(Sequences, ListsStopExpandingAtTheFrameLimit) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, text; the first is opened
+    const char* expected;                                    // in the error
+  };
+  std::string series;
+  for (int i = 0; i < 3; ++i) series += "Exam?????.bmp*1-99999\n";
+  auto nested = [](const std::string& next, int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += next + "\n";
+    return text;
+  };
+  const Case cases[] = {
+      {"series lines", {{"series.lst", series}}, "series.lst line 3"},
+      {"nested lists",
+       {{"n1.lst", nested("n2.lst", 30)}, {"n2.lst", nested("n3.lst", 30)}, {"n3.lst", "Exam?????.bmp*1-99999\n"}},
+       "n3.lst line 1"},
+      {"nested lists naming nothing",
+       {{"e1.lst", nested("e2.lst", 30)}, {"e2.lst", nested("e3.lst", 30)}, {"e3.lst", nested("e4.lst", 30)},
+        {"e4.lst", nested("e5.lst", 30)}, {"e5.lst", "; nothing\n"}},
+       "list files"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [name, text] : c.files) WriteText(name, text);
+    qelgfx::InputSequence sequence;
+    std::string error;
+    EXPECT_FALSE(qelgfx::ExpandInput(Path(c.files[0].first), sequence, error)) << c.what;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    EXPECT_LE(sequence.entries.size(), size_t{qelgfx::kMaxFrames}) << c.what;
+    ClearReports();
+    EXPECT_EQ(GFileOpen(Path(c.files[0].first).c_str(), 1, nullptr, "", Record), nullptr) << c.what;
+    EXPECT_NE(Errors().find(c.expected), std::string::npos) << c.what << ": " << Errors();
+  }
+}
+
+// A series' /S and /E pick from the series without listing the files left out.
+TEST_F(Sequences, SeriesStartAndEndInAListPickFromTheSeries) {
+  WriteText("pick.lst", "Exam???.bmp*1-99999 /S2 /E3\nExam???.bmp*2-5 /S4\n");
+  qelgfx::InputSequence sequence;
+  std::string error;
+  ASSERT_TRUE(qelgfx::ExpandInput(Path("pick.lst"), sequence, error)) << error;
+  ASSERT_EQ(sequence.entries.size(), 3u);
+  EXPECT_EQ(sequence.entries[0].path, Path("Exam002.bmp"));
+  EXPECT_EQ(sequence.entries[1].path, Path("Exam003.bmp"));
+  EXPECT_EQ(sequence.entries[2].path, Path("Exam005.bmp"));
 }
 
 }  // namespace

@@ -36,6 +36,22 @@ TEST_P(Writers, DroppedOutputLeavesNothingAndKeepsTheOldFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"keep.txt"});
 }
 
+// A writer is told how many frames come; one more fails the output instead
+// of extending it (a series would go on to names nobody checked).
+TEST_P(Writers, MoreFramesThanAnnouncedFail) {
+  const std::string name = Path(std::string("out.") + GetParam());
+  const std::vector<Frame> film = Film();
+  OGFile* w = OGFileCreate(nullptr, name.c_str(), 2, 10, 1, 32, 16, 32, Record, 0, 1);
+  ASSERT_NE(w, nullptr) << Errors();
+  EXPECT_TRUE(OGFilePut(w, film[0].pixels.data(), film[0].palette.data()));
+  EXPECT_TRUE(OGFilePut(w, film[1].pixels.data(), film[1].palette.data()));
+  EXPECT_FALSE(OGFilePut(w, film[2].pixels.data(), film[2].palette.data()));
+  EXPECT_TRUE(w->writeError);
+  EXPECT_FALSE(OGFileClose(w, true));
+  EXPECT_TRUE(Files().empty()) << Files().front();
+  EXPECT_NE(Errors().find("more frames"), std::string::npos) << Errors();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Writers, ::testing::Values("bmp", "pcx", "tga", "jpg", "tif", "gif", "png", "flc", "avi"));
 
 TEST_F(TempFolder, ExistingOutputIsKeptWithoutOverwrite) {

@@ -107,7 +107,8 @@ TEST_F(AudioxRun, FailuresLeaveNoOutput) {
   // A write that fails half way (the disk is full after 8 KiB).
   const ProgramResult full = zthtest::RunWithFileSizeLimit(AUDIOX_PATH, {dir_.File("in.wav"), dir_.File("new.wav")}, 8);
   EXPECT_EQ(full.exitCode, 1);
-  EXPECT_EQ(full.err, std::string(kBanner) + "Audiox: Error writing to disk - probably out of disk space.\n");
+  EXPECT_EQ(full.err, std::string(kBanner) + "Audiox: Error writing to disk - probably out of disk space. '" +
+                          dir_.File("new.wav") + "': File too large\n");
   EXPECT_EQ(ReadBytes(dir_.File("old.wav")), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"empty.wav", "film.zth", "in.wav", "old.wav"}));
   // /O replaces the old file.
@@ -133,7 +134,8 @@ TEST_F(AudioxRun, SyntaxMessage) {
        {std::vector<std::string>{}, std::vector<std::string>{"in.wav"}, std::vector<std::string>{"in.wav", "x.wav", "/Q"}}) {
     const ProgramResult r = Audiox(args);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + usage);
   }
   const ProgramResult help = Audiox({"--help"});
   EXPECT_EQ(help.exitCode, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -60,7 +61,10 @@ TEST_F(PictoxRun, ConversionsKeepEveryPixel) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.out, m, kCreated)) << r.out;
-    EXPECT_EQ(m[1].str(), s.created);
+    // A series is named by its first and last file and the count.
+    std::string last = s.created;
+    if (s.kind == "Series") last.replace(last.find("0001"), 4, "0005");
+    EXPECT_EQ(m[1].str(), s.kind == "Series" ? s.created + " to " + last + " (5 files)" : s.created);
     const toolstest::Frames back = toolstest::ReadFrames(dir_.File(s.readBack));
     if (s.kind == "Series") {
       const toolstest::Frames first = toolstest::ReadFrames(dir_.File(s.created));
@@ -96,9 +100,9 @@ TEST_F(PictoxRun, RefusalsLeaveEverythingAsItWas) {
       {{"film.zth", "film.zth", "/O"}, dup},
       {{"film.zth", "a.gif"}, "Pictox: 'a.gif' already exists; use /O to overwrite it."},
       {{"missing.flc", "new.gif"}, "Pictox: Error reading missing.flc"},
-      {{"film.zth", "new.gif", "/P7"}, "Pictox: Syntax:  Pictox"},
-      {{"film.zth", "new.gif", "/K"}, "Pictox: Syntax:  Pictox"},
-      {{"film.zth"}, "Pictox: Syntax:  Pictox"},
+      {{"film.zth", "new.gif", "/P7"}, "Syntax:  Pictox"},
+      {{"film.zth", "new.gif", "/K"}, "Syntax:  Pictox"},
+      {{"film.zth"}, "Syntax:  Pictox"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -110,6 +114,21 @@ TEST_F(PictoxRun, RefusalsLeaveEverythingAsItWas) {
   EXPECT_EQ(ReadBytes(dir_.File("a.gif")), gif);
   EXPECT_EQ(ReadBytes(dir_.File("film.zth")), film);
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"a.gif", "film.zth"}));
+}
+
+// Part of a film to a picture series: the summary names the files written.
+TEST_F(PictoxRun, SeriesSummaryNamesTheFilesWritten) {
+  WriteWholeFile(dir_.File("long.zth"), toolstest::MovieBytes(16, 8, 12, 100));
+  std::filesystem::create_directory(dir_.File("conv"));
+  const ProgramResult r = Pictox({"long.zth", "conv/fr.bmp", "/S10", "/E12"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, kCreated)) << r.out;
+  EXPECT_EQ(m[1].str(), "conv/fr0001.bmp to conv/fr0003.bmp (3 files)");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.File("conv"))) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"fr0001.bmp", "fr0002.bmp", "fr0003.bmp"}));
 }
 
 TEST_F(PictoxRun, AFailedWriteLeavesNoOutput) {
@@ -131,10 +150,11 @@ TEST_F(PictoxRun, UsageTexts) {
   EXPECT_NE(help.out.find("\nSwitches:\n/Z  - True color processing - (output true color files).\n"), std::string::npos);
   EXPECT_NE(help.out.find("\n/&filename - Specifies a file to get the palette from.\n"), std::string::npos);
   EXPECT_EQ(help.err, "");
+  // A usage error: the whole usage on standard error, after the banner.
   const ProgramResult bare = Pictox({});
   EXPECT_EQ(bare.exitCode, 1);
-  EXPECT_EQ(bare.out.rfind("Switches:\n", 0), 0u);
-  EXPECT_NE(bare.err.find("Pictox: Syntax:  Pictox"), std::string::npos);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_NE(bare.err.find("\n" + help.out), std::string::npos) << bare.err;
 }
 
 }  // namespace

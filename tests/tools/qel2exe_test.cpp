@@ -152,6 +152,7 @@ TEST_F(Qel2ExeRun, RefusalsAndTheirExitCodes) {
   WriteWholeFile(dir_.File("v.zth"), Video(1000));
   WriteWholeFile(dir_.File("pic.bmp"), toolstest::Bmp24(4, 4, {1, 2, 3}));
   WriteWholeFile(dir_.File("old.exe"), {9, 9, 9});
+  std::filesystem::create_directory(dir_.File("folder"));
   const std::vector<std::string> before = dir_.Entries();
   struct Case {
     std::vector<std::string> args;
@@ -161,12 +162,18 @@ TEST_F(Qel2ExeRun, RefusalsAndTheirExitCodes) {
       {{"player.exe", "o.exe", "", "v.zth", "pic.bmp"}, 8002, "QEL2EXE: Error opening Qel video file: pic.bmp.\n"},
       {{"player.exe", "o.exe", "", "v.zth", "sub/none.zth"}, 8002, "QEL2EXE: Error opening Qel video file: none.zth.\n"},
       {{"plain.exe", "o.exe", "", "v.zth"}, 8002, "QEL2EXE: Unable to find the self-modification markers.\n"},
-      {{"missing.exe", "o.exe", "", "v.zth"}, 8002, "QEL2EXE: Error opening the input EXE file.\n"},
+      {{"missing.exe", "o.exe", "", "v.zth"}, 8002,
+       "QEL2EXE: Error opening the input EXE file. 'missing.exe': No such file or directory\n"},
       {{"player.exe"}, 8005, "SYNTAX:  QEL2EXE  InputPlayer[.EXE] Output[.EXE] Player Switches File1 File2 ... \n"},
       {{"player.exe", "PLAYER.EXE", "", "v.zth"}, 8006, "QEL2EXE: The output file"},
       {{"player", "player", "", "v.zth"}, 8006, "QEL2EXE: The output file"},
       {{"player.exe", "old.exe", "", "v.zth"}, 8003, "QEL2EXE: 'old.exe' already exists; use /O to overwrite it.\n"},
-      {{"player.exe", "no/such/folder/o.exe", "", "v.zth"}, 8006, "QEL2EXE: Error creating the output file.\n"},
+      {{"player.exe", "no/such/folder/o.exe", "", "v.zth"}, 8006,
+       "QEL2EXE: Error creating the output file. 'no/such/folder/o.exe': No such file or directory\n"},
+      // An output that names one of the videos would replace it, /O or not.
+      {{"player.exe", "V.ZTH", "", "v.zth", "/O"}, 8006, "QEL2EXE: The output file"},
+      // An existing folder cannot be replaced: the rename that creates the output fails.
+      {{"player.exe", "folder", "", "v.zth", "/O"}, 8006, "QEL2EXE: Error creating the output file. 'folder': Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
@@ -176,6 +183,7 @@ TEST_F(Qel2ExeRun, RefusalsAndTheirExitCodes) {
     EXPECT_EQ(dir_.Entries(), before);
   }
   EXPECT_EQ(ReadBytes(dir_.File("old.exe")), (std::vector<uint8_t>{9, 9, 9}));
+  EXPECT_EQ(ReadBytes(dir_.File("v.zth")), Video(1000));
   // A name without extension that does not exist gets ".exe"; /O replaces.
   ProgramResult r = Bundle({"player", "old", "", "v.zth", "/O"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -183,7 +191,10 @@ TEST_F(Qel2ExeRun, RefusalsAndTheirExitCodes) {
   // A failed copy (the disk is full after 2 KiB) leaves nothing behind.
   r = zthtest::RunWithFileSizeLimit(QEL2EXE_PATH, {dir_.File("player.exe"), dir_.File("big.exe"), "", dir_.File("v.zth")}, 2);
   EXPECT_EQ(r.exitCode, 8001 & 0xFF);
-  EXPECT_NE(r.err.find("QEL2EXE: Error writing to disk - probably out of disk space.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("QEL2EXE: Error writing to disk - probably out of disk space. '" + dir_.File("big.exe") +
+                       "': File too large\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(toolstest::Exists(dir_.File("big.exe")));
   EXPECT_EQ(dir_.Entries(), before);
 }

@@ -68,18 +68,30 @@ TEST(ZanthFR, RefusalsLeaveTheFileUnchanged) {
   WriteWholeFile(dir.File("short.zth"), shortFile);
   WriteWholeFile(dir.File("text.zth"), std::vector<uint8_t>(200, 'x'));
   const std::string usage = kUsage;
+  const std::string kBanner = ::kBanner;
   struct Case {
     std::vector<std::string> args;
     std::string out, err;
   } cases[] = {
-      {{dir.File("a.zth")}, usage, kBanner},                       // no /F
-      {{dir.File("a.zth"), "/F0"}, usage, kBanner},                // /F0
-      {{"/F15"}, usage, kBanner},                                  // no name
-      {{dir.File("a.zth"), "/F15", "/Q"}, usage, kBanner},         // a stray switch
+      // Usage errors: the usage goes to standard error.
+      {{dir.File("a.zth")}, "", kBanner + usage},                  // no /F
+      {{dir.File("a.zth"), "/F0"}, "", kBanner + usage},           // /F0
+      {{"/F15"}, "", kBanner + usage},                             // no name
+      {{dir.File("a.zth"), "/F15", "/Q"}, "", kBanner + usage},    // a stray switch
       {{dir.File("full.zth"), "/F15"}, "", std::string(kBanner) + "ZanthFR: File isn't a Zanther file.\n"},
       {{dir.File("text.zth"), "/F15"}, "", std::string(kBanner) + "ZanthFR: File isn't a Zanther file.\n"},
       {{dir.File("short.zth"), "/F15"}, "", std::string(kBanner) + "ZanthFR: File isn't a Zanther file.\n"},
-      {{dir.File("missing"), "/F15"}, "", std::string(kBanner) + "ZanthFR: Error opening the Zanther file.\n"},
+      // The name (".zth" added) and the system's reason follow the message.
+      {{dir.File("missing"), "/F15"}, "",
+       std::string(kBanner) + "ZanthFR: Error opening the Zanther file. '" + dir.File("missing.zth") +
+           "': No such file or directory\n"},
+      // Out of range, checked before the value is negated.
+      {{dir.File("a.zth"), "/F-2147483648"}, "",
+       std::string(kBanner) + "ZanthFR: The frame rate /F-2147483648 is out of range: give 1 to 100000 frames per "
+                              "second, or -1 to -3600000 milliseconds per frame.\n"},
+      {{dir.File("a.zth"), "/F100001"}, "",
+       std::string(kBanner) + "ZanthFR: The frame rate /F100001 is out of range: give 1 to 100000 frames per "
+                              "second, or -1 to -3600000 milliseconds per frame.\n"},
   };
   for (const Case& c : cases) {
     const ProgramResult r = RunProgram(ZANTHFR_PATH, c.args);

@@ -105,7 +105,7 @@ TEST(Zthinfo, OtherKindsOfFile) {
        "    Last modified on 7/1/2026 at 12:00 pm\n"
        "    Attributes: archive-no  read only-no  hidden-no  system-no\n"},
       {dir.File(".hidden.bin"), "UTC0",
-       "  Information on " + dir.File(".hidden.bin") + "\n    Size: 5000\n"
+       "  Information on " + dir.File(".hidden.bin") + "\n    Not a recognised graphics or sound file.\n    Size: 5000\n"
        "    Last modified on 7/1/2026 at 12:00 pm\n"
        "    Attributes: archive-yes  read only-yes  hidden-yes  system-no\n"},
       // Windows separators and another letter case find the same file.
@@ -122,6 +122,37 @@ TEST(Zthinfo, OtherKindsOfFile) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// A file no reader recognises, or one a reader finds damaged, says so in the
+// report (and in the JSON form), beside what the file system knows.
+TEST(Zthinfo, UnrecognisedAndDamagedFilesSaySo) {
+  zthtest::TempDir dir;
+  std::vector<uint8_t> bmp = toolstest::Bmp24(8, 4, {10, 20, 30});
+  bmp[28] = 7;  // seven bits per pixel: no such picture
+  WriteWholeFile(dir.File("cut.bmp"), bmp);
+  std::vector<uint8_t> zth = toolstest::MovieBytes(8, 8, 2);
+  zth.resize(120);  // the header, and nothing of the frame tables
+  WriteWholeFile(dir.File("cut.zth"), zth);
+  WriteWholeFile(dir.File("notes.txt"), std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
+  struct Case {
+    const char* name;
+    std::string line;  // the report's second line
+  } cases[] = {
+      {"notes.txt", "    Not a recognised graphics or sound file."},
+      {"cut.bmp", "    Error reading " + dir.File("cut.bmp") + ": "},
+      {"cut.zth", "    Error reading " + dir.File("cut.zth") + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult r = Info({dir.File(c.name)});
+    EXPECT_EQ(r.exitCode, 0);
+    const size_t second = r.out.find('\n') + 1;
+    EXPECT_EQ(r.out.compare(second, c.line.size(), c.line), 0) << r.out;
+    EXPECT_NE(r.out.find("\n    Size: "), std::string::npos) << r.out;
+    const ProgramResult json = Info({"--json", dir.File(c.name)});
+    EXPECT_NE(json.out.find(",\"problem\":\"" + c.line.substr(4)), std::string::npos) << json.out;
   }
 }
 
@@ -162,14 +193,19 @@ TEST(Zthinfo, JsonCarriesTheSameFacts) {
 
 TEST(Zthinfo, UnknownNameIsAnErrorOnStandardError) {
   zthtest::TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{dir.File("nothing.zth")}, std::vector<std::string>{"--json", dir.File("x")},
-        std::vector<std::string>{}}) {
-    const ProgramResult r = Info(args);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "zthinfo: Error opening file.\n");
+  for (const std::string& name : {dir.File("nothing.zth"), dir.File("x")}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{name}, std::vector<std::string>{"--json", name}}) {
+      const ProgramResult r = Info(args);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "zthinfo: Error opening file. '" + name + "': No such file or directory\n");
+    }
   }
+  // No name is a usage error.
+  const ProgramResult bare = Info({});
+  EXPECT_EQ(bare.exitCode, 1);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(bare.err.rfind("SYNTAX:  zthinfo  [--json]  FileName\n", 0), 0u) << bare.err;
   const ProgramResult help = Info({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("SYNTAX:  zthinfo  [--json]  FileName\n", 0), 0u) << help.out;

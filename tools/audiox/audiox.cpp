@@ -1,5 +1,6 @@
 #include "tools/audiox/audiox.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "qelutil/output_files.h"
@@ -8,6 +9,7 @@
 #include "qelutil/sound/sound_reader.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
+#include "qelutil/text_format.h"
 #include "tools/common/tool_args.h"
 
 namespace audiox {
@@ -34,7 +36,7 @@ bool Convert(std::string& line) {
   const std::string input = qel::GetAndRemoveFirstQuoted(line);
   std::string output = qel::RemoveQuotes(line);
   if (input.empty() || output.empty() || strayed) {
-    qel::StatusMessage(UsageText(), 0);
+    qel::StatusUsage(UsageText(), true);
     return false;
   }
   if (!tools::NameHasExtension(output)) output += ".wav";
@@ -50,7 +52,7 @@ bool Convert(std::string& line) {
   qel::OutputGuard guard(nativeOutput);
   qel::QelFilePtr file(guard.ok() ? qel::QelFileCreate(128000, guard.tempPath()) : nullptr);
   if (!file) {
-    qel::StatusMessage("Error creating the output file.", 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.ok() ? errno : guard.error()), 1);
     return false;
   }
   const bool wav = qel::ExtensionIs(nativeOutput, ".wav");
@@ -68,7 +70,7 @@ bool Convert(std::string& line) {
       return false;
     }
     if (qel::QelFileWrite(file.get(), buffer.data(), n) < n) {
-      qel::StatusMessage(kWriteError, 1);
+      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file.get())), 1);
       return false;
     }
     dataBytes += n;
@@ -83,8 +85,14 @@ bool Convert(std::string& line) {
                       WavHeader(format.rate, format.bits, format.channels, static_cast<uint32_t>(dataBytes)).data(),
                       kWavHeaderBytes);
   }
-  if (!qel::QelFileClose(file.release()) || !guard.Commit()) {
-    qel::StatusMessage(kWriteError, 1);
+  if (!qel::QelFileClose(file.release())) {
+    qel::StatusMessage(qel::FileErrorText(kWriteError, output, errno), 1);
+    return false;
+  }
+  // The rename over the output's name is what creates the output.
+  if (!guard.Commit()) {
+    if (!qel::StopRequested())
+      qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.error()), 1);
     return false;
   }
   qel::StatusMessage("Created " + output + " - " + std::to_string(size) + " bytes written.", 0);

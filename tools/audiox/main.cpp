@@ -4,9 +4,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = tools::Arguments(argc, argv);
-  if (tools::TakeHelp(args)) {
-    qel::StatusMessage(audiox::UsageText(), 0);
+  if (tools::AnswerStandardRequest(args, "Audiox", true, [] { qel::StatusUsage(audiox::UsageText(), false); }))
     return 0;
-  }
   return audiox::Run(tools::StartTool(argv[0], args));
 }

@@ -1,7 +1,9 @@
 #include "tools/common/tool_args.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "platform/program_info.h"
 #include "qelutil/tool_start.h"
 
 namespace tools {
@@ -18,7 +20,20 @@ bool TakeOption(std::vector<std::string>& args, std::initializer_list<std::strin
   return found;
 }
 
-bool TakeHelp(std::vector<std::string>& args) { return TakeOption(args, {"--help", "-h", "/?", "-?"}); }
+bool AnswerStandardRequest(const std::vector<std::string>& words, std::string_view program, bool dashHIsHelp,
+                           const std::function<void()>& showUsage) {
+  switch (platform::FindStandardRequest(words, dashHIsHelp)) {
+    case platform::StandardRequest::kHelp:
+      showUsage();
+      return true;
+    case platform::StandardRequest::kVersion:
+      std::printf("%s\n", platform::VersionLine(program).c_str());
+      return true;
+    case platform::StandardRequest::kNone:
+      break;
+  }
+  return false;
+}
 
 std::string StartTool(const char* programPath, const std::vector<std::string>& args) {
   std::vector<const char*> argv{programPath};

@@ -3,6 +3,7 @@
 // --json) taken out of the arguments before the tool's own command line is
 // joined and read with the library's switch functions.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,13 @@ std::vector<std::string> Arguments(int argc, const char* const* argv);
 // Removes every argument equal to one of `words`; true when any was there.
 bool TakeOption(std::vector<std::string>& args, std::initializer_list<std::string_view> words);
 
-// True when the arguments ask for help: "--help", "-h", "/?" or "-?".
-bool TakeHelp(std::vector<std::string>& args);
+// Answers the words every program knows (platform/program_info.h): with one
+// that asks for help, `showUsage` prints the usage to standard output; with
+// "--version", "<program> <version>" goes to standard output. True when it
+// answered (the program then ends with exit code 0). `dashHIsHelp` is false
+// for programs whose -h is a switch of their own.
+bool AnswerStandardRequest(const std::vector<std::string>& words, std::string_view program, bool dashHIsHelp,
+                           const std::function<void()>& showUsage);
 
 // The library's start-up on what is left (qel::QelToolStart): the command
 // line joined from `args`, with "/#" taken out for the status window.

@@ -4,10 +4,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = tools::Arguments(argc, argv);
-  if (tools::TakeHelp(args)) {
-    qel::StatusMessage(pictox::UsageSyntax(), 0);
-    qel::StatusMessage(pictox::UsageSwitches(), 0);
-    return 0;
-  }
+  // -h is not help here: -h# is the sub-frame height.
+  if (tools::AnswerStandardRequest(args, "Pictox", false, [] { pictox::ShowUsage(false); })) return 0;
   return pictox::Run(tools::StartTool(argv[0], args));
 }

@@ -58,11 +58,6 @@ class Progress {
   uint64_t lastShownMs_ = 0;
 };
 
-void ShowUsage() {
-  qel::StatusMessage(UsageSyntax(), 1);
-  qel::StatusMessage(UsageSwitches(), 0);
-}
-
 bool Convert(std::string& line) {
   const uint64_t runStartMs = qel::QelTimerRead();
   qelgfx::FilmOptions film;
@@ -83,14 +78,14 @@ bool Convert(std::string& line) {
   // A /P outside 0 to 2 would name another mode (or true colour); with /Z it
   // is read and ignored.
   if (qel::HasLeftoverSwitch(line) || (!trueColour && (paletteControl < 0 || paletteControl > 2))) {
-    ShowUsage();
+    ShowUsage(true);
     return false;
   }
   line = qel::Trim(line);
   const std::string input = qel::GetAndRemoveFirstQuoted(line);
   std::string output = qel::RemoveQuotes(line);
   if (input.empty() || output.empty()) {
-    ShowUsage();
+    ShowUsage(true);
     return false;
   }
   const uint32_t paletteMode = trueColour ? kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
@@ -117,17 +112,17 @@ bool Convert(std::string& line) {
   while (!qel::StopRequested() && GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
     OGFilePut(writer, reader->pixels, reader->palette);
     if (writer->writeError) {
-      qel::StatusMessage("Error writing to disk - probably out of disk space.", 1);
+      qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writer->name, 0), 1);
       qel::RequestStop();
     }
   }
-  const std::string writtenName = writer->name;
+  const std::string writtenName = OGFileWrittenNames(writer);
   const bool wanted = !qel::StopRequested();
   // The writer renames its temporaries over the output only when kept.
   const bool kept = OGFileClose(writer, wanted);
   if (!wanted) return false;
   if (!kept) {
-    qel::StatusMessage("Error writing to disk - probably out of disk space.", 1);
+    qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writtenName, 0), 1);
     return false;
   }
   qel::StatusMessage("Created " + writtenName + " in " + qel::GetElapsedTime(progress.ElapsedMs(runStartMs)) + ".", 0);
@@ -186,6 +181,11 @@ const char* UsageSwitches() {
          "--track=N   - Sound track of a film output (default: the first with sound).\r\n"
          "--no-sound  - A film output without sound.\r\n"
          "--quality=N - Quality of a .mp4 or .webm output, 1 to 100 (default 70).";
+}
+
+void ShowUsage(bool usageError) {
+  qel::StatusUsage(UsageSyntax(), usageError);
+  qel::StatusUsage(UsageSwitches(), usageError);
 }
 
 int Run(std::string line) {

@@ -16,6 +16,10 @@ namespace pictox {
 const char* UsageSyntax();
 const char* UsageSwitches();
 
+// Both parts: to standard output when asked for, to standard error after a
+// usage error.
+void ShowUsage(bool usageError);
+
 // Runs the tool on its command line (program name and "/#" already taken
 // away). Returns 0 when the output was written, else 1; a failed or
 // cancelled run leaves no output and no temporary file.

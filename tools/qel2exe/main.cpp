@@ -5,13 +5,11 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = tools::Arguments(argc, argv);
-  // Only a first word asks for help: the third word holds the player's
+  // Only a first word asks for help or the version: the third word holds the player's
   // switches, which may be "--help" meant for the player.
   std::vector<std::string> first(args.begin(), args.begin() + (args.empty() ? 0 : 1));
-  if (tools::TakeHelp(first)) {
-    qel::StatusMessage(qel2exe::SyntaxText(), 0);
+  if (tools::AnswerStandardRequest(first, "QEL2EXE", true, [] { qel::StatusUsage(qel2exe::SyntaxText(), false); }))
     return 0;
-  }
   std::vector<const char*> words{argv[0]};
   for (const std::string& a : args) words.push_back(a.c_str());
   std::string line = qel::QelCommandLine(static_cast<int>(words.size()), words.data());

@@ -1,5 +1,6 @@
 #include "tools/qel2exe/qel2exe.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -31,6 +32,7 @@ constexpr uint32_t kKindZanther = 129;
 constexpr uint32_t kKindQuor = 131;
 constexpr size_t kWorkBytes = 32768;
 constexpr uint64_t kProgressEveryMs = 500;
+constexpr const char* kDiskFull = "Error writing to disk - probably out of disk space.";
 
 struct Video {
   std::string path;    // the reader's resolved name
@@ -90,7 +92,7 @@ int Bundler::Run(std::string line) {
   {
     qel::QelFilePtr playerFile(qel::QelFileOpen(0, player, qel::kQelFileRead));
     if (!playerFile) {
-      qel::QelDialogMessage("Error opening the input EXE file.", 1);
+      qel::QelDialogMessage(qel::FileErrorText("Error opening the input EXE file.", ExecutableName(playerGiven), errno), 1);
       cancel_ = true;
       return kCannotOpen;
     }
@@ -105,6 +107,13 @@ int Bundler::Run(std::string line) {
       qel::QelDialogMessage("Error opening Qel video file: " + tools::NameAndExtension(word) + ".", 1);
       cancel_ = true;
       return kCannotOpen;
+    }
+    // The output is written before the videos are copied into it: one that
+    // names a video would replace it.
+    if (!qel::CheckForDup(g->name, output)) {
+      GFileClose(g);
+      cancel_ = true;
+      return kBadOutput;
     }
     videos.push_back({g->name, g->startOffset});
     offsets.push_back(projected);
@@ -141,11 +150,12 @@ int Bundler::Run(std::string line) {
   qel::OutputGuard guard(output);
   qel::QelFilePtr file(guard.ok() ? qel::QelFileCreate(128000, guard.tempPath()) : nullptr);
   if (!file) {
-    qel::QelDialogMessage("Error creating the output file.", 1);
+    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", outputName, guard.ok() ? errno : guard.error()), 1);
     cancel_ = true;
     return kBadOutput;
   }
   output_ = file.get();
+  outputShown_ = outputName;
   projectedSize_ = projected;
   struct OutputDone {
     qel::QelFile*& output;
@@ -162,7 +172,7 @@ int Bundler::Run(std::string line) {
 
   output_ = nullptr;
   if (!qel::QelFileClose(file.release())) {
-    qel::QelDialogMessage("Error writing to disk - probably out of disk space.", 1);
+    qel::QelDialogMessage(qel::FileErrorText(kDiskFull, outputName, errno), 1);
     cancel_ = true;
     return kCancelled;
   }
@@ -170,10 +180,13 @@ int Bundler::Run(std::string line) {
   std::error_code ec;
   std::filesystem::permissions(guard.tempPath(), std::filesystem::status(player, ec).permissions(),
                                std::filesystem::perm_options::replace, ec);
-  if (cancel_ || !guard.Commit()) {
-    if (!cancel_) qel::QelDialogMessage("Error creating the output file.", 1);
+  if (cancel_) return kCancelled;
+  // The rename over the output's name is what creates the output here.
+  if (!guard.Commit()) {
     cancel_ = true;
-    return kCancelled;
+    if (qel::StopRequested()) return kCancelled;
+    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", outputName, guard.error()), 1);
+    return kBadOutput;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -205,7 +218,7 @@ bool Bundler::CopyFile(const std::string& name, uint64_t start) {
     const size_t n = qel::QelFileRead(in.get(), buffer.data(), buffer.size());
     if (n == 0) break;
     if (qel::QelFileWrite(output_, buffer.data(), n) < n) {
-      qel::QelDialogMessage("Error writing to disk - probably out of disk space.", 1);
+      qel::QelDialogMessage(qel::FileErrorText(kDiskFull, outputShown_, qel::QelFileErrorNumber(output_)), 1);
       cancel_ = true;
       break;
     }

@@ -26,7 +26,7 @@ enum Result : int {
   kCannotOpen = 8002,    // player or video cannot be opened, no marker region, bundle string too long
   kNotOverwritten = 8003,
   kSyntax = 8005,
-  kBadOutput = 8006,     // the output names the player, or cannot be created
+  kBadOutput = 8006,     // the output names the player or a video, or cannot be created
 };
 
 // The process's exit status for a result: the low eight bits, which is all a
@@ -64,6 +64,7 @@ class Bundler {
   std::mutex mutex_;
   std::string outputName_;  // set when the output is finished
   qel::QelFile* output_ = nullptr;  // while the output is being written
+  std::string outputShown_;         // its name as messages give it
   uint64_t projectedSize_ = 0;
   uint64_t startMs_ = 0;
   uint64_t lastProgressMs_ = 0;

@@ -1,14 +1,10 @@
-#include <cstdio>
-
+#include "qelutil/status.h"
 #include "tools/common/tool_args.h"
 #include "tools/zanthfr/zanthfr.h"
-#include "qelutil/status.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = tools::Arguments(argc, argv);
-  if (tools::TakeHelp(args)) {
-    qel::StatusMessage(zanthfr::UsageText(), 0);
+  if (tools::AnswerStandardRequest(args, "ZanthFR", true, [] { qel::StatusUsage(zanthfr::UsageText(), false); }))
     return 0;
-  }
   return zanthfr::Run(tools::StartTool(argv[0], args));
 }

@@ -1,5 +1,6 @@
 #include "tools/zanthfr/zanthfr.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "qelutil/progress.h"
@@ -14,13 +15,26 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 104;
 constexpr uint64_t kFrameRateOffset = 16;
+// The field counts 10-microsecond units, so 100000 frames per second is the
+// fastest rate it can hold; an hour per frame is the slowest we accept.
+constexpr int32_t kMaxFramesPerSecond = 100000;
+constexpr int32_t kMaxMsPerFrame = 3600000;
 
 // The work between opening the status output and closing it; true on success.
 bool ChangeFrameRate(std::string& line) {
   const int32_t value = qel::GetSwitchNum(line, 'F', 0);
   std::string name = qel::RemoveQuotes(line);
   if (value == 0 || name.empty() || qel::HasLeftoverSwitch(line)) {
-    qel::StatusMessage(UsageText(), 0);
+    qel::StatusUsage(UsageText(), true);
+    return false;
+  }
+  // Checked before any arithmetic: the field holds minus the duration, and
+  // negating the smallest int is undefined.
+  if (value > kMaxFramesPerSecond || value < -kMaxMsPerFrame) {
+    qel::StatusMessage("The frame rate /F" + std::to_string(value) + " is out of range: give 1 to " +
+                           std::to_string(kMaxFramesPerSecond) + " frames per second, or -1 to -" +
+                           std::to_string(kMaxMsPerFrame) + " milliseconds per frame.",
+                       1);
     return false;
   }
   const int32_t duration = qel::MakeFrameRate(value);
@@ -28,7 +42,7 @@ bool ChangeFrameRate(std::string& line) {
 
   qel::QelFilePtr file(qel::QelFileOpen(0, tools::NativePath(name), qel::kQelFileReadWrite));
   if (!file) {
-    qel::StatusMessage("Error opening the Zanther file.", 1);
+    qel::StatusMessage(qel::FileErrorText("Error opening the Zanther file.", name, errno), 1);
     return false;
   }
   // Only "ZTH2" is taken; a file too short to hold a header is not a Zanther
@@ -43,7 +57,7 @@ bool ChangeFrameRate(std::string& line) {
   qel::QelFilePut32(file.get(), static_cast<uint32_t>(-duration));
   // A write that did not reach the disk is a failure, not a success.
   if (!qel::QelFileClose(file.release())) {
-    qel::StatusMessage("Error writing to disk - probably out of disk space.", 1);
+    qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", name, errno), 1);
     return false;
   }
   if (!qel::StopRequested()) qel::StatusMessage("Frame rate successfully changed.", 0);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -172,7 +173,7 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
   }
   const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::lseek(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0) {
-    std::fprintf(err, "zthdump: cannot open %s\n", o.file.c_str());
+    std::fprintf(err, "zthdump: cannot open '%s': %s\n", o.file.c_str(), std::strerror(errno));
     if (fd >= 0) ::close(fd);
     return 1;
   }

@@ -115,6 +115,7 @@ std::string FormatReport(const FileFacts& f) {
       if (st.type == "audio") Append(r, ", %i Hz, %i channel%s", st.sampleRate, st.channels, st.channels == 1 ? "" : "s");
     }
   }
+  if (!f.problem.empty()) Append(r, "\r\n    %s", f.problem.c_str());
   if (f.entry) {
     const EntryFacts& e = *f.entry;
     if (!f.graphics) {
@@ -177,6 +178,7 @@ std::string FormatJson(const FileFacts& f) {
     }
     j += "]}";
   }
+  if (!f.problem.empty()) j += ",\"problem\":" + JsonString(f.problem);
   if (f.entry) {
     const EntryFacts& e = *f.entry;
     std::tm t{};

@@ -8,6 +8,7 @@
 #include "decoder/zanth.h"
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/progress.h"
 #include "qelutil/sound/sound_reader.h"
 #include "tools/common/tool_args.h"
 #include "tools/zthinfo/zthinfo.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr uint32_t kKindZanther = 129;
 constexpr uint32_t kKindNoPicture = 512;
+// How the graphics reader says that no decoder knows the file's first bytes.
+constexpr const char* kNotGraphics = "not in a graphics format that can be read";
 
 struct GFileCloser {
   void operator()(GFile* g) const { GFileClose(g); }
@@ -79,15 +82,39 @@ std::optional<EntryFacts> LookUp(const std::string& path) {
   return e;
 }
 
+// The sound reader reports through a plain function: its last error lands here.
+thread_local std::string* soundError = nullptr;
+
+int KeepSoundError(const char* text, int kind) {
+  if (kind == qel::kProgressError && soundError && text) *soundError = text;
+  return 0;
+}
+
+// What the report says about a file that no reader could read: the reader's
+// own error when one recognised the file and found it damaged, else that no
+// reader knows it.
+std::string ProblemOf(const FileFacts& facts, const std::string& graphicsError, const std::string& soundErrorText) {
+  if (!facts.entry || facts.entry->directory || facts.graphics || facts.sound || facts.film) return {};
+  // The graphics reader took it for sound (a WAVE file): the sound reader's word counts.
+  if (facts.graphicsKind && !soundErrorText.empty()) return soundErrorText;
+  if (!graphicsError.empty() && graphicsError.find(kNotGraphics) == std::string::npos) return graphicsError;
+  return "Not a recognised graphics or sound file.";
+}
+
 }  // namespace
 
 FileFacts GatherFacts(const std::string& given) {
   FileFacts facts;
   facts.name = given;
   std::string name = given;
+  std::string graphicsError, soundErrorText;
   if (!given.empty()) {
     // True-colour mode: no palette is made just to look at the file.
-    std::unique_ptr<GFile, GFileCloser> g(GFileOpen(given.c_str(), 0, nullptr, "Reading", {}));
+    const GFileProgress keepError = [&graphicsError](std::string_view text, int kind) {
+      if (kind == qel::kProgressError) graphicsError = std::string(text);
+      return false;
+    };
+    std::unique_ptr<GFile, GFileCloser> g(GFileOpen(given.c_str(), 0, nullptr, "Reading", keepError));
     if (g) {
       facts.graphicsKind = g->kindName;
       name = g->name;
@@ -95,7 +122,9 @@ FileFacts GatherFacts(const std::string& given) {
     }
   }
   if (!given.empty() && !(facts.graphics && facts.graphics->zanther)) {
-    std::unique_ptr<zanth::SFile, SFileCloser> s(zanth::SFileOpen(name, zanth::SoundSettings{}, nullptr));
+    soundError = &soundErrorText;
+    std::unique_ptr<zanth::SFile, SFileCloser> s(zanth::SFileOpen(name, zanth::SoundSettings{}, KeepSoundError));
+    soundError = nullptr;
     if (s) {
       const zanth::SoundFormat format = zanth::SFileGetFormat(s.get());
       facts.sound = SoundFacts{zanth::SFileKindName(s.get()), format.rate, format.bits, format.channels};
@@ -111,6 +140,7 @@ FileFacts GatherFacts(const std::string& given) {
   }
   facts.resolvedName = name;
   if (!name.empty()) facts.entry = LookUp(tools::NativePath(name));
+  facts.problem = ProblemOf(facts, graphicsError, soundErrorText);
   return facts;
 }
 

@@ -1,8 +1,14 @@
 #include "tools/zthinfo/zthinfo.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "qelutil/console.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
+#include "qelutil/text_format.h"
+#include "tools/common/tool_args.h"
 
 namespace zthinfo {
 
@@ -14,9 +20,17 @@ const char* UsageText() {
 }
 
 int Run(const std::string& line, bool json) {
-  const FileFacts facts = GatherFacts(qel::RemoveQuotes(line));
+  const std::string name = qel::RemoveQuotes(line);
+  if (name.empty()) {
+    qel::StatusUsage(UsageText(), true);
+    return 1;
+  }
+  const FileFacts facts = GatherFacts(name);
   if (!facts.ok()) {
-    qel::StatusMessage("Error opening file.", 1);
+    // The file system's reason for the name as given.
+    struct stat st {};
+    const int reason = ::stat(tools::NativePath(name).c_str(), &st) == 0 ? 0 : errno;
+    qel::StatusMessage(qel::FileErrorText("Error opening file.", name, reason), 1);
     return 1;
   }
   // The report is the program's output: it goes to standard output as it

@@ -10,7 +10,9 @@
 // The report goes to standard output, lines ending in a line feed; with
 // --json the same facts are printed as one JSON object on one line. A name
 // that no reader opens and the file system does not know gives
-// "Error opening file." on standard error.
+// "Error opening file." with the name and the system's reason on standard
+// error. A file that no reader recognises, or that a reader finds damaged,
+// gets a line saying so in the report.
 
 #include <cstdint>
 #include <ctime>
@@ -62,12 +64,16 @@ struct FileFacts {
   std::optional<SoundFacts> sound;
   std::optional<qelav::AvFileFacts> film;   // a film or sound file read through libavformat
   std::optional<EntryFacts> entry;       // the file system knows the name
+  // A file no reader could read: the reader's own error when one recognised
+  // it and found it damaged, else "Not a recognised graphics or sound file.".
+  // Empty for files a reader read and for folders.
+  std::string problem;
   bool ok() const { return graphicsKind || sound || entry; }
 };
 
 // Opens `name` with the graphics reader, then (unless it is a Zanther file)
 // the sound reader, and looks it up in the file system. Windows-style names
-// are mapped. Readers that fail say nothing.
+// are mapped. What the readers said when they failed becomes `problem`.
 FileFacts GatherFacts(const std::string& name);
 
 // The report, lines separated by CR LF, every line after the first starting
