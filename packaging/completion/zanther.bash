@@ -14,17 +14,19 @@ _zanther_spec() {
   _zanther_slash=
   _zanther_long='--help --version'
   _zanther_files=
-  local pictures='zth|lst|bmp|dib|pcx|tga|gif|png|apng|jpg|jpeg|tif|tiff|flc|fli|avi'
+  local pictures='zth|lst|bmp|dib|pcx|tga|gif|png|apng|jpg|jpeg|tif|tiff|flc|fli|avi|mp4|mov|m4v|mkv|webm|ts|ogv|flv'
   case ${1##*/} in
     ZanthC)
       _zanther_slash='A# B# C# D# E# F# G H# I# J# K# L# M N# O P# Q# R# S# T# U# V# W# X# Y# Z# $# &= @= ## ?'
+      _zanther_long+=' --track=# --no-sound --quality=# --rdo --scene-palettes'
       _zanther_files=$pictures ;;
     Pictox)
       _zanther_slash='Z Q# I# U# $# T# D# P# X# Y# W# H# S# E# F# A# O &= ## ?'
+      _zanther_long+=' --track=# --no-sound --quality=#'
       _zanther_files=$pictures ;;
     Audiox)
       _zanther_slash='R# B# C# T# S# E# Y# D# K# O ## ?'
-      _zanther_files='wav|aif|aiff|aifc|au|snd|flac|ogg|oga|opus|caf|w64|voc|zth|avi|lst|raw|pcm' ;;
+      _zanther_files='wav|aif|aiff|aifc|au|snd|flac|ogg|oga|opus|caf|w64|voc|zth|avi|lst|raw|pcm|mp3|aac|m4a|ac3|mp4|mov|mkv|webm|ts' ;;
     ZanthFR)
       _zanther_slash='F# ## ?'
       _zanther_files=zth ;;

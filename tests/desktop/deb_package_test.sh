@@ -105,7 +105,7 @@ dpkg-query --root="$root" -W -f='${Status}' zanther 2>/dev/null | grep -q "insta
 for program in "${ZT_PROGRAMS[@]}"; do
   [ -x "$root/usr/bin/$program" ] || { zt_fail "$program is not installed in the fresh root"; continue; }
   PATH="$root/usr/bin:$PATH" zt_help "$root/usr/bin/$program"
-  [ "$ZT_HELP_STATUS" -lt 3 ] && [ -n "$ZT_HELP_TEXT" ] || zt_fail "$program from the package: status $ZT_HELP_STATUS: $ZT_HELP_TEXT"
+  [ "$ZT_HELP_STATUS" -eq 0 ] && [ -n "$ZT_HELP_TEXT" ] || zt_fail "$program from the package: status $ZT_HELP_STATUS: $ZT_HELP_TEXT"
 done
 (cd "$ZT_SCRATCH" && "$root/usr/bin/zthinfo" "$root/usr/share/doc/zanther/copyright" >/dev/null) ||
   zt_fail "zthinfo from the package cannot report on a file"

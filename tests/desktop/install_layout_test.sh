@@ -47,9 +47,8 @@ cd "$ZT_SCRATCH"
 for program in "${ZT_PROGRAMS[@]}"; do
   PATH="$prefix/bin:/usr/bin:/bin" zt_help "$prefix/bin/$program"
   text=$ZT_HELP_TEXT status=$ZT_HELP_STATUS
-  # Usage texts are being made uniform (standard output, status 0); until
-  # then a usage shown with status 1 or 2 is the program running as well.
-  if [ "$status" -ge 3 ] || [ -z "$text" ] || grep -q "error while loading shared libraries" <<<"$text"; then
+  # Every program prints its usage for --help and exits 0.
+  if [ "$status" -ne 0 ] || [ -z "$text" ] || grep -q "error while loading shared libraries" <<<"$text"; then
     zt_fail "$program --help from the prefix: status $status: $text"
   fi
 done

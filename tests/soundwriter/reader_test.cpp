@@ -271,8 +271,10 @@ TEST(SoundReaderErrors, BadFilesAreReported) {
     g_errors.clear();
     SFile* file = SFileOpen(WriteScratch(bad.name, bad.bytes), bad.settings, RecordProgress);
     if (file) {
-      // A file that opens must still not deliver sound it does not have.
-      EXPECT_EQ(bad.name, "hostile.avi");
+      // A file that opens must still not deliver sound it does not have. An
+      // ADPCM track, which the AVI reader refuses, is decoded by the film
+      // sound source (FFmpeg's libraries) instead.
+      EXPECT_TRUE(bad.name == "hostile.avi" || bad.name == "adpcm.avi") << bad.name;
       ReadAll(file);
       SFileClose(file);
       continue;
