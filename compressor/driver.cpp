@@ -14,7 +14,7 @@
 #include "compressor/scene_palettes.h"
 #include "platform/paths.h"
 #include "qelutil/console.h"
-#include "qelutil/graphics/input_sequence.h"
+#include "qelutil/graphics/readers/input_sequence.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
 #include "qelutil/sound/sound_reader.h"

@@ -4,7 +4,7 @@
 
 #include "compressor/scene_palettes.h"
 #include "qelutil/console.h"
-#include "qelutil/graphics/qel_oflic.h"
+#include "qelutil/graphics/writers/qel_oflic.h"
 
 namespace zanthc {
 

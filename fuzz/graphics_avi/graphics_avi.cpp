@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the avi reader of the graphics library.
 
-#include "qelutil/graphics/avi_audio.h"
+#include "qelutil/graphics/readers/avi_audio.h"
 #include "tests/support/graphics_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/input_sequence.h"
+#include "qelutil/graphics/readers/input_sequence.h"
 
 namespace {
 

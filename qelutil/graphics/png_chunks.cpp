@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 

@@ -11,7 +11,7 @@
 
 #include "platform/paths.h"
 #include "qelutil/sound/sound_source.h"
-#include "qelutil/graphics/input_sequence.h"
+#include "qelutil/graphics/readers/input_sequence.h"
 #include "qelutil/media/av_input.h"
 #include "qelutil/switches.h"
 

@@ -1,4 +1,4 @@
-#include "qelutil/graphics/avi_audio.h"
+#include "qelutil/graphics/readers/avi_audio.h"
 #include "qelutil/sound/pcm_source.h"
 
 namespace zanth {

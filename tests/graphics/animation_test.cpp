@@ -7,7 +7,7 @@
 
 #include "decoder/zanth.h"
 #include "tests/graphics/graphics_fixture.h"
-#include "qelutil/graphics/avi_audio.h"
+#include "qelutil/graphics/readers/avi_audio.h"
 #include "tests/support/zth_writer.h"
 
 namespace gfxtest {

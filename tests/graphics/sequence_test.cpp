@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "qelutil/graphics/frame_decoder.h"
-#include "qelutil/graphics/input_sequence.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
+#include "qelutil/graphics/readers/input_sequence.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace gfxtest {

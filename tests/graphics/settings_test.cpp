@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "qelutil/graphics/qel_oflic.h"
+#include "qelutil/graphics/writers/qel_oflic.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace gfxtest {

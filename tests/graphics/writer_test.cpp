@@ -8,7 +8,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "qelutil/graphics/qel_oflic.h"
+#include "qelutil/graphics/writers/qel_oflic.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace gfxtest {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace gfxfuzz {
 

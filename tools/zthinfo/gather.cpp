@@ -7,7 +7,7 @@
 
 #include "decoder/zanth.h"
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/progress.h"
 #include "qelutil/sound/sound_reader.h"
 #include "tools/common/tool_args.h"

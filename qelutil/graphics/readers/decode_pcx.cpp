@@ -1,7 +1,7 @@
 // PCX pictures: 8-bit with the 256-colour palette at the end, 24-bit in three
 // planes, and 1-bit pictures of one to four planes with the header palette.
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "qelutil/graphics/still_encoders.h"
+#include "qelutil/graphics/writers/still_encoders.h"
 
 #include <jpeglib.h>
 #include <png.h>

@@ -1,9 +1,9 @@
-#include "qelutil/graphics/avi_audio.h"
+#include "qelutil/graphics/readers/avi_audio.h"
 
 #include <cstring>
 
-#include "qelutil/graphics/avi_layout.h"
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/avi_layout.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 

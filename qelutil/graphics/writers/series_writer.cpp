@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "qelutil/graphics/animation_writers.h"
-#include "qelutil/graphics/output_file.h"
+#include "qelutil/graphics/writers/animation_writers.h"
+#include "qelutil/graphics/writers/output_file.h"
 
 namespace qelgfx {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 namespace {

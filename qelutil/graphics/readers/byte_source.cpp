@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "qelutil/graphics/gfile_state.h"
+#include "qelutil/graphics/readers/gfile_state.h"
 
 using namespace qelgfx;
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "platform/paths.h"
-#include "qelutil/graphics/animation_writers.h"
-#include "qelutil/graphics/film_writer.h"
+#include "qelutil/graphics/writers/animation_writers.h"
+#include "qelutil/graphics/writers/film_writer.h"
 #include "qelutil/sound/sound_reader.h"
-#include "qelutil/graphics/output_file.h"
+#include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/output_files.h"
 
 using namespace qelgfx;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qelutil/graphics/still_encoders.h"
+#include "qelutil/graphics/writers/still_encoders.h"
 
 namespace qelgfx {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "decoder/zanth.h"
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 namespace {

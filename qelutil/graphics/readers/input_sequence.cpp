@@ -1,4 +1,4 @@
-#include "qelutil/graphics/input_sequence.h"
+#include "qelutil/graphics/readers/input_sequence.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "platform/paths.h"
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/switches.h"
 
 namespace qelgfx {

@@ -1,4 +1,4 @@
-#include "qelutil/graphics/output_file.h"
+#include "qelutil/graphics/writers/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

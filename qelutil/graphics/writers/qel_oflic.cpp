@@ -1,4 +1,4 @@
-#include "qelutil/graphics/qel_oflic.h"
+#include "qelutil/graphics/writers/qel_oflic.h"
 
 #include <cstring>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "qelutil/graphics/output_file.h"
+#include "qelutil/graphics/writers/output_file.h"
 
 using qelgfx::OutputFile;
 

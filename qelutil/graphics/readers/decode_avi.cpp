@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/avi_layout.h"
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/avi_layout.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "qelutil/graphics/film_writer.h"
+#include "qelutil/graphics/writers/film_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "qelutil/graphics/output_file.h"
+#include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/media/av_input.h"
 
 namespace qelgfx {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 #include "platform/paths.h"
 #include "qelutil/media/av_input.h"
 

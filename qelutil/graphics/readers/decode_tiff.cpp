@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/frame_decoder.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/tiff_memory.h"
 
 namespace qelgfx {

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/animation_writers.h"
-#include "qelutil/graphics/output_file.h"
+#include "qelutil/graphics/writers/animation_writers.h"
+#include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/graphics/palette_builder.h"
 #include "qelutil/graphics/png_chunks.h"
-#include "qelutil/graphics/qel_oflic.h"
+#include "qelutil/graphics/writers/qel_oflic.h"
 
 namespace qelgfx {
 

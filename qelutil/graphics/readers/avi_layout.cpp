@@ -1,4 +1,4 @@
-#include "qelutil/graphics/avi_layout.h"
+#include "qelutil/graphics/readers/avi_layout.h"
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "qelutil/graphics/animation_writers.h"
+#include "qelutil/graphics/writers/animation_writers.h"
 
 namespace qelgfx {
 
