@@ -1,7 +1,5 @@
 // The run of ZanthC: open the input, set up the output, the two passes, the
 // summary and the clean-up.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -12,6 +10,7 @@
 #include "compressor/rate_control.h"
 #include "compressor/run_state.h"
 #include "compressor/scene_palettes.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/readers/input_sequence.h"
@@ -57,8 +56,8 @@ int SoundOpenProgress(const char* text, int kind) {
 constexpr uint32_t kListKind = 11;  // GFile kind of a list file
 
 uint64_t FileSizeOf(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  const std::optional<platform::FileStatus> st = platform::StatusOf(path);
+  return st ? st->size : 0;
 }
 
 // How much of the sound input lies past the part the film took (its frames'

@@ -1,7 +1,6 @@
 #include "decoder/frame_stream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 
 #include "decoder/allocator.h"
 #include "decoder/clock.h"
+#include "platform/files.h"
 
 namespace zanth {
 
@@ -43,7 +43,7 @@ uint32_t SimulatedReadRate() { return gSimulatedReadRate; }
 
 bool FileInput::OpenPath(const char* path) {
   Close();
-  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  fd_ = platform::OpenFile(path, O_RDONLY);
   if (fd_ < 0) return false;
   owned_ = true;
 #ifdef POSIX_FADV_SEQUENTIAL
@@ -65,12 +65,12 @@ bool FileInput::Adopt(int fd) {
 }
 
 bool FileInput::Measure() {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < base_) {
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd_);
+  if (!st || st->kind != platform::FileKind::kFile || st->size < base_) {
     Close();
     return false;
   }
-  size_ = static_cast<uint64_t>(st.st_size) - base_;
+  size_ = st->size - base_;
   return true;
 }
 

@@ -3,18 +3,14 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <vector>
 
 #include "display/surface.h"
+#include "platform/files.h"
 
 namespace zanth {
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 bool WritePng(FILE* f, DisplaySurface& s) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -53,13 +49,13 @@ bool WriteSurfacePng(const std::string& path, DisplaySurface& surface) {
   const std::string temporary = path + ".part";
   bool ok = false;
   {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(temporary.c_str(), "wb"));
+    const platform::StreamPtr f = platform::OpenStream(temporary, "wb");
     if (!f) return false;
     ok = WritePng(f.get(), surface);
     ok = std::fflush(f.get()) == 0 && ok;
   }
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
+  if (ok) ok = platform::Rename(temporary, path);
+  if (!ok) platform::RemoveFile(temporary);
   return ok;
 }
 

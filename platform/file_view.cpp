@@ -554,9 +554,10 @@ uint64_t ViewFreeBytes() {
   return s.usedBytes >= s.settings.limitBytes ? 0 : s.settings.limitBytes - s.usedBytes;
 }
 
-bool ViewStat(const std::string& viewPath, struct stat& st) {
+std::optional<FileStatus> ViewStat(const std::string& viewPath) {
   const std::string path = ReadPathOf(Look(viewPath));
-  return !path.empty() && stat(path.c_str(), &st) == 0;
+  if (path.empty()) return std::nullopt;
+  return StatusOf(path);
 }
 
 bool ViewList(const std::string& viewFolder, std::vector<std::string>& names) {

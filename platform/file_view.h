@@ -33,9 +33,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -109,8 +112,8 @@ uint64_t ViewGrow(uint64_t bytes);
 // Bytes the overlay may still take.
 uint64_t ViewFreeBytes();
 
-// stat(2) of a view path (links followed); false when it does not exist.
-bool ViewStat(const std::string& viewPath, struct stat& st);
+// The status of a view path (links followed); none when it does not exist.
+std::optional<FileStatus> ViewStat(const std::string& viewPath);
 
 // The names in a folder of the view, "." and ".." included (unsorted);
 // false when the path is no folder of the view.

@@ -1,12 +1,10 @@
 // The DIR commands: current folder, change, test, make and remove.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/params.h"
@@ -31,7 +29,7 @@ void Cmd_DIRCURRENT() {
 void Cmd_DIRCHANGE() {
   const std::string variable = NeedVariable();
   const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
-  const bool changed = platform::Confined() ? platform::ViewChangeFolder(path) : ::chdir(path.c_str()) == 0;
+  const bool changed = platform::Confined() ? platform::ViewChangeFolder(path) : platform::ChangeFolder(path);
   StoreNumber(variable, changed ? 1 : 0);
 }
 
@@ -40,20 +38,20 @@ void Cmd_DIREXISTS() {
   const std::string variable = NeedVariable();
   const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
   const std::string native = platform::Confined() ? platform::ResolvePath(path, platform::PathUse::kRead) : path;
-  StoreNumber(variable, IsFolder(path) && ::access(native.c_str(), X_OK) == 0 ? 1 : 0);
+  StoreNumber(variable, IsFolder(path) && platform::MayExecute(native) ? 1 : 0);
 }
 
 void Cmd_DIRMAKE() {
   const std::string variable = NeedVariable();
   const std::string path = FullPath(NeedNonEmptyParameter());
-  const bool made = platform::Confined() ? platform::ViewMakeFolder(path) : ::mkdir(path.c_str(), 0777) == 0;
+  const bool made = platform::Confined() ? platform::ViewMakeFolder(path) : platform::MakeFolder(path);
   StoreNumber(variable, made ? 1 : 0);
 }
 
 void Cmd_DIRREMOVE() {
   const std::string variable = NeedVariable();
   const std::string path = FullPath(NeedNonEmptyParameter());
-  const bool removed = platform::Confined() ? platform::ViewRemoveFolder(path) : ::rmdir(path.c_str()) == 0;
+  const bool removed = platform::Confined() ? platform::ViewRemoveFolder(path) : platform::RemoveFolder(path);
   StoreNumber(variable, removed ? 1 : 0);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/file_search.h"
@@ -58,19 +59,19 @@ void Cmd_FILESETATTRIB() {
   const std::string name = NeedNonEmptyParameter();
   const int32_t attributes = NeedNumber();
   const std::string path = FullPath(name);
-  struct stat st{};
-  if (!StatPath(path, st)) return;
-  mode_t mode = st.st_mode & 07777;
+  const std::optional<platform::FileStatus> st = StatPath(path);
+  if (!st) return;
+  mode_t mode = st->permissions;
   if (attributes & kAttribReadOnly) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else {
     mode |= S_IWUSR;
   }
-  if (mode == (st.st_mode & 07777)) return;
+  if (mode == st->permissions) return;
   if (platform::Confined()) {
     platform::ViewSetMode(path, mode);
   } else {
-    chmod(path.c_str(), mode);
+    platform::SetPermissions(path, mode);
   }
 }
 

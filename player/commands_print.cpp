@@ -1,12 +1,12 @@
 // The print file: PRINTBEGIN, PRINTPAGEADV and PRINTEND.
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "player/commands.h"
 #include "platform/file_copy.h"
@@ -54,7 +54,7 @@ std::string FindSpooler() {
 std::string MakeSpoolFile() {
   const char* folder = getenv("TMPDIR");
   std::string name = std::string(folder && *folder ? folder : "/tmp") + "/zanthprint-XXXXXX";
-  const int fd = mkstemp(name.data());
+  const int fd = platform::CreateUniqueFile(name);
   if (fd < 0) return {};
   ::close(fd);
   return name;
@@ -63,11 +63,11 @@ std::string MakeSpoolFile() {
 // Gives the spool file to the spooler on its standard input; when the
 // spooler does not start, the text goes to the device file instead.
 void HandOverSpoolFile(const PrintJob& job) {
-  const int fd = ::open(job.spoolFile.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenFile(job.spoolFile, O_RDONLY);
   const bool started = fd >= 0 && platform::StartProgram({job.spooler}, fd) == 0;
   if (fd >= 0) ::close(fd);
   if (!started) platform::CopyFileContents(job.spoolFile, job.deviceFile);
-  ::unlink(job.spoolFile.c_str());
+  platform::RemoveFile(job.spoolFile);
 }
 
 void BeginPrint(const std::string& device) {
@@ -87,7 +87,7 @@ void BeginPrint(const std::string& device) {
                                                        : device;
   job.file = FileCreate(kFileBufferBytes, target);
   if (!job.file) {
-    if (!job.spoolFile.empty()) ::unlink(job.spoolFile.c_str());
+    if (!job.spoolFile.empty()) platform::RemoveFile(job.spoolFile);
     return;
   }
   job.slot = FileSlotOf(job.file);
@@ -121,7 +121,7 @@ void ClosePrintFile() {
 
 void ForgetPrintFile() {
   PrintJob& job = Job();
-  if (!job.spoolFile.empty()) ::unlink(job.spoolFile.c_str());
+  if (!job.spoolFile.empty()) platform::RemoveFile(job.spoolFile);
   job = PrintJob{};
 }
 

@@ -1,16 +1,14 @@
 // FILECOPY, FILERENAME and FILEDELETE: whole-file operations on one name or
 // on every file that a wildcard pattern matches.
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "player/commands.h"
 #include "platform/file_copy.h"
@@ -37,26 +35,26 @@ std::string AsPattern(std::string_view name) {
 // The old system refused to delete a read-only file; so do we.
 bool DeleteOne(const std::string& path) {
   if (platform::Confined()) return platform::ViewDelete(path);
-  struct stat st{};
-  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return ::unlink(path.c_str()) == 0;
+  const std::optional<platform::FileStatus> st = platform::LinkStatusOf(path);
+  if (!st || st->kind == platform::FileKind::kFolder) return false;
+  if (st->kind != platform::FileKind::kLink && (st->permissions & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return platform::RemoveFile(path);
 }
 
 // Renames without replacing an existing target; a file is moved to another
 // file system by copying it and deleting the original.
 bool RenameOne(const std::string& source, const std::string& target) {
   if (platform::Confined()) return platform::ViewRename(source, target);
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (platform::RenameWithoutReplacing(source, target)) return true;
   if (errno == EINVAL || errno == ENOSYS) {
     // The file system cannot refuse to replace on its own.
     if (PathExists(target)) return false;
-    if (::rename(source.c_str(), target.c_str()) == 0) return true;
+    if (platform::Rename(source, target)) return true;
   }
   if (errno != EXDEV || IsFolder(source) || PathExists(target)) return false;
   if (!platform::CopyFileContents(source, target)) return false;
-  if (::unlink(source.c_str()) == 0) return true;
-  ::unlink(target.c_str());
+  if (platform::RemoveFile(source)) return true;
+  platform::RemoveFile(target);
   return false;
 }
 

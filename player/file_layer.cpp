@@ -1,7 +1,6 @@
 #include "player/file_layer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 
 #include "decoder/allocator.h"
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace zanth {
@@ -63,11 +63,11 @@ BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags
   bool inOverlay = false;
   const int fd = platform::Confined()
                      ? platform::ViewOpen(name, flags | O_CLOEXEC | O_NONBLOCK, &inOverlay)
-                     : ::open(platform::MapPath(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+                     : platform::OpenFile(platform::MapPath(name), flags | O_NONBLOCK);
   if (fd < 0) return nullptr;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
+  if (!st || st->kind == platform::FileKind::kFolder) {
     ::close(fd);
     return nullptr;
   }
@@ -91,9 +91,9 @@ bool EnsureBuffer(BufferedFile* f) {
 // The part of a write of `count` bytes at `offset` that the overlay's cap
 // lets through; the growth of the file is charged.
 size_t CappedCount(BufferedFile* f, size_t count, uint64_t offset) {
-  struct stat st{};
-  if (fstat(f->handle, &st) != 0) return 0;
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->handle);
+  if (!st) return 0;
+  const uint64_t size = st->size;
   const uint64_t end = offset + count;
   if (end <= size) return count;
   const uint64_t growth = end - size;
@@ -253,8 +253,8 @@ bool FileSeek(BufferedFile* f, uint64_t position) {
 
 uint64_t FileLength(BufferedFile* f) {
   if (f->size == BufferedFile::kUnknownSize) {
-    struct stat st{};
-    f->size = fstat(f->handle, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->handle);
+    f->size = st ? st->size : 0;
     NoteExtent(f);
   }
   return f->size;

@@ -1,11 +1,9 @@
 #include "player/file_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "player/text.h"
 
@@ -13,32 +11,27 @@ namespace zanth {
 namespace {
 
 std::string CurrentFolder() {
-  std::vector<char> buffer(4096);
-  while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
+  std::string folder = platform::CurrentFolder();
+  return folder.empty() ? "/" : folder;
 }
 
 }  // namespace
 
-bool StatPath(const std::string& path, struct stat& st) {
-  if (path.empty()) return false;
-  if (platform::Confined()) return platform::ViewStat(path, st);
-  return stat(path.c_str(), &st) == 0;
+std::optional<platform::FileStatus> StatPath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  if (platform::Confined()) return platform::ViewStat(path);
+  return platform::StatusOf(path);
 }
 
 bool IsFolder(const std::string& path) {
-  struct stat st{};
-  return StatPath(path, st) && S_ISDIR(st.st_mode);
+  const std::optional<platform::FileStatus> st = StatPath(path);
+  return st && st->kind == platform::FileKind::kFolder;
 }
 
 bool PathExists(const std::string& path) {
-  struct stat st{};
   if (path.empty()) return false;
   if (platform::Confined()) return !platform::ResolvePath(path, platform::PathUse::kRead).empty();
-  return lstat(path.c_str(), &st) == 0;
+  return platform::LinkStatusOf(path).has_value();
 }
 
 std::string FullPath(std::string_view name) {

@@ -9,10 +9,11 @@
 // title's view, made against the view's current folder; the functions below
 // that look at files look at the view.
 
-#include <sys/stat.h>
-
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace zanth {
 
@@ -37,8 +38,8 @@ PathPieces SplitPath(std::string_view path);
 // gets "/*.*", and then `namesFolder` is true.
 PathPieces PiecesOfPath(std::string_view path, bool* namesFolder = nullptr);
 
-// stat(2) of a path made by FullPath (links followed); false when it does not exist.
-bool StatPath(const std::string& path, struct stat& st);
+// The status of a path made by FullPath (links followed); none when it does not exist.
+std::optional<platform::FileStatus> StatPath(const std::string& path);
 
 // True when the path (made by FullPath) is an existing folder.
 bool IsFolder(const std::string& path);

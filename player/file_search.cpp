@@ -1,13 +1,12 @@
 #include "player/file_search.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "player/file_paths.h"
 #include "player/text.h"
 #include "player/wildcard.h"
@@ -28,10 +27,7 @@ Search& TheSearch() {
 // The names in a folder (of the view, for a confined title).
 bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
   if (platform::Confined()) return platform::ViewList(folder, names);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return false;
-  while (dirent* entry = readdir(dir.get())) names.push_back(entry->d_name);
-  return true;
+  return platform::ListFolder(folder, names);
 }
 
 bool LessIgnoringCase(const FoundFile& a, const FoundFile& b) {
@@ -48,15 +44,15 @@ bool LessIgnoringCase(const FoundFile& a, const FoundFile& b) {
 }  // namespace
 
 uint32_t FileAttributesOf(const std::string& path) {
-  struct stat st{};
-  if (!StatPath(path, st)) return 0;
+  const std::optional<platform::FileStatus> st = StatPath(path);
+  if (!st) return 0;
   uint32_t attributes = 0;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttribReadOnly;
+  if ((st->permissions & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttribReadOnly;
   std::string_view name(path);
   while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
   name = name.substr(name.rfind('/') + 1);
   if (!name.empty() && name.front() == '.' && name != "." && name != "..") attributes |= kAttribHidden;
-  attributes |= S_ISDIR(st.st_mode) ? kAttribDirectory : kAttribArchive;
+  attributes |= st->kind == platform::FileKind::kFolder ? kAttribDirectory : kAttribArchive;
   return attributes;
 }
 

@@ -7,10 +7,10 @@
 // playing reach a file before it is loaded, it waits there.
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "platform/mci_sound_output.h"
 #include "player/file_paths.h"
 #include "player/mci_command.h"
@@ -53,11 +53,11 @@ std::map<std::string, std::string> FolderEntries(const std::string& folder) {
       for (const std::string& name : names) entries.emplace(MciLower(name), name);
     return entries;
   }
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    entries.emplace(MciLower(name), name);
-  }
+  platform::VisitFolder(path, [&entries](const char* entry) {
+    const std::string name = entry;
+    if (name != "." && name != "..") entries.emplace(MciLower(name), name);
+    return true;
+  });
   return entries;
 }
 

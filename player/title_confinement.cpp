@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file_view.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "player/file_paths.h"
@@ -17,14 +18,6 @@ std::vector<std::string>& AllowedPrograms() {
   return programs;
 }
 
-std::string Canonical(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return {};
-  std::string result(real);
-  std::free(real);
-  return result;
-}
-
 bool HasFolderPart(std::string_view name) {
   return name.find_first_of("/\\") != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
 }
@@ -33,10 +26,10 @@ bool HasFolderPart(std::string_view name) {
 // with a folder as it stands, else in the current folder and then on PATH.
 std::string ProgramOfWord(const std::string& word) {
   const std::string local = FullPath(word);
-  if (platform::IsExecutableFile(local)) return Canonical(local);
+  if (platform::IsExecutableFile(local)) return platform::RealPath(local);
   if (!HasFolderPart(word)) {
     const std::string onPath = platform::FindProgramOnPath(word);
-    if (!onPath.empty()) return Canonical(onPath);
+    if (!onPath.empty()) return platform::RealPath(onPath);
   }
   return {};
 }
@@ -137,7 +130,7 @@ void EndTitleConfinement() {
 
 bool ProgramAllowed(const std::string& program) {
   if (!platform::Confined()) return true;
-  const std::string canonical = Canonical(program);
+  const std::string canonical = platform::RealPath(program);
   if (canonical.empty()) return false;
   for (const std::string& allowed : AllowedPrograms())
     if (allowed == canonical) return true;

@@ -1,13 +1,10 @@
 #include "qelutil/output_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
 
+#include "platform/files.h"
 #include "qelutil/console.h"
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
@@ -25,7 +22,7 @@ std::string GetTempName(std::string_view folder, std::string_view prefix, uint64
     std::string tag;
     for (int i = 0; i < 8; ++i, v >>= 4) tag += kDigits[v & 15];
     const std::string name = base + "~" + std::string(prefix) + tag + ".tmp";
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = platform::OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
     if (fd >= 0) {
       close(fd);
       return name;
@@ -36,29 +33,15 @@ std::string GetTempName(std::string_view folder, std::string_view prefix, uint64
 }
 
 bool CheckForDup(std::string_view input, std::string_view output) {
-  namespace fs = std::filesystem;
-  const std::string in(input);
   const std::string out(output);
-  struct stat a{};
-  struct stat b{};
-  bool same = false;
-  if (stat(in.c_str(), &a) == 0 && stat(out.c_str(), &b) == 0) {
-    same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-  } else {
-    std::error_code ec1;
-    std::error_code ec2;
-    const fs::path pa = fs::weakly_canonical(fs::absolute(in), ec1);
-    const fs::path pb = fs::weakly_canonical(fs::absolute(out), ec2);
-    same = !ec1 && !ec2 && pa == pb;
-  }
+  const bool same = platform::SameFile(std::string(input), out);
   if (same) StatusMessage("The output file '" + out + "' is also an input; choose another output name.", 1);
   return !same;
 }
 
 bool overwrite(std::string_view output, int) {
   const std::string name(output);
-  struct stat st{};
-  if (stat(name.c_str(), &st) != 0) return true;
+  if (!platform::Exists(name)) return true;
   if (!CurrentConsole().inputIsTerminal) {
     StatusMessage("'" + name + "' already exists; use /O to overwrite it.", 1);
     return false;
@@ -76,7 +59,7 @@ TempFileGuard& TempFileGuard::operator=(TempFileGuard&& other) noexcept {
 }
 
 void TempFileGuard::Remove() {
-  if (!path_.empty()) std::remove(path_.c_str());
+  if (!path_.empty()) platform::RemoveFile(path_);
   path_.clear();
 }
 
@@ -97,7 +80,7 @@ bool OutputGuard::Commit() {
     temp_.Remove();
     return false;
   }
-  if (std::rename(temp_.path().c_str(), output_.c_str()) != 0) {
+  if (!platform::Rename(temp_.path(), output_)) {
     error_ = errno;
     temp_.Remove();
     return false;

@@ -1,7 +1,5 @@
 #include "qelutil/qel_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace qel {
 
@@ -127,10 +127,10 @@ bool Refill(QelFile* f) {
 QelFile* QelFileOpen(size_t bufferSize, std::string_view name, int mode) {
   const bool writable = mode == kQelFileReadWrite;
   const std::string path(name);
-  const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  const int fd = platform::OpenFile(path, writable ? O_RDWR : O_RDONLY);
   if (fd < 0) return nullptr;
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
+  if (!st || st->kind == platform::FileKind::kFolder) {
     close(fd);
     errno = EISDIR;
     return nullptr;
@@ -140,7 +140,7 @@ QelFile* QelFileOpen(size_t bufferSize, std::string_view name, int mode) {
 
 QelFile* QelFileCreate(size_t bufferSize, std::string_view name) {
   const std::string path(name);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = platform::OpenFile(path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return nullptr;
   return Make(fd, name, bufferSize, true);
 }
@@ -167,7 +167,7 @@ void QelFileCloseAndDelete(QelFile* f) {
   f->at = 0;
   f->bitCount = 0;
   QelFileClose(f);
-  std::remove(name.c_str());
+  platform::RemoveFile(name);
 }
 
 const std::string& QelFileName(const QelFile* f) { return f->name; }
@@ -268,8 +268,8 @@ bool QelFileSetPos(QelFile* f, uint64_t position) {
 
 uint64_t QelFileSize(QelFile* f) {
   Settle(f);
-  struct stat st{};
-  uint64_t size = fstat(f->fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->fd);
+  uint64_t size = st ? st->size : 0;
   if (f->writing) size = std::max(size, f->start + f->at);
   return size;
 }

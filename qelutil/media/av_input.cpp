@@ -1,7 +1,5 @@
 #include "qelutil/media/av_input.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +10,8 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
 }
+
+#include "platform/files.h"
 
 namespace qelav {
 namespace {
@@ -32,15 +32,12 @@ const char* AllowedContainers() { return "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,
 
 AvBytes FileBytes(const std::string& path) {
   AvBytes bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  platform::StreamPtr f = platform::OpenStream(path, "rb");
   if (!f) return bytes;
-  struct stat st {};
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    return bytes;
-  }
-  bytes.size = static_cast<uint64_t>(st.st_size);
-  std::shared_ptr<std::FILE> file(f, [](std::FILE* p) { std::fclose(p); });
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fileno(f.get()));
+  if (!st || st->kind != platform::FileKind::kFile) return bytes;
+  bytes.size = st->size;
+  std::shared_ptr<std::FILE> file(std::move(f));
   bytes.readAt = [file](uint64_t offset, void* out, size_t n) {
     if (fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     return std::fread(out, 1, n, file.get()) == n;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/files.h"
 #include "qelutil/sound/sound_source.h"
 
 namespace zanth {
@@ -7,20 +8,19 @@ namespace {
 
 class FileBytes final : public ByteSource {
  public:
-  FileBytes(std::FILE* file, uint64_t size) : file_(file), size_(size) {}
-  ~FileBytes() override { std::fclose(file_); }
+  FileBytes(platform::StreamPtr file, uint64_t size) : file_(std::move(file)), size_(size) {}
   uint64_t size() const override { return size_; }
   bool ReadAt(uint64_t offset, void* out, size_t n) override {
     if (offset > size_ || n > size_ - offset) return false;
     if (n == 0) return true;
-    if (offset != position_ && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    const size_t got = std::fread(out, 1, n, file_);
+    if (offset != position_ && fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    const size_t got = std::fread(out, 1, n, file_.get());
     position_ = offset + got;
     return got == n;
   }
 
  private:
-  std::FILE* file_;
+  platform::StreamPtr file_;
   uint64_t size_;
   uint64_t position_ = 0;
 };
@@ -43,18 +43,12 @@ class MemoryBytesImpl final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  platform::StreamPtr file = platform::OpenStream(path, "rb");
   if (!file) return nullptr;
-  if (fseeko(file, 0, SEEK_END) != 0) {
-    std::fclose(file);
-    return nullptr;
-  }
-  const off_t size = ftello(file);
-  if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return std::make_unique<FileBytes>(file, static_cast<uint64_t>(size));
+  if (fseeko(file.get(), 0, SEEK_END) != 0) return nullptr;
+  const off_t size = ftello(file.get());
+  if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0) return nullptr;
+  return std::make_unique<FileBytes>(std::move(file), static_cast<uint64_t>(size));
 }
 
 std::unique_ptr<ByteSource> MemoryBytes(const uint8_t* data, size_t size) {

@@ -106,8 +106,7 @@ TEST_F(FileView, DeletedEntriesLeaveTheViewAndListingsMerge) {
   EXPECT_FALSE(platform::ViewRemoveFolder(data));
   EXPECT_TRUE(platform::ViewDelete(data + "/new.dat"));
   EXPECT_TRUE(platform::ViewRemoveFolder(data));
-  struct stat st{};
-  EXPECT_FALSE(platform::ViewStat(data, st));
+  EXPECT_FALSE(platform::ViewStat(data));
   EXPECT_TRUE(platform::ViewMakeFolder(data));
   ASSERT_TRUE(platform::ViewList(data, names));
   EXPECT_EQ(Sorted(names), (std::vector<std::string>{".", ".."}));

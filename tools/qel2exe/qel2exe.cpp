@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/gfile.h"
@@ -43,7 +43,7 @@ struct Video {
 // stands, and ".exe" is added only to a name without extension that does
 // not exist.
 std::string ExecutableName(const std::string& given) {
-  if (tools::NameHasExtension(given) || std::filesystem::exists(tools::NativePath(given))) return given;
+  if (tools::NameHasExtension(given) || platform::Exists(tools::NativePath(given))) return given;
   return given + ".exe";
 }
 
@@ -177,9 +177,8 @@ int Bundler::Run(std::string line) {
     return kCancelled;
   }
   // The output runs as the player did.
-  std::error_code ec;
-  std::filesystem::permissions(guard.tempPath(), std::filesystem::status(player, ec).permissions(),
-                               std::filesystem::perm_options::replace, ec);
+  if (const std::optional<platform::FileStatus> st = platform::StatusOf(player))
+    platform::SetPermissions(guard.tempPath(), st->permissions);
   if (cancel_) return kCancelled;
   // The rename over the output's name is what creates the output here.
   if (!guard.Commit()) {
@@ -190,7 +189,7 @@ int Bundler::Run(std::string line) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    outputName_ = std::filesystem::absolute(output, ec).string();
+    outputName_ = platform::AbsolutePath(output);
   }
   const uint64_t elapsed = qel::QelTimerRead() - startMs_;
   dialog_->SetText(kFieldSize, "Final: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");

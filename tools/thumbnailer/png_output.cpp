@@ -1,18 +1,14 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
 
+#include "platform/files.h"
 #include "qelutil/output_files.h"
 #include "tools/thumbnailer/thumbnailer.h"
 
 namespace thumbnailer {
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 // Writes the PNG to an open file; false on any libpng error.
 bool Encode(FILE* file, const RgbImage& image) {
@@ -40,7 +36,7 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   qel::OutputGuard output(path);
   if (!output.ok()) return false;
   {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(output.tempPath().c_str(), "wb"));
+    platform::StreamPtr file = platform::OpenStream(output.tempPath(), "wb");
     if (!file || !Encode(file.get(), image)) return false;
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) return false;
     if (std::fclose(file.release()) != 0) return false;

@@ -1,7 +1,5 @@
 #include "tools/zanthplay/bundle.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <charconv>
 #include <sstream>
@@ -66,14 +64,6 @@ Bundle ParseBundle(const std::string& text) {
     else b.switches.push_back(w);
   }
   return b;
-}
-
-std::string OwnExecutablePath() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  path.resize(static_cast<size_t>(n));
-  return path;
 }
 
 }  // namespace zanthplay

@@ -32,7 +32,4 @@ std::string BundleStringFromRegion(const uint16_t* region, size_t characters);
 // Splits a bundle string into offsets and switch words.
 Bundle ParseBundle(const std::string& text);
 
-// The path of this program's own executable file.
-std::string OwnExecutablePath();
-
 }  // namespace zanthplay

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "platform/host_info.h"
 #include "platform/program_info.h"
 #include "tools/zanthplay/bundle.h"
 #include "tools/zanthplay/zanthplay.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   // bundle's switches before any given on its command line.
   const zanthplay::Bundle bundle = zanthplay::ParseBundle(zanthplay::OwnBundleString());
   if (bundle.present) {
-    options.bundleFile = zanthplay::OwnExecutablePath();
+    options.bundleFile = platform::ExecutablePath();
     options.bundledOffsets = bundle.offsets;
     args.insert(args.begin(), bundle.switches.begin(), bundle.switches.end());
   }

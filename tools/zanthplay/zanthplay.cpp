@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <memory>
 
 #include "decoder/zanth.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/time.h"
 #include "platform/window.h"
 
@@ -265,7 +265,7 @@ int Run(const Options& options, FILE* out, FILE* err) {
     FileDescriptor bundleFd;  // outlives the handle that reads it
     std::unique_ptr<Zanth, ZanthCloser> z;
     if (offset >= 0) {
-      bundleFd.fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      bundleFd.fd = platform::OpenFile(file, O_RDONLY);
       if (bundleFd.fd >= 0 && lseek(bundleFd.fd, offset, SEEK_SET) == offset)
         z.reset(ZanthOpen(ZanthSource::File(bundleFd.fd), flags));
       if (!z) {
@@ -278,14 +278,14 @@ int Run(const Options& options, FILE* out, FILE* err) {
       z.reset(ZanthOpen(ZanthSource::Path(file.c_str()), flags));
     }
     if (!z) {
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(file, ec)) std::fprintf(err, "ZanthPlay: cannot open '%s': no such file\n", file.c_str());
+      const std::optional<platform::FileStatus> st = platform::StatusOf(file);
+      if (!st || st->kind != platform::FileKind::kFile) std::fprintf(err, "ZanthPlay: cannot open '%s': no such file\n", file.c_str());
       else std::fprintf(err, "ZanthPlay: '%s' is not a Zanther file (or is damaged)\n", file.c_str());
       status = 1;
       continue;
     }
     platform::WindowOptions wo;
-    wo.title = "ZanthPlay - " + std::filesystem::path(file).filename().string();
+    wo.title = "ZanthPlay - " + file.substr(file.rfind('/') + 1);
     wo.width = z->header.width;
     wo.height = z->header.height;
     std::unique_ptr<platform::Window> window =

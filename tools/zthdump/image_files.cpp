@@ -3,23 +3,14 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
+
+#include "platform/files.h"
 
 namespace zthdump {
 
-namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-
-}  // namespace
-
 bool WritePalettePng(const std::string& path, const uint8_t* indices, uint32_t width, uint32_t height,
                      const uint8_t palette[256][3]) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  const platform::StreamPtr file = platform::OpenStream(path, "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
@@ -70,7 +61,7 @@ bool WriteWav(const std::string& path, const std::vector<uint8_t>& pcm, uint32_t
   PutU16(header, bitsPerSample);
   header.insert(header.end(), {'d', 'a', 't', 'a'});
   PutU32(header, dataBytes);
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  const platform::StreamPtr file = platform::OpenStream(path, "wb");
   if (!file) return false;
   if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) return false;
   if (dataBytes && std::fwrite(pcm.data(), 1, dataBytes, file.get()) != dataBytes) return false;

@@ -1,7 +1,5 @@
 #include "tools/zthdump/zthdump.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 
 #include "decoder/sound_backend.h"
 #include "decoder/zanth.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "tools/zthdump/capture_backend.h"
 #include "tools/zthdump/image_files.h"
@@ -171,7 +170,7 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
     zanth::InstallSoundBackend(CaptureBackend());
     ClearCaptured();
   }
-  const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenFile(o.file, O_RDONLY);
   if (fd < 0 || ::lseek(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0) {
     std::fprintf(err, "zthdump: cannot open '%s': %s\n", o.file.c_str(), std::strerror(errno));
     if (fd >= 0) ::close(fd);
@@ -199,7 +198,7 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
     if (!ReadTables(fd, o.offset, count, &sizes, &types)) status = 1;
     else PrintInfo(z, sizes, types, out);
   } else {
-    ::mkdir(o.outDir.c_str(), 0777);
+    platform::MakeFolder(o.outDir);
     const uint32_t w = z->header.width, h = z->header.height;
     std::vector<uint8_t> pixels(size_t{w} * h, 0);
     ZanthSetOutput(z, 0, 0, w, h, pixels.data(), 0);

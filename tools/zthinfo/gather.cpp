@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decoder/zanth.h"
+#include "platform/files.h"
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/progress.h"
@@ -68,17 +69,17 @@ GraphicsFacts FromReader(const GFile& g) {
 // anything that is neither a file nor a folder (devices, pipes, sockets) as a
 // system file.
 std::optional<EntryFacts> LookUp(const std::string& path) {
-  struct stat st{};
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  const std::optional<platform::FileStatus> st = platform::StatusOf(path);
+  if (!st) return std::nullopt;
   EntryFacts e;
-  e.directory = S_ISDIR(st.st_mode);
-  e.size = static_cast<uint64_t>(st.st_size);
-  e.modified = st.st_mtime;
-  e.archive = S_ISREG(st.st_mode);
-  e.readOnly = (st.st_mode & S_IWUSR) == 0;
+  e.directory = st->kind == platform::FileKind::kFolder;
+  e.size = st->size;
+  e.modified = static_cast<std::time_t>(st->modified);
+  e.archive = st->kind == platform::FileKind::kFile;
+  e.readOnly = (st->permissions & S_IWUSR) == 0;
   const std::string last = tools::NameAndExtension(path);
   e.hidden = last.size() > 1 && last[0] == '.' && last != "..";
-  e.system = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  e.system = st->kind != platform::FileKind::kFile && st->kind != platform::FileKind::kFolder;
   return e;
 }
 

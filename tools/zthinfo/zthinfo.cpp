@@ -1,9 +1,8 @@
 #include "tools/zthinfo/zthinfo.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
+#include "platform/files.h"
 #include "qelutil/console.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
@@ -28,8 +27,7 @@ int Run(const std::string& line, bool json) {
   const FileFacts facts = GatherFacts(name);
   if (!facts.ok()) {
     // The file system's reason for the name as given.
-    struct stat st {};
-    const int reason = ::stat(tools::NativePath(name).c_str(), &st) == 0 ? 0 : errno;
+    const int reason = platform::Exists(tools::NativePath(name)) ? 0 : errno;
     qel::StatusMessage(qel::FileErrorText("Error opening file.", name, reason), 1);
     return 1;
   }

@@ -1,9 +1,8 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/files.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
@@ -73,14 +72,14 @@ class BlockSource final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenFile(path, O_RDONLY);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
+  if (!st || st->kind != platform::FileKind::kFile) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size), path);
+  return std::make_unique<FileSource>(fd, st->size, path);
 }
 
 std::unique_ptr<ByteSource> MemorySource(const uint8_t* data, size_t size) {

@@ -3,13 +3,12 @@
 
 #include "qelutil/graphics/gfile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 
+#include "platform/files.h"
 #include "qelutil/graphics/readers/gfile_state.h"
 
 using namespace qelgfx;
@@ -79,8 +78,7 @@ bool ExpandEntries(GFile* g, const InputSequence& input) {
     s.entryStart.push_back(sequenceFrames);
     sequenceFrames += entry.frames;
     if (sequenceFrames > kMaxFrames) return Fail(g, e.path, "the input holds too many frames");
-    struct stat st {};
-    if (::stat(e.path.c_str(), &st) == 0) g->fileSize += static_cast<uint64_t>(st.st_size);
+    if (const std::optional<platform::FileStatus> st = platform::StatusOf(e.path)) g->fileSize += st->size;
     if (s.entries.empty()) {
       s.decoder = std::move(decoder);
       s.decoderEntry = 0;

@@ -1,16 +1,14 @@
 #include "qelutil/graphics/readers/input_sequence.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/switches.h"
@@ -45,6 +43,17 @@ std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
+}
+
+// The next line of `file` without its "\n"; false when nothing is left (a
+// last line without "\n" still counts).
+bool ReadLine(std::FILE* file, std::string& line) {
+  line.clear();
+  for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+  }
+  return !line.empty();
 }
 
 // What one expansion has spent so far. A few bytes of list may name lists
@@ -94,13 +103,12 @@ bool AddEntry(Expansion& x, InputEntry entry, std::string& error) {
 const std::map<std::string, std::string>& FolderListing(Expansion& x, const std::string& dir) {
   auto [it, added] = x.listings.try_emplace(dir);
   if (added) {
-    if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        if (it->second.size() > 4 * kMaxSeriesFiles) break;
-        it->second.emplace(Upper(e->d_name), e->d_name);
-      }
-      ::closedir(d);
-    }
+    std::map<std::string, std::string>& names = it->second;
+    platform::VisitFolder(dir.empty() ? "." : dir, [&names](const char* name) {
+      if (names.size() > 4 * kMaxSeriesFiles) return false;
+      names.emplace(Upper(name), name);
+      return true;
+    });
   }
   return it->second;
 }
@@ -176,13 +184,13 @@ bool ExpandList(Expansion& x, const std::string& path, int depth, std::string& e
     error = "the input opens more than " + std::to_string(kMaxListFiles) + " list files";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  const platform::StreamPtr in = platform::OpenStream(path, "rb");
   if (!in) { error = "cannot open the list file " + path; return false; }
   std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
   if (folder.empty() && !path.empty() && path[0] == '/') folder = "/";
   std::string line;
   int lineNumber = 0;
-  while (std::getline(in, line)) {
+  while (ReadLine(in.get(), line)) {
     ++lineNumber;
     std::string lineError;
     if (++x.listLines > kMaxListLines) {

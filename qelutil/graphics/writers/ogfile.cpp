@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "qelutil/graphics/writers/animation_writers.h"
 #include "qelutil/graphics/writers/film_writer.h"
@@ -77,7 +78,7 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
   targets = series ? SeriesNames(setup.path, setup.frameCount) : std::vector<std::string>{setup.path};
   if (!(mode & kOGFileOverwrite)) {
     for (const std::string& t : targets) {
-      if (!FileExists(t)) continue;
+      if (!platform::Exists(t)) continue;
       // The question (or, with no terminal, the refusal naming /O) is the library's.
       if (!qel::overwrite(t, 0)) {
         Report(progress, kProgressStop, "");

@@ -1,18 +1,12 @@
 #include "qelutil/graphics/writers/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <vector>
+#include <cstdint>
+
+#include "platform/files.h"
 
 namespace qelgfx {
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 bool OutputFile::Create(const std::string& finalPath) {
   Discard();
@@ -20,13 +14,10 @@ bool OutputFile::Create(const std::string& finalPath) {
   size_t slash = finalPath.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash == 0 ? 1 : slash);
   std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-  std::string pattern = folder + "/." + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  fd_ = ::mkstemp(name.data());
+  std::string name = folder + "/." + base + ".XXXXXX";
+  fd_ = platform::CreateUniqueFile(name, 0644);
   if (fd_ < 0) return false;
-  ::fchmod(fd_, 0644);
-  temporary_ = name.data();
+  temporary_ = name;
   size_ = 0;
   failed_ = false;
   return true;
@@ -68,11 +59,11 @@ bool OutputFile::Finish() {
 bool OutputFile::Commit() {
   bool ok = Finish();
   if (temporary_.empty()) return false;
-  if (ok && ::rename(temporary_.c_str(), final_.c_str()) == 0) {
+  if (ok && platform::Rename(temporary_, final_)) {
     temporary_.clear();
     return true;
   }
-  ::unlink(temporary_.c_str());
+  platform::RemoveFile(temporary_);
   temporary_.clear();
   failed_ = true;
   return false;
@@ -84,7 +75,7 @@ void OutputFile::Discard() {
     fd_ = -1;
   }
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    platform::RemoveFile(temporary_);
     temporary_.clear();
   }
 }

@@ -42,7 +42,4 @@ class OutputFile {
   bool failed_ = false;
 };
 
-// True when a file of that name exists.
-bool FileExists(const std::string& path);
-
 }  // namespace qelgfx
