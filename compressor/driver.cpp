@@ -14,10 +14,13 @@
 #include "compressor/scene_palettes.h"
 #include "platform/paths.h"
 #include "qelutil/console.h"
+#include "qelutil/graphics/gfile_ptr.h"
+#include "qelutil/graphics/ogfile_ptr.h"
 #include "qelutil/graphics/readers/input_sequence.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
-#include "qelutil/sound/sound_reader.h"
+#include "qelutil/sound/csfile_ptr.h"
+#include "qelutil/sound/sfile_ptr.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
 #include "qelutil/text_format.h"
@@ -25,24 +28,6 @@
 namespace zanthc {
 
 namespace {
-
-struct GFileCloser {
-  void operator()(GFile* g) const { GFileClose(g); }
-};
-struct CSFileCloser {
-  void operator()(zanth::CSFile* f) const { zanth::CSFileClose(f); }
-};
-struct SFileCloser {
-  void operator()(zanth::SFile* f) const { zanth::SFileClose(f); }
-};
-
-// Closes an other-format writer that the run did not finish: what it wrote is removed.
-struct WriterGuard {
-  OGFile* writer = nullptr;
-  ~WriterGuard() {
-    if (writer) OGFileClose(writer, false);
-  }
-};
 
 // The sound is optional: a sound that cannot be opened is reported and the
 // file is made without it, so this routine shows errors without stopping.
@@ -69,7 +54,7 @@ uint64_t SoundPastTheFilm(const std::string& soundName, const zanth::CSFileOptio
   zanth::SoundSettings settings;
   settings.track = taken.track;
   settings.startMs = taken.ringFrame ? taken.startMs + taken.lengthMs : taken.endMs;
-  std::unique_ptr<zanth::SFile, SFileCloser> rest(zanth::SFileOpen(soundName, settings, nullptr));
+  zanth::SFilePtr rest(zanth::SFileOpen(soundName, settings, nullptr));
   if (!rest) return 0;
   const uint32_t bytesPerSecond = zanth::SFileGetFormat(rest.get()).bytesPerSecond();
   if (bytesPerSecond == 0) return 0;
@@ -158,20 +143,20 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
 
 // An output in another graphics format: its writer (none when the output is
 // a Zanther file) and, for a film, the input's sound. False when stopped.
-bool CreateOtherFormatOutput(RunState& run, const std::string& output, WriterGuard& writer,
-                             qelgfx::SFilePtr& filmSound) {
+bool CreateOtherFormatOutput(RunState& run, const std::string& output, OGFilePtr& writer,
+                             zanth::SFilePtr& filmSound) {
   const Settings& s = *run.settings;
   const GFile* g = run.reader;
   // /M writes the original before each compressed frame: the writer is told
   // every frame it will receive (a picture series checks and numbers its
   // names by that count).
   const int32_t framesWritten = run.frameCount * (s.mixOriginals ? 2 : 1);
-  writer.writer = OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
-                               run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth,
-                               qel::StandardProgress, kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
-                               static_cast<uint32_t>(s.paletteControl + 1));
+  writer.reset(OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
+                            run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth, qel::StandardProgress,
+                            kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
+                            static_cast<uint32_t>(s.paletteControl + 1)));
   if (qel::StopRequested()) return false;
-  run.writer = writer.writer;
+  run.writer = writer.get();
   // A film output carries the input's sound unless /L-1 or --no-sound says
   // none; as for a Zanther file, a sound that cannot be read is reported and
   // the film is made without it.
@@ -183,8 +168,8 @@ bool CreateOtherFormatOutput(RunState& run, const std::string& output, WriterGua
 
 // The files a Zanther output is written through: the output's temporary,
 // renamed over the output once the file is complete, and the run stream that
-// carries the first pass's decisions to the second. Declared in the order
-// they must be released.
+// carries the first pass's decisions to the second. Released last to first:
+// each file is closed before its guard removes it.
 struct ZantherFiles {
   std::unique_ptr<qel::OutputGuard> outputGuard;
   qel::QelFilePtr out;
@@ -227,12 +212,12 @@ bool CreateZantherFiles(RunState& run, const std::string& output, const std::str
 }
 
 // The output: another graphics format's writer, or the files of a Zanther
-// file. Declared in the order they must be released.
+// file. Members are released last to first.
 struct Output {
   std::string name;
   std::string folder;
-  WriterGuard writer;
-  qelgfx::SFilePtr filmSound;
+  OGFilePtr writer;  // a writer the run does not finish is closed without its output
+  zanth::SFilePtr filmSound;
   ZantherFiles files;
 };
 
@@ -313,11 +298,9 @@ zanth::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
 }
 
 // Closes an other-format output once the first pass has written it. The exit code.
-int FinishOtherFormat(WriterGuard& writer, uint64_t startMs) {
-  const std::string name = OGFileWrittenNames(writer.writer);
-  OGFile* finished = writer.writer;
-  writer.writer = nullptr;
-  if (!OGFileClose(finished, !qel::StopRequested())) {
+int FinishOtherFormat(OGFilePtr& writer, uint64_t startMs) {
+  const std::string name = OGFileWrittenNames(writer.get());
+  if (!OGFileFinish(writer, !qel::StopRequested())) {
     if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), 1);
     return 1;
   }
@@ -376,9 +359,8 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   // --scene-palettes: true-colour frames are read as such and mapped here
   // (8-bit input keeps its palettes; a palette file (/&) holds for every frame).
   bool scenes = s.scenePalettes && s.graphics.paletteFile.empty();
-  std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(s.input.c_str(),
-                                                       scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
-                                                       &s.graphics, "Analyzing", qel::StandardProgress));
+  GFilePtr reader(GFileOpen(s.input.c_str(), scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
+                            &s.graphics, "Analyzing", qel::StandardProgress));
   if (scenes && reader && reader->depth <= 8) {
     scenes = false;
     reader.reset(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
@@ -399,7 +381,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   ScenePalettes scenePalettes;
   if (scenes && !MakeScenePalettes(run, scenePalettes)) return 1;
 
-  std::unique_ptr<zanth::CSFile, CSFileCloser> sound;
+  zanth::CSFilePtr sound;
   SoundInput soundInput;
   if (!run.writer && !OpenEncoders(run)) return 1;
   if (!run.writer) sound.reset(OpenSound(run, output.files.out.get(), soundInput));
