@@ -19,15 +19,6 @@
 namespace qel2exe {
 namespace {
 
-constexpr int kFieldOutput = 301;
-constexpr int kFieldStatus = 302;
-constexpr int kFieldElapsed = 305;
-constexpr int kFieldRemaining = 306;
-constexpr int kFieldSize = 307;
-constexpr int kLabelElapsed = 105;
-constexpr int kButtonCancel = 2;
-constexpr int kButtonView = 500;
-constexpr int kButtonAbout = 501;
 constexpr uint32_t kKindZanther = 129;
 constexpr uint32_t kKindQuor = 131;
 constexpr size_t kWorkBytes = 32768;
@@ -60,10 +51,10 @@ const char* AboutText() {
 
 int Bundler::Work(const std::string& commandLine, qel::QelDialog& dialog) {
   dialog_ = &dialog;
-  dialog.EnableButton(kButtonView, false);
+  dialog.EnableButton(qel::kDialogButtonView, false);
   const int result = Run(commandLine);
   finished_ = true;
-  if (!cancel_) dialog.EnableButton(kButtonView, true);
+  if (!cancel_) dialog.EnableButton(qel::kDialogButtonView, true);
   return result;
 }
 
@@ -85,8 +76,8 @@ int Bundler::Run(std::string line) {
     cancel_ = true;
     return kBadOutput;
   }
-  dialog_->SetText(kFieldOutput, outputName);
-  dialog_->SetText(kFieldStatus, "Opening input files...");
+  dialog_->SetText(qel::kDialogFieldOutput, outputName);
+  dialog_->SetText(qel::kDialogFieldStatus, "Opening input files...");
 
   uint64_t projected = 0;
   {
@@ -142,7 +133,7 @@ int Bundler::Run(std::string line) {
     return kNotOverwritten;
   }
 
-  dialog_->SetText(kFieldSize, "Projecting: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
+  dialog_->SetText(qel::kDialogFieldSize, "Projecting: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
   startMs_ = qel::QelTimerRead();
   // Written under a temporary name beside the output (the guard removes it
   // on every path that does not commit), so a cancelled or failed run leaves
@@ -193,11 +184,11 @@ int Bundler::Run(std::string line) {
     outputName_ = std::filesystem::absolute(output, ec).string();
   }
   const uint64_t elapsed = qel::QelTimerRead() - startMs_;
-  dialog_->SetText(kFieldSize, "Final: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
-  dialog_->SetText(kLabelElapsed, "Total time:");
-  dialog_->SetText(kFieldElapsed, qel::GetElapsedTime(elapsed));
-  dialog_->SetText(kFieldRemaining, "Done!");
-  dialog_->SetText(kFieldStatus, "Done!");
+  dialog_->SetText(qel::kDialogFieldSize, "Final: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
+  dialog_->SetText(qel::kDialogLabelElapsed, "Total time:");
+  dialog_->SetText(qel::kDialogFieldElapsed, qel::GetElapsedTime(elapsed));
+  dialog_->SetText(qel::kDialogFieldRemaining, "Done!");
+  dialog_->SetText(qel::kDialogFieldStatus, "Done!");
   dialog_->SetProgress(100);
   return kDone;
 }
@@ -250,21 +241,21 @@ bool Bundler::Progress(std::string_view text, int kind) {
 }
 
 void Bundler::ShowProgress(std::string_view text) {
-  dialog_->SetText(kFieldStatus, text);
+  dialog_->SetText(qel::kDialogFieldStatus, text);
   if (!output_ || projectedSize_ == 0) return;
   const uint64_t written = qel::QelFileSize(output_);
   const int percent = static_cast<int>(std::min<uint64_t>(99, written * 100 / projectedSize_));
   const uint64_t elapsed = qel::QelTimerRead() - startMs_;
   if (percent != 0)
-    dialog_->SetText(kFieldRemaining, qel::GetElapsedTime(uint64_t(100 - percent) * elapsed / uint64_t(percent)));
-  dialog_->SetText(kFieldElapsed, qel::GetElapsedTime(elapsed));
+    dialog_->SetText(qel::kDialogFieldRemaining, qel::GetElapsedTime(uint64_t(100 - percent) * elapsed / uint64_t(percent)));
+  dialog_->SetText(qel::kDialogFieldElapsed, qel::GetElapsedTime(elapsed));
   dialog_->SetTitle(std::to_string(percent) + "% - Qel Video to Exe");
   dialog_->SetProgress(percent);
 }
 
 int Bundler::Button(int id, qel::QelDialog& dialog) {
   switch (id) {
-    case kButtonCancel:
+    case qel::kDialogButtonCancel:
       if (finished_) return 0;
       if (qel::QelDialogAsk("Cancel the compiling?", true)) {
         cancel_ = true;
@@ -272,12 +263,12 @@ int Bundler::Button(int id, qel::QelDialog& dialog) {
           cancel_ = false;
           qel::QelDialogMessage("The compiler finished successfully before you cancelled!", 0);
         } else {
-          dialog.SetText(kButtonCancel, "Cancelling...");
-          dialog.EnableButton(kButtonCancel, false);
+          dialog.SetText(qel::kDialogButtonCancel, "Cancelling...");
+          dialog.EnableButton(qel::kDialogButtonCancel, false);
         }
       }
       return 1;
-    case kButtonView: {
+    case qel::kDialogButtonView: {
       std::string name;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -291,7 +282,7 @@ int Bundler::Button(int id, qel::QelDialog& dialog) {
       }).detach();
       return 1;
     }
-    case kButtonAbout:
+    case qel::kDialogButtonAbout:
       qel::QelDialogMessage(AboutText(), 0);
       return 1;
     default:
