@@ -58,139 +58,178 @@ int Bundler::Work(const std::string& commandLine, qel::QelDialog& dialog) {
   return result;
 }
 
-int Bundler::Run(std::string line) {
-  line = qel::Trim(line);
-  const std::string playerGiven = qel::GetAndRemoveFirstQuoted(line);
-  const std::string outputGiven = qel::GetAndRemoveFirstQuoted(line);
-  const std::string switches = qel::GetAndRemoveFirstQuoted(line);
-  if (playerGiven.empty() || outputGiven.empty()) {
-    qel::QelDialogMessage(SyntaxText(), 0);
-    cancel_ = true;
-    return kSyntax;
-  }
-  const bool overwriteOk = qel::GetSwitch(line, 'O');
-  const std::string player = tools::NativePath(ExecutableName(playerGiven));
-  const std::string outputName = ExecutableName(outputGiven);
-  const std::string output = tools::NativePath(outputName);
-  if (!qel::CheckForDup(player, output)) {
-    cancel_ = true;
-    return kBadOutput;
-  }
-  dialog_->SetText(qel::kDialogFieldOutput, outputName);
-  dialog_->SetText(qel::kDialogFieldStatus, "Opening input files...");
-
-  uint64_t projected = 0;
-  {
-    qel::QelFilePtr playerFile(qel::QelFileOpen(0, player, qel::kQelFileRead));
-    if (!playerFile) {
-      qel::QelDialogMessage(qel::FileErrorText("Error opening the input EXE file.", ExecutableName(playerGiven), errno), 1);
-      cancel_ = true;
-      return kCannotOpen;
-    }
-    projected = RoundUp512(qel::QelFileSize(playerFile.get()));
-  }
+// What one run bundles: the names from the command line, then what the
+// inputs told.
+struct Bundler::Plan {
+  std::string playerGiven;  // as the command line gave them
+  std::string player;       // native paths
+  std::string output;
+  std::string outputName;   // the output's name as messages give it
+  std::string switches;     // the player switches
+  std::string files;        // the rest of the command line: the videos
+  bool overwriteOk = false;
   std::vector<Video> videos;
-  std::vector<uint64_t> offsets;
+  std::vector<uint64_t> offsets;  // where each video will start in the output
+  uint64_t projected = 0;         // the output's size
+  MarkerRegion region;
+  std::string bundle;
+};
+
+int Bundler::Fail(int result) {
+  cancel_ = true;
+  return result;
+}
+
+int Bundler::Run(std::string line) {
+  Plan plan;
+  int result = ReadCommandLine(std::move(line), plan);
+  if (result != kDone) return result;
+  dialog_->SetText(qel::kDialogFieldOutput, plan.outputName);
+  dialog_->SetText(qel::kDialogFieldStatus, "Opening input files...");
+  if ((result = MeasureInputs(plan)) != kDone) return result;
+  if ((result = PlaceBundleString(plan)) != kDone) return result;
+  if (!plan.overwriteOk && !qel::overwrite(plan.output, 1)) return Fail(kNotOverwritten);
+  if ((result = WriteOutput(plan)) != kDone) return result;
+  ShowFinished(plan.projected);
+  return kDone;
+}
+
+int Bundler::ReadCommandLine(std::string line, Plan& plan) {
+  line = qel::Trim(line);
+  plan.playerGiven = qel::GetAndRemoveFirstQuoted(line);
+  const std::string outputGiven = qel::GetAndRemoveFirstQuoted(line);
+  plan.switches = qel::GetAndRemoveFirstQuoted(line);
+  if (plan.playerGiven.empty() || outputGiven.empty()) {
+    qel::QelDialogMessage(SyntaxText(), 0);
+    return Fail(kSyntax);
+  }
+  plan.overwriteOk = qel::GetSwitch(line, 'O');
+  plan.files = line;
+  plan.player = tools::NativePath(ExecutableName(plan.playerGiven));
+  plan.outputName = ExecutableName(outputGiven);
+  plan.output = tools::NativePath(plan.outputName);
+  if (!qel::CheckForDup(plan.player, plan.output)) return Fail(kBadOutput);
+  return kDone;
+}
+
+// The player's size and each video's place in the output, which give the
+// bundle string and the projected size.
+int Bundler::MeasureInputs(Plan& plan) {
+  {
+    qel::QelFilePtr playerFile(qel::QelFileOpen(0, plan.player, qel::kQelFileRead));
+    if (!playerFile) {
+      qel::QelDialogMessage(
+          qel::FileErrorText("Error opening the input EXE file.", ExecutableName(plan.playerGiven), errno), 1);
+      return Fail(kCannotOpen);
+    }
+    plan.projected = RoundUp512(qel::QelFileSize(playerFile.get()));
+  }
+  std::string& line = plan.files;
   for (std::string word = qel::GetAndRemoveFirstQuoted(line); !word.empty(); word = qel::GetAndRemoveFirstQuoted(line)) {
     GFile* g = GFileOpen(word.c_str(), kGFileTrueColour, nullptr, "", {});
     if (!g || (g->kind != kKindZanther && g->kind != kKindQuor) || g->fileSize < g->startOffset) {
       GFileClose(g);
       qel::QelDialogMessage("Error opening Qel video file: " + tools::NameAndExtension(word) + ".", 1);
-      cancel_ = true;
-      return kCannotOpen;
+      return Fail(kCannotOpen);
     }
     // The output is written before the videos are copied into it: one that
     // names a video would replace it.
-    if (!qel::CheckForDup(g->name, output)) {
+    if (!qel::CheckForDup(g->name, plan.output)) {
       GFileClose(g);
-      cancel_ = true;
-      return kBadOutput;
+      return Fail(kBadOutput);
     }
-    videos.push_back({g->name, g->startOffset});
-    offsets.push_back(projected);
-    projected += RoundUp512(g->fileSize - g->startOffset);
+    plan.videos.push_back({g->name, g->startOffset});
+    plan.offsets.push_back(plan.projected);
+    plan.projected += RoundUp512(g->fileSize - g->startOffset);
     GFileClose(g);
   }
-  const std::string bundle = MakeBundleString(offsets, switches);
+  plan.bundle = MakeBundleString(plan.offsets, plan.switches);
+  return kDone;
+}
 
+// The player's marker region, which must take the bundle string.
+int Bundler::PlaceBundleString(Plan& plan) {
   std::optional<MarkerRegion> region;
   {
-    qel::QelFilePtr playerFile(qel::QelFileOpen(0, player, qel::kQelFileRead));
+    qel::QelFilePtr playerFile(qel::QelFileOpen(0, plan.player, qel::kQelFileRead));
     if (playerFile) region = FindMarkerRegion(playerFile.get());
   }
   if (!region) {
     qel::QelDialogMessage("Unable to find the self-modification markers.", 1);
-    cancel_ = true;
-    return kCannotOpen;
+    return Fail(kCannotOpen);
   }
-  if (bundle.size() >= MarkerCapacity(region->kind)) {
+  if (plan.bundle.size() >= MarkerCapacity(region->kind)) {
     qel::QelDialogMessage("Too many input files to bundle.", 1);
-    cancel_ = true;
-    return kCannotOpen;
+    return Fail(kCannotOpen);
   }
-  if (!overwriteOk && !qel::overwrite(output, 1)) {
-    cancel_ = true;
-    return kNotOverwritten;
-  }
+  plan.region = *region;
+  return kDone;
+}
 
-  dialog_->SetText(qel::kDialogFieldSize, "Projecting: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
+int Bundler::WriteOutput(const Plan& plan) {
+  dialog_->SetText(qel::kDialogFieldSize, "Projecting: " + qel::CommaNum(static_cast<int64_t>(plan.projected)) + " bytes");
   startMs_ = qel::QelTimerRead();
   // Written under a temporary name beside the output (the guard removes it
   // on every path that does not commit), so a cancelled or failed run leaves
   // no output and an older one stays as it was.
-  qel::OutputGuard guard(output);
+  qel::OutputGuard guard(plan.output);
   qel::QelFilePtr file(guard.ok() ? qel::QelFileCreate(128000, guard.tempPath()) : nullptr);
   if (!file) {
-    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", outputName, guard.ok() ? errno : guard.error()), 1);
-    cancel_ = true;
-    return kBadOutput;
+    qel::QelDialogMessage(
+        qel::FileErrorText("Error creating the output file.", plan.outputName, guard.ok() ? errno : guard.error()), 1);
+    return Fail(kBadOutput);
   }
-  output_ = file.get();
-  outputShown_ = outputName;
-  projectedSize_ = projected;
-  struct OutputDone {
-    qel::QelFile*& output;
-    ~OutputDone() { output = nullptr; }
-  } outputDone{output_};
-
-  if (!CopyFile(player, 0)) return kCancelled;
-  const MarkerWrite marker = EncodeBundleString(*region, bundle);
-  qel::QelFileSetPos(file.get(), marker.position);
-  qel::QelFileWrite(file.get(), marker.bytes.data(), marker.bytes.size());
-  qel::QelFileSetPos(file.get(), qel::QelFileSize(file.get()));
-  for (const Video& v : videos)
-    if (!CopyFile(v.path, v.start)) return kCancelled;
-
-  output_ = nullptr;
+  if (!WriteContents(plan, file.get())) return kCancelled;
   if (!qel::QelFileClose(file.release())) {
-    qel::QelDialogMessage(qel::FileErrorText(kDiskFull, outputName, errno), 1);
-    cancel_ = true;
-    return kCancelled;
+    qel::QelDialogMessage(qel::FileErrorText(kDiskFull, plan.outputName, errno), 1);
+    return Fail(kCancelled);
   }
   // The output runs as the player did.
   std::error_code ec;
-  std::filesystem::permissions(guard.tempPath(), std::filesystem::status(player, ec).permissions(),
+  std::filesystem::permissions(guard.tempPath(), std::filesystem::status(plan.player, ec).permissions(),
                                std::filesystem::perm_options::replace, ec);
   if (cancel_) return kCancelled;
   // The rename over the output's name is what creates the output here.
   if (!guard.Commit()) {
     cancel_ = true;
     if (qel::StopRequested()) return kCancelled;
-    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", outputName, guard.error()), 1);
+    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", plan.outputName, guard.error()), 1);
     return kBadOutput;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputName_ = std::filesystem::absolute(output, ec).string();
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  outputName_ = std::filesystem::absolute(plan.output, ec).string();
+  return kDone;
+}
+
+// The player with the bundle string in its marker region, then the videos;
+// false when the copy was cancelled or failed.
+bool Bundler::WriteContents(const Plan& plan, qel::QelFile* file) {
+  output_ = file;
+  outputShown_ = plan.outputName;
+  projectedSize_ = plan.projected;
+  struct OutputDone {
+    qel::QelFile*& output;
+    ~OutputDone() { output = nullptr; }
+  } outputDone{output_};
+
+  if (!CopyFile(plan.player, 0)) return false;
+  const MarkerWrite marker = EncodeBundleString(plan.region, plan.bundle);
+  qel::QelFileSetPos(file, marker.position);
+  qel::QelFileWrite(file, marker.bytes.data(), marker.bytes.size());
+  qel::QelFileSetPos(file, qel::QelFileSize(file));
+  for (const Video& v : plan.videos)
+    if (!CopyFile(v.path, v.start)) return false;
+  return true;
+}
+
+void Bundler::ShowFinished(uint64_t size) {
   const uint64_t elapsed = qel::QelTimerRead() - startMs_;
-  dialog_->SetText(qel::kDialogFieldSize, "Final: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
+  dialog_->SetText(qel::kDialogFieldSize, "Final: " + qel::CommaNum(static_cast<int64_t>(size)) + " bytes");
   dialog_->SetText(qel::kDialogLabelElapsed, "Total time:");
   dialog_->SetText(qel::kDialogFieldElapsed, qel::GetElapsedTime(elapsed));
   dialog_->SetText(qel::kDialogFieldRemaining, "Done!");
   dialog_->SetText(qel::kDialogFieldStatus, "Done!");
   dialog_->SetProgress(100);
-  return kDone;
 }
 
 bool Bundler::CopyFile(const std::string& name, uint64_t start) {
