@@ -14,10 +14,13 @@
 #include "compressor/scene_palettes.h"
 #include "platform/paths.h"
 #include "qelutil/console.h"
+#include "qelutil/graphics/gfile_ptr.h"
+#include "qelutil/graphics/ogfile_ptr.h"
 #include "qelutil/graphics/readers/input_sequence.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
-#include "qelutil/sound/sound_reader.h"
+#include "qelutil/sound/csfile_ptr.h"
+#include "qelutil/sound/sfile_ptr.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
 #include "qelutil/text_format.h"
@@ -25,24 +28,6 @@
 namespace zanthc {
 
 namespace {
-
-struct GFileCloser {
-  void operator()(GFile* g) const { GFileClose(g); }
-};
-struct CSFileCloser {
-  void operator()(zanth::CSFile* f) const { zanth::CSFileClose(f); }
-};
-struct SFileCloser {
-  void operator()(zanth::SFile* f) const { zanth::SFileClose(f); }
-};
-
-// Closes an other-format writer that the run did not finish: what it wrote is removed.
-struct WriterGuard {
-  OGFile* writer = nullptr;
-  ~WriterGuard() {
-    if (writer) OGFileClose(writer, false);
-  }
-};
 
 // The sound is optional: a sound that cannot be opened is reported and the
 // file is made without it, so this routine shows errors without stopping.
@@ -69,7 +54,7 @@ uint64_t SoundPastTheFilm(const std::string& soundName, const zanth::CSFileOptio
   zanth::SoundSettings settings;
   settings.track = taken.track;
   settings.startMs = taken.ringFrame ? taken.startMs + taken.lengthMs : taken.endMs;
-  std::unique_ptr<zanth::SFile, SFileCloser> rest(zanth::SFileOpen(soundName, settings, nullptr));
+  zanth::SFilePtr rest(zanth::SFileOpen(soundName, settings, nullptr));
   if (!rest) return 0;
   const uint32_t bytesPerSecond = zanth::SFileGetFormat(rest.get()).bytesPerSecond();
   if (bytesPerSecond == 0) return 0;
@@ -123,9 +108,8 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   // --scene-palettes: true-colour frames are read as such and mapped here
   // (8-bit input keeps its palettes; a palette file (/&) holds for every frame).
   bool scenes = s.scenePalettes && s.graphics.paletteFile.empty();
-  std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(s.input.c_str(),
-                                                       scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
-                                                       &s.graphics, "Analyzing", qel::StandardProgress));
+  GFilePtr reader(GFileOpen(s.input.c_str(), scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
+                            &s.graphics, "Analyzing", qel::StandardProgress));
   if (scenes && reader && reader->depth <= 8) {
     scenes = false;
     reader.reset(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
@@ -178,21 +162,22 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   if (!qel::CheckForDup(platform::MapPath(s.input), output)) return 1;
 
   qel::StatusSet("Creating output file...");
-  WriterGuard writer;
+  // A writer the run does not finish is closed without its output.
+  OGFilePtr writer;
   // /M writes the original before each compressed frame: the writer is told
   // every frame it will receive (a picture series checks and numbers its
   // names by that count).
   const int32_t framesWritten = run.frameCount * (s.mixOriginals ? 2 : 1);
-  writer.writer = OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
-                               run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth,
-                               qel::StandardProgress, kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
-                               static_cast<uint32_t>(s.paletteControl + 1));
+  writer.reset(OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
+                            run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth, qel::StandardProgress,
+                            kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
+                            static_cast<uint32_t>(s.paletteControl + 1)));
   if (qel::StopRequested()) return 1;
-  run.writer = writer.writer;
+  run.writer = writer.get();
   // A film output carries the input's sound unless /L-1 or --no-sound says
   // none; as for a Zanther file, a sound that cannot be read is reported and
   // the film is made without it.
-  qelgfx::SFilePtr filmSound;
+  zanth::SFilePtr filmSound;
   qelgfx::FilmOptions film = s.film;
   film.noSound = film.noSound || s.sound.lossyLevel < 0;
   if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
@@ -254,7 +239,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
     source.UseScenePalettes(&scenePalettes, rowWidth);
   }
 
-  std::unique_ptr<zanth::CSFile, CSFileCloser> sound;
+  zanth::CSFilePtr sound;
   std::string soundName;
   zanth::CSFileOptions soundOptions;
   if (!run.writer) {
@@ -288,9 +273,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
 
   if (run.writer) {
     const std::string name = OGFileWrittenNames(run.writer);
-    OGFile* finished = writer.writer;
-    writer.writer = nullptr;
-    if (!OGFileClose(finished, !qel::StopRequested())) {
+    if (!OGFileFinish(writer, !qel::StopRequested())) {
       if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), 1);
       return 1;
     }

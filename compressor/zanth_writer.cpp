@@ -3,6 +3,7 @@
 
 #include "compressor/palette_chunk.h"
 #include "compressor/run_state.h"
+#include "qelutil/byte_writer.h"
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
 
@@ -22,24 +23,19 @@ struct HeaderFields {
   uint32_t trackFormat = 0;
 };
 
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+using qel::Store32;
 
 void WriteHeader(qel::QelFile* out, const HeaderFields& h) {
   uint8_t bytes[104] = {'Z', 'T', 'H', '2'};
-  Put32(bytes + 4, h.width);
-  Put32(bytes + 8, h.height);
-  Put32(bytes + 12, h.frameCount);
-  Put32(bytes + 16, static_cast<uint32_t>(h.frameRate));
-  Put32(bytes + 20, h.flags);
-  Put32(bytes + 24, h.soundChunkMax);
-  Put32(bytes + 52, h.treeBlockSize);
-  for (int i = 0; i < 4; ++i) Put32(bytes + 56 + 4 * i, static_cast<uint32_t>(h.treeSizes[i]));
-  Put32(bytes + 72, h.trackFormat);
+  Store32(bytes + 4, h.width);
+  Store32(bytes + 8, h.height);
+  Store32(bytes + 12, h.frameCount);
+  Store32(bytes + 16, static_cast<uint32_t>(h.frameRate));
+  Store32(bytes + 20, h.flags);
+  Store32(bytes + 24, h.soundChunkMax);
+  Store32(bytes + 52, h.treeBlockSize);
+  for (int i = 0; i < 4; ++i) Store32(bytes + 56 + 4 * i, static_cast<uint32_t>(h.treeSizes[i]));
+  Store32(bytes + 72, h.trackFormat);
   qel::QelFileWrite(out, bytes, sizeof bytes);
 }
 

@@ -21,7 +21,7 @@ bool FilmCommandLine(std::string& line, FilmOptions& options, std::string* error
 }
 
 bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& settings, const FilmOptions& options,
-                     zanth::SoundProgress progress, SFilePtr& sound) {
+                     zanth::SoundProgress progress, zanth::SFilePtr& sound) {
   if (!OGFileTakesSound(writer)) return true;
   OGFileSetQuality(writer, options.quality);
   if (options.noSound || !reader.hasSound) return true;

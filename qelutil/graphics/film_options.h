@@ -13,7 +13,7 @@
 
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/graphics/ogfile.h"
-#include "qelutil/sound/sound_reader.h"
+#include "qelutil/sound/sfile_ptr.h"
 
 namespace qelgfx {
 
@@ -26,17 +26,12 @@ struct FilmOptions {
 // Takes the options out of `line`. False, with a sentence in `error`, when a value is not usable.
 bool FilmCommandLine(std::string& line, FilmOptions& options, std::string* error);
 
-struct SFileCloser {
-  void operator()(zanth::SFile* f) const { zanth::SFileClose(f); }
-};
-using SFilePtr = std::unique_ptr<zanth::SFile, SFileCloser>;
-
 // For a film writer: sets its quality and, unless --no-sound or the input has
 // none, opens the input's sound (the part of it that the frames read cover)
 // and hands it to the writer. The returned sound must stay open until
 // OGFileClose. False after a report through `progress` when the sound cannot
 // be opened. Other writers are left alone.
 bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& settings, const FilmOptions& options,
-                     zanth::SoundProgress progress, SFilePtr& sound);
+                     zanth::SoundProgress progress, zanth::SFilePtr& sound);
 
 }  // namespace qelgfx

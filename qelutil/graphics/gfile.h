@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "qelutil/graphics/progress.h"
 
@@ -47,8 +48,10 @@ struct GFileSettings {
 // range (the message goes to `error`).
 bool GFileCommandLine(std::string& line, GFileSettings& settings, std::string* error = nullptr);
 
-// The usage lines of the graphics switches, as the tools show them.
-const char* GFileSwitchHelp();
+// The usage lines of the graphics switches named in `switches` (letters such
+// as "SEFA", in the order wanted), each line ending in CR LF; the choices of
+// /T, /D and /P are indented by `choiceIndent` spaces.
+std::string GFileSwitchHelp(std::string_view switches, int choiceIndent);
 
 // Palette modes of GFileOpen and OGFileCreate.
 constexpr uint32_t kGFileTrueColour = 0;   // pixels are 24-bit RGB (no palette work)

@@ -1,6 +1,7 @@
 // The graphics switches of the command line.
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/switches.h"
@@ -56,26 +57,43 @@ bool GFileCommandLine(std::string& line, GFileSettings& s, std::string* error) {
   return problem.empty();
 }
 
-const char* GFileSwitchHelp() {
-  return "/S# - Specifies the starting frame.\r\n"
-         "/E# - Specifies the ending frame.\r\n"
-         "/F#.# - Override the output frame rate (force the change).\r\n"
-         "/A#.# - Adjust the input frame rate to this output frame rate (add/remove frames).\r\n"
-         "/Q# - Number of colors to shrink (quantize) to.\r\n"
-         "/I# - Index to start the new palette at (default=centered).\r\n"
-         "/U# - How often to write out a new palette (in frames).\r\n"
-         "/$# - Leave the specified number of palette entries available for rotation.\r\n"
-         "/T# - Halftone control:\r\n"
-         "  /T0 - Halftone input file if it contains high-color graphics (default).\r\n"
-         "  /T1 - Always halftone the input file.\r\n"
-         "  /T2 - Never halftone the input file.\r\n"
-         "/D# - Windows system colors control:\r\n"
-         "  /D0 - Copy Windows system colors if a new palette is created (default).\r\n"
-         "  /D1 - Always copy in the Windows system colors.\r\n"
-         "  /D2 - Never copy in the Windows system colors.\r\n"
-         "/X# - Specifies the sub-frame left coordinate.\r\n"
-         "/Y# - Specifies the sub-frame top coordinate.\r\n"
-         "/W# - Specifies the sub-frame width.\r\n"
-         "/H# - Specifies the sub-frame height.\r\n"
-         "/&filename - Specifies a graphics file to get the palette from.\r\n";
+std::string GFileSwitchHelp(std::string_view switches, int choiceIndent) {
+  struct Help {
+    char letter;
+    const char* line;
+    std::initializer_list<const char*> choices;
+  };
+  static const Help kHelp[] = {
+      {'Q', "/Q# - Number of colors to shrink (quantize) to.", {}},
+      {'I', "/I# - Index to start the new palette at (default=centered).", {}},
+      {'U', "/U# - How often to write out a new palette (in frames).", {}},
+      {'$', "/$# - Leave the specified number of palette entries available for rotation.", {}},
+      {'T', "/T# - Halftone control:",
+       {"/T0 - Halftone input file if it contains high-color graphics (default).", "/T1 - Always halftone the input file.",
+        "/T2 - Never halftone the input file."}},
+      {'D', "/D# - Windows system colors control:",
+       {"/D0 - Copy Windows system colors if a new palette is created (default).",
+        "/D1 - Always copy in the Windows system colors.", "/D2 - Never copy in the Windows system colors."}},
+      {'P', "/P# - 8-bit input file palette control:",
+       {"/P0 - Copy the existing 8-bit input palettes (default).", "/P1 - Create a new best-case palette.",
+        "/P2 - Create new best-case palettes whenever the input palette changes."}},
+      {'X', "/X# - Specifies the sub-frame left coordinate.", {}},
+      {'Y', "/Y# - Specifies the sub-frame top coordinate.", {}},
+      {'W', "/W# - Specifies the sub-frame width.", {}},
+      {'H', "/H# - Specifies the sub-frame height.", {}},
+      {'S', "/S# - Specifies the starting frame.", {}},
+      {'E', "/E# - Specifies the ending frame.", {}},
+      {'F', "/F#.# - Override the output frame rate (force the change).", {}},
+      {'A', "/A#.# - Adjust the input frame rate to this output frame rate (add/remove frames).", {}},
+  };
+  std::string text;
+  for (char letter : switches) {
+    for (const Help& h : kHelp) {
+      if (h.letter != letter) continue;
+      text += h.line;
+      text += "\r\n";
+      for (const char* choice : h.choices) text += std::string(static_cast<size_t>(choiceIndent), ' ') + choice + "\r\n";
+    }
+  }
+  return text;
 }

@@ -155,6 +155,24 @@ std::string AvErrorText(int code) {
   return text;
 }
 
+Feed FeedNextPacket(AvInput& input, int stream, AVCodecContext* decoder, AVPacket* packet, int* refusal) {
+  for (;;) {
+    if (av_read_frame(input.format(), packet) < 0) {
+      avcodec_send_packet(decoder, nullptr);
+      return Feed::kEnd;
+    }
+    if (packet->stream_index != stream) {
+      av_packet_unref(packet);
+      continue;
+    }
+    const int sent = avcodec_send_packet(decoder, packet);
+    av_packet_unref(packet);
+    if (sent == 0 || sent == AVERROR(EAGAIN)) return Feed::kSent;
+    if (refusal) *refusal = sent;
+    return Feed::kRefused;
+  }
+}
+
 CodecContextPtr OpenStreamDecoder(const AvInput& input, int stream, int threads, std::string& error) {
   const AVStream* s = input.format()->streams[stream];
   const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);

@@ -84,6 +84,14 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 PacketPtr NewPacket();
 FramePtr NewFrame();
 
+// Hands the decoder the next packet of `stream`, passing over the other
+// streams' packets. kRefused, with the decoder's code in `refusal`, for a
+// packet the decoder would not take (damaged: the caller skips it, as players
+// do, and feeds again); kEnd when the input has no more packets, after which
+// the decoder has been told to drain.
+enum class Feed { kSent, kRefused, kEnd };
+Feed FeedNextPacket(AvInput& input, int stream, AVCodecContext* decoder, AVPacket* packet, int* refusal = nullptr);
+
 // libav's message for an error code.
 std::string AvErrorText(int code);
 

@@ -152,20 +152,8 @@ class FilmSoundSource final : public SoundSource {
         error_ = "the sound cannot be decoded (" + qelav::AvErrorText(got) + ")";
         return false;
       }
-      for (;;) {
-        const int read = av_read_frame(input_->format(), packet_.get());
-        if (read < 0) {
-          avcodec_send_packet(decoder_.get(), nullptr);
-          break;
-        }
-        if (packet_->stream_index != stream_) {
-          av_packet_unref(packet_.get());
-          continue;
-        }
-        const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-        av_packet_unref(packet_.get());
-        // A damaged packet is skipped, as players do.
-        if (sent == 0 || sent == AVERROR(EAGAIN)) break;
+      // A damaged packet is skipped, as players do.
+      while (qelav::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get()) == qelav::Feed::kRefused) {
       }
     }
     return true;

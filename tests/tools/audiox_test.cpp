@@ -36,7 +36,7 @@ class AudioxRun : public testing::Test {
   ProgramResult Audiox(const std::vector<std::string>& args) { return RunProgram(AUDIOX_PATH, args, {}, "", dir_.path()); }
   zthtest::TempDir dir_;
   std::vector<uint8_t> pcm_, track_;
-  const std::vector<uint8_t> none_;
+  const std::vector<uint8_t> none_{};
 };
 
 TEST_F(AudioxRun, WritesWavAndRawOutput) {

@@ -6,10 +6,11 @@
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
 #include "qelutil/qel_file.h"
-#include "qelutil/sound/sound_reader.h"
+#include "qelutil/sound/sfile_ptr.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
 #include "qelutil/text_format.h"
+#include "tools/audiox/wav_output.h"
 #include "tools/common/tool_args.h"
 
 namespace audiox {
@@ -17,36 +18,71 @@ namespace {
 
 constexpr size_t kReadBytes = 16384;
 constexpr size_t kBufferBytes = 16386;
-constexpr uint32_t kWavHeaderBytes = 44;
 // The RIFF size fields are 32 bits: a WAV file cannot hold more sound.
-constexpr uint64_t kMaxWavData = 0xFFFFFFFFull - 36;
-
-struct SFileCloser {
-  void operator()(zanth::SFile* s) const { zanth::SFileClose(s); }
-};
+constexpr uint64_t kMaxWavData = 0xFFFFFFFFull - 36;  // after the 44-byte header
 
 const char* const kWriteError = "Error writing to disk - probably out of disk space.";
 
-bool Convert(std::string& line) {
-  const bool overwriteOk = qel::GetSwitch(line, 'O');
+// What the command line asks for.
+struct Request {
   zanth::SoundSettings settings;
-  zanth::SFileCommandLine(line, &settings);
+  std::string input, output;
+  bool overwriteOk = false;
+};
+
+// Takes the request out of the command line; shows the usage when it is not one.
+bool ParseRequest(std::string& line, Request& r) {
+  r.overwriteOk = qel::GetSwitch(line, 'O');
+  zanth::SFileCommandLine(line, &r.settings);
   const bool strayed = qel::HasLeftoverSwitch(line);
   line = qel::Trim(line);
-  const std::string input = qel::GetAndRemoveFirstQuoted(line);
-  std::string output = qel::RemoveQuotes(line);
-  if (input.empty() || output.empty() || strayed) {
+  r.input = qel::GetAndRemoveFirstQuoted(line);
+  r.output = qel::RemoveQuotes(line);
+  if (r.input.empty() || r.output.empty() || strayed) {
     qel::StatusUsage(UsageText(), true);
     return false;
   }
-  if (!tools::NameHasExtension(output)) output += ".wav";
+  if (!tools::NameHasExtension(r.output)) r.output += ".wav";
+  return true;
+}
 
-  std::unique_ptr<zanth::SFile, SFileCloser> reader(
-      zanth::SFileOpen(input, settings, &qel::StandardProgressRoutine));
+// Copies the whole sound into `file`, through `wav` when the output is a WAV
+// file (else as raw bytes). False after a message, or when a stop was asked.
+bool CopySound(zanth::SFile* reader, qel::QelFile* file, WavOutput* wav, const std::string& output) {
+  std::vector<uint8_t> buffer(kBufferBytes);
+  uint64_t dataBytes = 0;
+  while (!zanth::SFileEnded(reader)) {
+    const size_t n = zanth::SFileGet(reader, buffer.data(), kReadBytes);
+    if (qel::StopRequested()) return false;
+    if (n == 0) continue;
+    if (wav && dataBytes + n > kMaxWavData) {
+      qel::StatusMessage("The sound is too long for a WAV file.", 1);
+      return false;
+    }
+    if (wav ? !wav->Write(buffer.data(), n) : qel::QelFileWrite(file, buffer.data(), n) < n) {
+      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), 1);
+      return false;
+    }
+    dataBytes += n;
+  }
+  // A read error was reported by the reader (and stopped the run).
+  if (zanth::SFileFailed(reader) || qel::StopRequested()) return false;
+  if (wav && !wav->Finish()) {
+    qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), 1);
+    return false;
+  }
+  return true;
+}
+
+bool Convert(std::string& line) {
+  Request r;
+  if (!ParseRequest(line, r)) return false;
+  const std::string& output = r.output;
+  zanth::SFilePtr reader(zanth::SFileOpen(r.input, r.settings, &qel::StandardProgressRoutine));
   if (!reader) return false;
   const std::string nativeOutput = tools::NativePath(output);
   if (!qel::CheckForDup(zanth::SFileResolvedName(reader.get()), nativeOutput)) return false;
-  if (!overwriteOk && !qel::overwrite(nativeOutput, 0)) return false;
+  if (!r.overwriteOk && !qel::overwrite(nativeOutput, 0)) return false;
 
   // Written under a temporary name beside the output and renamed when done.
   qel::OutputGuard guard(nativeOutput);
@@ -55,36 +91,18 @@ bool Convert(std::string& line) {
     qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.ok() ? errno : guard.error()), 1);
     return false;
   }
-  const bool wav = qel::ExtensionIs(nativeOutput, ".wav");
-  const zanth::SoundFormat format = zanth::SFileGetFormat(reader.get());
-  if (wav) qel::QelFileWrite(file.get(), WavHeader(format.rate, format.bits, format.channels, 0).data(), kWavHeaderBytes);
-
-  std::vector<uint8_t> buffer(kBufferBytes);
-  uint64_t dataBytes = 0;
-  while (!zanth::SFileEnded(reader.get())) {
-    const size_t n = zanth::SFileGet(reader.get(), buffer.data(), kReadBytes);
-    if (qel::StopRequested()) return false;
-    if (n == 0) continue;
-    if (wav && dataBytes + n > kMaxWavData) {
-      qel::StatusMessage("The sound is too long for a WAV file.", 1);
-      return false;
-    }
-    if (qel::QelFileWrite(file.get(), buffer.data(), n) < n) {
+  std::unique_ptr<WavOutput> wav;
+  if (qel::ExtensionIs(nativeOutput, ".wav")) {
+    const zanth::SoundFormat format = zanth::SFileGetFormat(reader.get());
+    wav = std::make_unique<WavOutput>(file.get(), format.rate, format.bits, format.channels);
+    if (!wav->ok()) {
       qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file.get())), 1);
       return false;
     }
-    dataBytes += n;
   }
-  // A read error was reported by the reader (and stopped the run).
-  if (zanth::SFileFailed(reader.get()) || qel::StopRequested()) return false;
+  if (!CopySound(reader.get(), file.get(), wav.get(), output)) return false;
 
   const uint64_t size = qel::QelFileSize(file.get());
-  if (wav) {
-    qel::QelFileSetPos(file.get(), 0);
-    qel::QelFileWrite(file.get(),
-                      WavHeader(format.rate, format.bits, format.channels, static_cast<uint32_t>(dataBytes)).data(),
-                      kWavHeaderBytes);
-  }
   if (!qel::QelFileClose(file.release())) {
     qel::StatusMessage(qel::FileErrorText(kWriteError, output, errno), 1);
     return false;
@@ -100,34 +118,6 @@ bool Convert(std::string& line) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> WavHeader(uint32_t rate, uint32_t bits, uint32_t channels, uint32_t dataBytes) {
-  std::vector<uint8_t> h;
-  h.reserve(kWavHeaderBytes);
-  auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
-  auto u16 = [&](uint32_t v) {
-    h.push_back(static_cast<uint8_t>(v));
-    h.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  text("RIFF");
-  u32(dataBytes + kWavHeaderBytes - 8);
-  text("WAVE");
-  text("fmt ");
-  u32(16);
-  u16(1);
-  u16(channels);
-  u32(rate);
-  u32(channels * bits * rate / 8);
-  u16(channels * bits / 8);
-  u16(bits);
-  text("data");
-  u32(dataBytes);
-  return h;
-}
 
 const char* UsageText() {
   return "SYNTAX:  Audiox  InputSoundFile OutputWavFile[.WAV]  [/Switches]\r\n"

@@ -15,9 +15,6 @@ namespace audiox {
 // The syntax message, lines separated by CR LF.
 const char* UsageText();
 
-// The 44-byte RIFF WAVE PCM header for `dataBytes` bytes of sound.
-std::vector<uint8_t> WavHeader(uint32_t rate, uint32_t bits, uint32_t channels, uint32_t dataBytes);
-
 // Runs the tool on its command line (program name and "/#" already taken
 // away). Returns 0 when the output was written, else 1; a failed or
 // cancelled run leaves no output and no temporary file, and an older output

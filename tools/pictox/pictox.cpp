@@ -4,8 +4,8 @@
 
 #include "qelutil/console.h"
 #include "qelutil/graphics/film_options.h"
-#include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/ogfile.h"
+#include "qelutil/graphics/gfile_ptr.h"
+#include "qelutil/graphics/ogfile_ptr.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
@@ -15,10 +15,6 @@
 
 namespace pictox {
 namespace {
-
-struct GFileCloser {
-  void operator()(GFile* g) const { GFileClose(g); }
-};
 
 // The progress routine: the run's time starts with the first report that is
 // not an error, so that the summary counts the conversion and not the wait
@@ -58,21 +54,28 @@ class Progress {
   uint64_t lastShownMs_ = 0;
 };
 
-bool Convert(std::string& line) {
-  const uint64_t runStartMs = qel::QelTimerRead();
+// What the command line asks for.
+struct Request {
   qelgfx::FilmOptions film;
-  std::string filmError;
-  if (!qelgfx::FilmCommandLine(line, film, &filmError)) {
-    qel::StatusMessage(filmError, 1);
+  GFileSettings settings;
+  std::string input, output;
+  bool overwrite = false;
+  uint32_t paletteMode = 0;
+};
+
+// Takes the request out of the command line: a message for a bad value, the
+// usage for anything else that is not a request.
+bool ParseRequest(std::string& line, Request& r) {
+  std::string error;
+  if (!qelgfx::FilmCommandLine(line, r.film, &error)) {
+    qel::StatusMessage(error, 1);
     return false;
   }
-  const bool overwrite = qel::GetSwitch(line, 'O');
+  r.overwrite = qel::GetSwitch(line, 'O');
   const bool trueColour = qel::GetSwitch(line, 'Z');
   const int32_t paletteControl = qel::GetSwitchNum(line, 'P', 0);
-  GFileSettings settings;
-  std::string settingsError;
-  if (!GFileCommandLine(line, settings, &settingsError)) {
-    qel::StatusMessage(settingsError, 1);
+  if (!GFileCommandLine(line, r.settings, &error)) {
+    qel::StatusMessage(error, 1);
     return false;
   }
   // A /P outside 0 to 2 would name another mode (or true colour); with /Z it
@@ -82,44 +85,49 @@ bool Convert(std::string& line) {
     return false;
   }
   line = qel::Trim(line);
-  const std::string input = qel::GetAndRemoveFirstQuoted(line);
-  std::string output = qel::RemoveQuotes(line);
-  if (input.empty() || output.empty()) {
+  r.input = qel::GetAndRemoveFirstQuoted(line);
+  r.output = qel::RemoveQuotes(line);
+  if (r.input.empty() || r.output.empty()) {
     ShowUsage(true);
     return false;
   }
-  const uint32_t paletteMode = trueColour ? kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
+  r.paletteMode = trueColour ? kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
+  return true;
+}
+
+bool Convert(std::string& line) {
+  const uint64_t runStartMs = qel::QelTimerRead();
+  Request r;
+  if (!ParseRequest(line, r)) return false;
 
   Progress progress;
   const GFileProgress report = [&progress](std::string_view text, int kind) { return progress(text, kind); };
-  std::unique_ptr<GFile, GFileCloser> reader(GFileOpen(input.c_str(), paletteMode, &settings, "Copying", report));
+  GFilePtr reader(GFileOpen(r.input.c_str(), r.paletteMode, &r.settings, "Copying", report));
   if (!reader) return false;
-  if (!tools::NameHasExtension(output)) output += ".flc";
-  const std::string nativeOutput = tools::NativePath(output);
-  if (!qel::CheckForDup(reader->name, nativeOutput) || !qel::CheckForDup(tools::NativePath(input), nativeOutput))
+  if (!tools::NameHasExtension(r.output)) r.output += ".flc";
+  const std::string nativeOutput = tools::NativePath(r.output);
+  if (!qel::CheckForDup(reader->name, nativeOutput) || !qel::CheckForDup(tools::NativePath(r.input), nativeOutput))
     return false;
 
   qel::StatusSet("Creating output file...", true);
-  OGFile* writer = OGFileCreate(nullptr, output.c_str(), reader->frameCount, reader->rateNumerator,
+  OGFilePtr writer(OGFileCreate(nullptr, r.output.c_str(), reader->frameCount, reader->rateNumerator,
                                 reader->rateDenominator, reader->width, reader->height, reader->rowWidth, report,
-                                overwrite ? kOGFileOverwrite : 0, paletteMode);
+                                r.overwrite ? kOGFileOverwrite : 0, r.paletteMode));
   if (!writer) return false;
-  qelgfx::SFilePtr sound;  // read by a film writer until it is closed
-  if (!qelgfx::AttachFilmSound(writer, *reader, settings, film, qel::StandardProgressRoutine, sound)) {
-    OGFileClose(writer, false);
+  zanth::SFilePtr sound;  // read by a film writer until it is closed
+  if (!qelgfx::AttachFilmSound(writer.get(), *reader, r.settings, r.film, qel::StandardProgressRoutine, sound))
     return false;
-  }
   while (!qel::StopRequested() && GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
-    OGFilePut(writer, reader->pixels, reader->palette);
+    OGFilePut(writer.get(), reader->pixels, reader->palette);
     if (writer->writeError) {
       qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writer->name, 0), 1);
       qel::RequestStop();
     }
   }
-  const std::string writtenName = OGFileWrittenNames(writer);
+  const std::string writtenName = OGFileWrittenNames(writer.get());
   const bool wanted = !qel::StopRequested();
-  // The writer renames its temporaries over the output only when kept.
-  const bool kept = OGFileClose(writer, wanted);
+  // The writer renames its temporaries over the r.output only when kept.
+  const bool kept = OGFileFinish(writer, wanted);
   if (!wanted) return false;
   if (!kept) {
     qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writtenName, 0), 1);
@@ -149,33 +157,10 @@ const char* UsageSyntax() {
          "line may carry its own /S and /E switches.";
 }
 
-const char* UsageSwitches() {
+std::string UsageSwitches() {
   return "Switches:\r\n"
-         "/Z  - True color processing - (output true color files).\r\n"
-         "/Q# - Number of colors to shrink (quantize) to.\r\n"
-         "/I# - Index to start the new palette at (default=centered).\r\n"
-         "/U# - How often to write out a new palette (in frames).\r\n"
-         "/$# - Leave the specified number of palette entries available for rotation.\r\n"
-         "/T# - Halftone control:\r\n"
-         "  /T0 - Halftone input file if it contains high-color graphics (default).\r\n"
-         "  /T1 - Always halftone the input file.\r\n"
-         "  /T2 - Never halftone the input file.\r\n"
-         "/D# - Windows system colors control:\r\n"
-         "  /D0 - Copy Windows system colors if a new palette is created (default).\r\n"
-         "  /D1 - Always copy in the Windows system colors.\r\n"
-         "  /D2 - Never copy in the Windows system colors.\r\n"
-         "/P# - 8-bit input file palette control:\r\n"
-         "  /P0 - Copy the existing 8-bit input palettes (default).\r\n"
-         "  /P1 - Create a new best-case palette.\r\n"
-         "  /P2 - Create new best-case palettes whenever the input palette changes.\r\n"
-         "/X# - Specifies the sub-frame left coordinate.\r\n"
-         "/Y# - Specifies the sub-frame top coordinate.\r\n"
-         "/W# - Specifies the sub-frame width.\r\n"
-         "/H# - Specifies the sub-frame height.\r\n"
-         "/S# - Specifies the starting frame.\r\n"
-         "/E# - Specifies the ending frame.\r\n"
-         "/F#.# - Override the output frame rate (force the change).\r\n"
-         "/A#.# - Adjust the input frame rate to this output frame rate (add/remove frames).\r\n"
+         "/Z  - True color processing - (output true color files).\r\n" +
+         GFileSwitchHelp("QIU$TDPXYWHSEFA", 2) +
          "/O  - Automatically overwrite the output file.\r\n"
          "/&filename - Specifies a file to get the palette from.\r\n"
          "--track=N   - Sound track of a film output (default: the first with sound).\r\n"

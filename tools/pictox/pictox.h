@@ -14,7 +14,7 @@ namespace pictox {
 // The two parts of the usage text (CR LF lines): the syntax with the input
 // and output paragraphs, then the switches.
 const char* UsageSyntax();
-const char* UsageSwitches();
+std::string UsageSwitches();
 
 // Both parts: to standard output when asked for, to standard error after a
 // usage error.

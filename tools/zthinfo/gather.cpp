@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "decoder/zanth.h"
-#include "qelutil/graphics/gfile.h"
+#include "qelutil/graphics/gfile_ptr.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/progress.h"
-#include "qelutil/sound/sound_reader.h"
+#include "qelutil/sound/sfile_ptr.h"
 #include "tools/common/tool_args.h"
 #include "tools/zthinfo/zthinfo.h"
 
@@ -20,13 +20,6 @@ constexpr uint32_t kKindZanther = 129;
 constexpr uint32_t kKindNoPicture = 512;
 // How the graphics reader says that no decoder knows the file's first bytes.
 constexpr const char* kNotGraphics = "not in a graphics format that can be read";
-
-struct GFileCloser {
-  void operator()(GFile* g) const { GFileClose(g); }
-};
-struct SFileCloser {
-  void operator()(zanth::SFile* s) const { zanth::SFileClose(s); }
-};
 
 GraphicsFacts FromReader(const GFile& g) {
   GraphicsFacts f;
@@ -114,7 +107,7 @@ FileFacts GatherFacts(const std::string& given) {
       if (kind == qel::kProgressError) graphicsError = std::string(text);
       return false;
     };
-    std::unique_ptr<GFile, GFileCloser> g(GFileOpen(given.c_str(), 0, nullptr, "Reading", keepError));
+    GFilePtr g(GFileOpen(given.c_str(), 0, nullptr, "Reading", keepError));
     if (g) {
       facts.graphicsKind = g->kindName;
       name = g->name;
@@ -123,7 +116,7 @@ FileFacts GatherFacts(const std::string& given) {
   }
   if (!given.empty() && !(facts.graphics && facts.graphics->zanther)) {
     soundError = &soundErrorText;
-    std::unique_ptr<zanth::SFile, SFileCloser> s(zanth::SFileOpen(name, zanth::SoundSettings{}, KeepSoundError));
+    zanth::SFilePtr s(zanth::SFileOpen(name, zanth::SoundSettings{}, KeepSoundError));
     soundError = nullptr;
     if (s) {
       const zanth::SoundFormat format = zanth::SFileGetFormat(s.get());

@@ -103,11 +103,41 @@ class FilmDecoder final : public FrameDecoder {
  private:
   // The times of every picture (demuxer only), for the frame count.
   bool ScanTimes(std::string& error) {
+    std::vector<double> times;
+    double end = -HUGE_VAL;
+    if (!ReadPictureTimes(times, end, error)) return false;
+    start_ = times.front();
+    if (IsConstantRate(times)) {
+      const double frames = (end - start_) * rate_;
+      const double rounded = std::floor(frames + 0.5);
+      const double count = std::abs(frames - rounded) < 0.01 ? rounded : std::ceil(frames);
+      if (count > kMaxFrames) {
+        error = "the film holds too many frames";
+        return false;
+      }
+      info_.frameCount = count >= 1 ? static_cast<uint32_t>(count) : 1;
+    } else {
+      // Each picture is a frame shown for its own time; the rate reported is the average.
+      pictureTimes_ = times;
+      info_.frameCount = static_cast<uint32_t>(times.size());
+      for (size_t i = 0; i < times.size(); ++i) {
+        const double next = i + 1 < times.size() ? times[i + 1] : std::max(end, times[i] + 1e-5);
+        info_.frameDelays.push_back(static_cast<uint32_t>(std::clamp<long long>(std::llround((next - times[i]) * 100000), 1, 100000000)));
+      }
+      if (end > start_) rate_ = times.size() / (end - start_);
+    }
+    // The demuxer starts afresh (a plain reopen is the surest rewind).
+    input_.reset();
+    input_ = AvInput::Open(bytes_, error);
+    return input_ != nullptr;
+  }
+
+  // The sorted, distinct times of the video stream's packets and the end of
+  // the last one.
+  bool ReadPictureTimes(std::vector<double>& times, double& end, std::string& error) {
     auto packet = qelav::NewPacket();
     AVFormatContext* f = input_->format();
-    double end = -HUGE_VAL;
     const double fallbackDuration = 1.0 / rate_;
-    std::vector<double> times;
     for (;;) {
       const int got = av_read_frame(f, packet.get());
       if (got < 0) break;
@@ -131,37 +161,17 @@ class FilmDecoder final : public FrameDecoder {
     }
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return b - a < 1e-6; }), times.end());
-    start_ = times.front();
-    // A constant rate when every picture lies within a tenth of a frame of its place on the rate's grid.
-    bool constant = true;
+    return true;
+  }
+
+  // A constant rate when every picture lies within a tenth of a frame of its
+  // place on the rate's grid, and the grid is not mostly empty.
+  bool IsConstantRate(const std::vector<double>& times) const {
     for (double t : times) {
       const double k = (t - start_) * rate_;
-      if (std::abs(k - std::floor(k + 0.5)) > 0.1) constant = false;
+      if (std::abs(k - std::floor(k + 0.5)) > 0.1) return false;
     }
-    if (constant && times.size() > 1 && (times.size() - 1) * 1.5 < (times.back() - start_) * rate_) constant = false;
-    if (constant) {
-      const double frames = (end - start_) * rate_;
-      const double rounded = std::floor(frames + 0.5);
-      const double count = std::abs(frames - rounded) < 0.01 ? rounded : std::ceil(frames);
-      if (count > kMaxFrames) {
-        error = "the film holds too many frames";
-        return false;
-      }
-      info_.frameCount = count >= 1 ? static_cast<uint32_t>(count) : 1;
-    } else {
-      // Each picture is a frame shown for its own time; the rate reported is the average.
-      pictureTimes_ = times;
-      info_.frameCount = static_cast<uint32_t>(times.size());
-      for (size_t i = 0; i < times.size(); ++i) {
-        const double next = i + 1 < times.size() ? times[i + 1] : std::max(end, times[i] + 1e-5);
-        info_.frameDelays.push_back(static_cast<uint32_t>(std::clamp<long long>(std::llround((next - times[i]) * 100000), 1, 100000000)));
-      }
-      if (end > start_) rate_ = times.size() / (end - start_);
-    }
-    // The demuxer starts afresh (a plain reopen is the surest rewind).
-    input_.reset();
-    input_ = AvInput::Open(bytes_, error);
-    return input_ != nullptr;
+    return !(times.size() > 1 && (times.size() - 1) * 1.5 < (times.back() - start_) * rate_);
   }
 
   double DueTime(uint32_t index) const {
@@ -200,19 +210,10 @@ class FilmDecoder final : public FrameDecoder {
       if (draining_) return false;
       // Feed the decoder its next packet; damaged packets are skipped, as players do.
       for (;;) {
-        const int read = av_read_frame(input_->format(), packet_.get());
-        if (read < 0) {
-          draining_ = true;
-          avcodec_send_packet(decoder_.get(), nullptr);
-          break;
-        }
-        if (packet_->stream_index != stream_) {
-          av_packet_unref(packet_.get());
-          continue;
-        }
-        const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-        av_packet_unref(packet_.get());
-        if (sent == 0 || sent == AVERROR(EAGAIN)) break;
+        int sent = 0;
+        const qelav::Feed fed = qelav::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get(), &sent);
+        if (fed == qelav::Feed::kEnd) draining_ = true;
+        if (fed != qelav::Feed::kRefused) break;
         if (++damaged_ > kMaxFrames) {
           error = "the film's pictures cannot be decoded (" + qelav::AvErrorText(sent) + ")";
           return false;

@@ -166,10 +166,35 @@ class GifDecoder final : public FrameDecoder {
   }
 
   bool DecodeNext(std::string& error) {
-    // Undo the previous frame as its disposal asks.
+    UndoPreviousFrame();
+    Control control;
+    if (!ReadUpToImage(control, error)) return false;
+    const GifImageDesc& d = gif_->Image;
+    if (d.Width <= 0 || d.Height <= 0 || d.Width > kMaxDimension || d.Height > kMaxDimension ||
+        static_cast<uint64_t>(d.Width) * d.Height > kMaxPixels) {
+      error = "a frame is too large";
+      return false;
+    }
+    std::vector<uint8_t> indices(static_cast<size_t>(d.Width) * d.Height);
+    if (!ReadIndices(d, indices, error)) return false;
+    if (control.disposal == 3) saved_ = canvas_;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif_->SColorMap;
+    KeepWholeFrame(d, map, indices, control);
+    PaintFrame(d, map, indices, control);
+    pendingDispose_ = {control.disposal, d.Left, d.Top, d.Width, d.Height};
+    ++next_;
+    return true;
+  }
+
+  // Undoes the previous frame as its disposal asks.
+  void UndoPreviousFrame() {
     if (pendingDispose_.disposal == 2) FillRect(canvas_, pendingDispose_.left, pendingDispose_.top, pendingDispose_.w, pendingDispose_.h, background_);
     if (pendingDispose_.disposal == 3 && !saved_.empty()) canvas_ = saved_;
-    Control control;
+  }
+
+  // Reads the records up to the next image's descriptor, taking the graphic
+  // control on the way.
+  bool ReadUpToImage(Control& control, std::string& error) {
     for (;;) {
       GifRecordType type;
       if (DGifGetRecordType(gif_.get(), &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) {
@@ -190,43 +215,42 @@ class GifDecoder final : public FrameDecoder {
         error = "bad image record";
         return false;
       }
-      break;
+      return true;
     }
-    const GifImageDesc& d = gif_->Image;
-    if (d.Width <= 0 || d.Height <= 0 || d.Width > kMaxDimension || d.Height > kMaxDimension ||
-        static_cast<uint64_t>(d.Width) * d.Height > kMaxPixels) {
-      error = "a frame is too large";
-      return false;
-    }
-    std::vector<uint8_t> indices(static_cast<size_t>(d.Width) * d.Height);
-    if (d.Interlace) {
-      static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-      for (int pass = 0; pass < 4; ++pass)
-        for (int y = start[pass]; y < d.Height; y += step[pass])
-          if (DGifGetLine(gif_.get(), &indices[static_cast<size_t>(y) * d.Width], d.Width) == GIF_ERROR) {
-            error = "the picture data is cut short";
-            return false;
-          }
-    } else {
-      for (int y = 0; y < d.Height; ++y)
+  }
+
+  // The image's indices in row order, interlaced rows put in their places.
+  bool ReadIndices(const GifImageDesc& d, std::vector<uint8_t>& indices, std::string& error) {
+    static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+      for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1)
         if (DGifGetLine(gif_.get(), &indices[static_cast<size_t>(y) * d.Width], d.Width) == GIF_ERROR) {
           error = "the picture data is cut short";
           return false;
         }
-    }
-    if (control.disposal == 3) saved_ = canvas_;
-    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif_->SColorMap;
+    return true;
+  }
+
+  // A true-colour reading of a frame that covers the whole picture without
+  // transparency also keeps its indices and palette as they are.
+  void KeepWholeFrame(const GifImageDesc& d, const ColorMapObject* map, const std::vector<uint8_t>& indices,
+                      const Control& control) {
     wholeFrameIndexed_ = !indexed_ && map && d.Left == 0 && d.Top == 0 && d.Width == info_.width &&
                          d.Height == info_.height && control.transparent < 0;
-    if (wholeFrameIndexed_) {
-      wholeIndices_ = indices;
-      wholePalette_.fill(0);
-      for (int i = 0; i < map->ColorCount && i < 256; ++i) {
-        wholePalette_[i * 3] = map->Colors[i].Red;
-        wholePalette_[i * 3 + 1] = map->Colors[i].Green;
-        wholePalette_[i * 3 + 2] = map->Colors[i].Blue;
-      }
+    if (!wholeFrameIndexed_) return;
+    wholeIndices_ = indices;
+    wholePalette_.fill(0);
+    for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+      wholePalette_[i * 3] = map->Colors[i].Red;
+      wholePalette_[i * 3 + 1] = map->Colors[i].Green;
+      wholePalette_[i * 3 + 2] = map->Colors[i].Blue;
     }
+  }
+
+  // Paints the image's opaque pixels over the canvas.
+  void PaintFrame(const GifImageDesc& d, const ColorMapObject* map, const std::vector<uint8_t>& indices,
+                  const Control& control) {
     for (int y = 0; y < d.Height; ++y) {
       int cy = d.Top + y;
       if (cy < 0 || cy >= info_.height) continue;
@@ -249,9 +273,6 @@ class GifDecoder final : public FrameDecoder {
         }
       }
     }
-    pendingDispose_ = {control.disposal, d.Left, d.Top, d.Width, d.Height};
-    ++next_;
-    return true;
   }
 
   struct Dispose {

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/png_chunks.h"
+#include "qelutil/graphics/readers/frame_decoder.h"
 
 namespace qelgfx {
 namespace {
@@ -193,6 +193,75 @@ bool ReadFrameControl(const std::vector<uint8_t>& file, const PngChunk& c, uint3
   return true;
 }
 
+// The animation's frames (empty for a still picture, or for an animation
+// whose only frame is the default image), with their data chunks.
+bool CollectApngFrames(const std::vector<uint8_t>& file, const std::vector<PngChunk>& chunks, uint32_t w, uint32_t h,
+                       std::vector<ApngFrame>& frames, std::string& error) {
+  bool animated = false, seenIdat = false;
+  ApngFrame* current = nullptr;
+  for (const PngChunk& c : chunks) {
+    if (c.type == "acTL" && !seenIdat) animated = true;
+    if (!animated) continue;
+    if (c.type == "fcTL") {
+      frames.emplace_back();
+      if (!ReadFrameControl(file, c, w, h, frames.back(), error)) return false;
+      frames.back().fromIdat = !seenIdat;
+      current = &frames.back();
+      if (frames.size() > kMaxFrames) { error = "too many frames"; return false; }
+    } else if (c.type == "IDAT") {
+      seenIdat = true;
+      if (current && current->fromIdat) current->data.push_back(c);
+    } else if (c.type == "fdAT") {
+      if (current && !current->fromIdat) current->data.push_back(c);
+    }
+  }
+  while (!frames.empty() && frames.back().data.empty()) frames.pop_back();
+  for (const ApngFrame& f : frames)
+    if (f.data.empty()) { error = "an animation frame has no data"; return false; }
+  if (animated && !frames.empty() && frames[0].fromIdat && (frames[0].width != w || frames[0].height != h || frames[0].left || frames[0].top)) {
+    error = "the first frame must cover the picture";
+    return false;
+  }
+  if (frames.size() == 1 && frames[0].fromIdat) frames.clear();  // just a still picture
+  return true;
+}
+
+// The palette of an indexed picture, and its first fully clear entry; a
+// partly transparent entry makes the picture read as true colour.
+struct PngPalette {
+  bool indexed = false;
+  uint8_t colours[768] = {};
+  int count = 0;
+  uint8_t clearIndex = 0;
+};
+
+PngPalette ReadPalette(const std::vector<uint8_t>& file, const std::vector<PngChunk>& chunks, int colour) {
+  PngPalette p;
+  p.indexed = colour == 3;
+  bool clearFound = false;
+  for (const PngChunk& c : chunks) {
+    if (c.type == "PLTE") {
+      p.count = static_cast<int>(std::min<uint32_t>(c.length / 3, 256));
+      std::memcpy(p.colours, &file[c.dataAt], static_cast<size_t>(p.count) * 3);
+    }
+    if (c.type == "tRNS" && colour == 3) {
+      for (uint32_t i = 0; i < c.length && i < 256; ++i) {
+        uint8_t a = file[c.dataAt + i];
+        if (a != 0 && a != 255) p.indexed = false;
+        if (a == 0 && !clearFound) { p.clearIndex = static_cast<uint8_t>(i); clearFound = true; }
+      }
+    }
+  }
+  return p;
+}
+
+// A frame's display time in 10-microsecond units (a zero delay shows 0.1 s).
+uint32_t FrameDelay10us(const ApngFrame& f) {
+  const uint32_t den = f.delayDen ? f.delayDen : 100;
+  const uint32_t d = static_cast<uint32_t>(uint64_t{f.delayNum} * 100000 / den);
+  return d ? d : 10000;
+}
+
 }  // namespace
 
 std::unique_ptr<FrameDecoder> OpenPng(std::unique_ptr<ByteSource> s, std::string& error) {
@@ -207,68 +276,17 @@ std::unique_ptr<FrameDecoder> OpenPng(std::unique_ptr<ByteSource> s, std::string
   const uint32_t w = Be32(ihdr), h = Be32(ihdr + 4);
   const int depth = ihdr[8], colour = ihdr[9];
   if (!CheckDimensions(w, h, error)) return nullptr;
-  bool animated = false, seenIdat = false;
   std::vector<ApngFrame> frames;
-  ApngFrame* current = nullptr;
-  for (const PngChunk& c : chunks) {
-    if (c.type == "acTL" && !seenIdat) animated = true;
-    if (!animated) continue;
-    if (c.type == "fcTL") {
-      frames.emplace_back();
-      if (!ReadFrameControl(file, c, w, h, frames.back(), error)) return nullptr;
-      frames.back().fromIdat = !seenIdat;
-      current = &frames.back();
-      if (frames.size() > kMaxFrames) { error = "too many frames"; return nullptr; }
-    } else if (c.type == "IDAT") {
-      seenIdat = true;
-      if (current && current->fromIdat) current->data.push_back(c);
-    } else if (c.type == "fdAT") {
-      if (current && !current->fromIdat) current->data.push_back(c);
-    }
-  }
-  while (!frames.empty() && frames.back().data.empty()) frames.pop_back();
-  for (const ApngFrame& f : frames)
-    if (f.data.empty()) { error = "an animation frame has no data"; return nullptr; }
-  if (animated && !frames.empty() && frames[0].fromIdat && (frames[0].width != w || frames[0].height != h || frames[0].left || frames[0].top)) {
-    error = "the first frame must cover the picture";
-    return nullptr;
-  }
-  if (frames.size() == 1 && frames[0].fromIdat) frames.clear();  // just a still picture
-  bool indexed = colour == 3;
-  uint8_t palette[768] = {};
-  int paletteCount = 0;
-  uint8_t clearIndex = 0;
-  bool clearFound = false;
-  for (const PngChunk& c : chunks) {
-    if (c.type == "PLTE") {
-      paletteCount = static_cast<int>(std::min<uint32_t>(c.length / 3, 256));
-      std::memcpy(palette, &file[c.dataAt], static_cast<size_t>(paletteCount) * 3);
-    }
-    if (c.type == "tRNS" && colour == 3) {
-      for (uint32_t i = 0; i < c.length && i < 256; ++i) {
-        uint8_t a = file[c.dataAt + i];
-        if (a != 0 && a != 255) indexed = false;
-        if (a == 0 && !clearFound) { clearIndex = static_cast<uint8_t>(i); clearFound = true; }
-      }
-    }
-  }
+  if (!CollectApngFrames(file, chunks, w, h, frames, error)) return nullptr;
+  const PngPalette palette = ReadPalette(file, chunks, colour);
   const uint32_t frameCount = frames.empty() ? 1 : static_cast<uint32_t>(frames.size());
-  uint32_t delay10us = 0;
   std::vector<uint32_t> delays;
-  for (const ApngFrame& f : frames) {
-    uint32_t den = f.delayDen ? f.delayDen : 100;
-    uint32_t d = static_cast<uint32_t>(uint64_t{f.delayNum} * 100000 / den);
-    delays.push_back(d ? d : 10000);
-  }
-  if (!frames.empty()) {
-    uint32_t den = frames[0].delayDen ? frames[0].delayDen : 100;
-    delay10us = static_cast<uint32_t>(uint64_t{frames[0].delayNum} * 100000 / den);
-    if (!delay10us) delay10us = 10000;
-  }
-  auto d = std::make_unique<PngDecoder>(std::move(file), std::move(chunks), std::move(frames), indexed);
-  std::memcpy(d->palette_, palette, sizeof palette);
-  d->paletteCount_ = paletteCount;
-  d->clearIndex_ = clearIndex;
+  for (const ApngFrame& f : frames) delays.push_back(FrameDelay10us(f));
+  const uint32_t delay10us = frames.empty() ? 0 : delays[0];
+  auto d = std::make_unique<PngDecoder>(std::move(file), std::move(chunks), std::move(frames), palette.indexed);
+  std::memcpy(d->palette_, palette.colours, sizeof palette.colours);
+  d->paletteCount_ = palette.count;
+  d->clearIndex_ = palette.clearIndex;
   DecoderInfo& info = d->mutableInfo();
   info.kindName = "PNG";
   info.kind = kKindPng;

@@ -16,7 +16,6 @@ class TgaDecoder final : public FrameDecoder {
     std::vector<uint8_t> f;
     if (!source_->ReadAll(f) || f.size() < 18) { error = "cannot read the file"; return false; }
     const int idLength = f[0], mapType = f[1], type = f[2];
-    const int mapFirst = Le16(&f[3]), mapLength = Le16(&f[5]), mapBits = f[7];
     const int w = Le16(&f[12]), h = Le16(&f[14]), bits = f[16], descriptor = f[17];
     const int pixelBytes = (bits + 7) / 8;
     size_t p = 18 + idLength;
@@ -26,39 +25,13 @@ class TgaDecoder final : public FrameDecoder {
     out.palette.fill(0);
     const int base = type & 7;
     out.indexed = base == 1 || base == 3;
-    if (mapType == 1) {
-      const int entryBytes = (mapBits + 7) / 8;
-      if (p + static_cast<size_t>(mapLength) * entryBytes > f.size()) { error = "the colour map is cut short"; return false; }
-      for (int i = 0; i < mapLength; ++i) {
-        int index = mapFirst + i;
-        uint8_t rgb[3];
-        Colour(&f[p + static_cast<size_t>(i) * entryBytes], mapBits, rgb);
-        if (index < 256) for (int c = 0; c < 3; ++c) out.palette[index * 3 + c] = rgb[c];
-      }
-      p += static_cast<size_t>(mapLength) * entryBytes;
-    }
+    if (mapType == 1 && !ReadColourMap(f, p, out, error)) return false;
     if (base == 3) for (int i = 0; i < 256; ++i) out.palette[i * 3] = out.palette[i * 3 + 1] = out.palette[i * 3 + 2] = static_cast<uint8_t>(i);
-    out.paletteCount = base == 3 ? 256 : std::min(256, mapFirst + mapLength);
+    out.paletteCount = base == 3 ? 256 : std::min(256, Le16(&f[3]) + Le16(&f[5]));
     const size_t count = static_cast<size_t>(w) * h;
     std::vector<uint8_t> raw(count * pixelBytes);
     if (type & 8) {
-      size_t n = 0;
-      while (n < count) {
-        if (p >= f.size()) { error = "the run-length data is cut short"; return false; }
-        uint8_t head = f[p++];
-        size_t run = (head & 0x7F) + 1u;
-        if (run > count - n) run = count - n;
-        if (head & 0x80) {
-          if (p + pixelBytes > f.size()) { error = "the run-length data is cut short"; return false; }
-          for (size_t i = 0; i < run; ++i) std::copy_n(&f[p], pixelBytes, &raw[(n + i) * pixelBytes]);
-          p += pixelBytes;
-        } else {
-          if (p + run * pixelBytes > f.size()) { error = "the run-length data is cut short"; return false; }
-          std::copy_n(&f[p], run * pixelBytes, &raw[n * pixelBytes]);
-          p += run * pixelBytes;
-        }
-        n += run;
-      }
+      if (!ReadRuns(f, p, count, pixelBytes, raw, error)) return false;
     } else {
       if (p + raw.size() > f.size()) { error = "the pixel data is cut short"; return false; }
       std::copy_n(&f[p], raw.size(), raw.data());
@@ -77,6 +50,45 @@ class TgaDecoder final : public FrameDecoder {
   }
 
  private:
+  // The colour map at `p` into the palette (entries past 255 are dropped);
+  // moves `p` past it.
+  static bool ReadColourMap(const std::vector<uint8_t>& f, size_t& p, DecodedFrame& out, std::string& error) {
+    const int mapFirst = Le16(&f[3]), mapLength = Le16(&f[5]), mapBits = f[7];
+    const int entryBytes = (mapBits + 7) / 8;
+    if (p + static_cast<size_t>(mapLength) * entryBytes > f.size()) { error = "the colour map is cut short"; return false; }
+    for (int i = 0; i < mapLength; ++i) {
+      int index = mapFirst + i;
+      uint8_t rgb[3];
+      Colour(&f[p + static_cast<size_t>(i) * entryBytes], mapBits, rgb);
+      if (index < 256) for (int c = 0; c < 3; ++c) out.palette[index * 3 + c] = rgb[c];
+    }
+    p += static_cast<size_t>(mapLength) * entryBytes;
+    return true;
+  }
+
+  // `count` run-length coded pixels from `p` into `raw`.
+  static bool ReadRuns(const std::vector<uint8_t>& f, size_t p, size_t count, int pixelBytes, std::vector<uint8_t>& raw,
+                       std::string& error) {
+    size_t n = 0;
+    while (n < count) {
+      if (p >= f.size()) { error = "the run-length data is cut short"; return false; }
+      uint8_t head = f[p++];
+      size_t run = (head & 0x7F) + 1u;
+      if (run > count - n) run = count - n;
+      if (head & 0x80) {
+        if (p + pixelBytes > f.size()) { error = "the run-length data is cut short"; return false; }
+        for (size_t i = 0; i < run; ++i) std::copy_n(&f[p], pixelBytes, &raw[(n + i) * pixelBytes]);
+        p += pixelBytes;
+      } else {
+        if (p + run * pixelBytes > f.size()) { error = "the run-length data is cut short"; return false; }
+        std::copy_n(&f[p], run * pixelBytes, &raw[n * pixelBytes]);
+        p += run * pixelBytes;
+      }
+      n += run;
+    }
+    return true;
+  }
+
   static void Colour(const uint8_t* p, int bits, uint8_t* rgb) {
     if (bits == 15 || bits == 16) {
       uint16_t v = Le16(p);

@@ -62,18 +62,7 @@ class TiffDecoder final : public FrameDecoder {
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-    // Every strip or tile must lie inside the file: libtiff leaves a cut one
-    // partly undecoded without saying so.
-    const uint32_t pieces = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
-    for (uint32_t i = 0; i < pieces; ++i) {
-      int err = 0;
-      uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &err);
-      uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &err);
-      if (err || bytes == 0 || offset > memory_.bytes.size() || bytes > memory_.bytes.size() - offset) {
-        error = "the picture data is cut short";
-        return false;
-      }
-    }
+    if (!PiecesInsideFile(t, error)) return false;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
     out.sourceBytes = static_cast<uint32_t>(memory_.bytes.size() / std::max<uint32_t>(1, info_.frameCount));
@@ -87,15 +76,41 @@ class TiffDecoder final : public FrameDecoder {
         out.palette[i * 3 + 1] = static_cast<uint8_t>(green[i] >> 8);
         out.palette[i * 3 + 2] = static_cast<uint8_t>(blue[i] >> 8);
       }
-      if (static_cast<uint64_t>(TIFFScanlineSize64(t)) < w) { error = "bad line size"; return false; }
-      std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(t)));
-      out.pixels.assign(static_cast<size_t>(w) * h, 0);
-      for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(t, line.data(), y, 0) < 0) { error = "the picture data is cut short"; return false; }
-        std::memcpy(&out.pixels[static_cast<size_t>(y) * w], line.data(), w);
-      }
-      return true;
+      return ReadIndexedLines(t, w, h, out, error);
     }
+    return ReadAsRgb(t, w, h, out, error);
+  }
+
+  // Every strip or tile must lie inside the file: libtiff leaves a cut one
+  // partly undecoded without saying so.
+  bool PiecesInsideFile(TIFF* t, std::string& error) const {
+    const uint32_t pieces = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (uint32_t i = 0; i < pieces; ++i) {
+      int err = 0;
+      uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &err);
+      uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &err);
+      if (err || bytes == 0 || offset > memory_.bytes.size() || bytes > memory_.bytes.size() - offset) {
+        error = "the picture data is cut short";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // An 8-bit palette page's indices, line by line.
+  static bool ReadIndexedLines(TIFF* t, uint32_t w, uint32_t h, DecodedFrame& out, std::string& error) {
+    if (static_cast<uint64_t>(TIFFScanlineSize64(t)) < w) { error = "bad line size"; return false; }
+    std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(t)));
+    out.pixels.assign(static_cast<size_t>(w) * h, 0);
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(t, line.data(), y, 0) < 0) { error = "the picture data is cut short"; return false; }
+      std::memcpy(&out.pixels[static_cast<size_t>(y) * w], line.data(), w);
+    }
+    return true;
+  }
+
+  // Any other page, through libtiff's RGBA reading.
+  static bool ReadAsRgb(TIFF* t, uint32_t w, uint32_t h, DecodedFrame& out, std::string& error) {
     std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
     char message[1024] = {};
     if (!TIFFRGBAImageOK(t, message)) { error = std::string("unsupported TIFF page: ") + message; return false; }

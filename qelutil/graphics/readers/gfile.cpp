@@ -236,17 +236,83 @@ bool LoadPaletteFile(GFile* g) {
   return true;
 }
 
+// Copies `h` rows of `rowBytes` bytes into the delivered buffer's rows.
+void DeliverRows(GFile* g, const uint8_t* rows, size_t rowBytes) {
+  GFileState& s = *g->state;
+  for (int y = 0; y < g->height; ++y)
+    std::memcpy(&s.buffer[static_cast<size_t>(y) * g->rowWidth], &rows[static_cast<size_t>(y) * rowBytes], rowBytes);
+}
+
+// The palette of this frame and its pixels mapped to it: the fixed palette
+// (a palette file or the run's one palette), the input's own palette, or
+// one made here for the frame's group (/U frames, or as long as an 8-bit
+// input's palette stays the same).
+bool MapFrame(GFile* g, const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& indices, bool dither,
+              std::vector<uint8_t>& out, Palette& palette, int& first, int& count) {
+  GFileState& s = *g->state;
+  const DecodedFrame& f = s.frame;
+  const int w = g->width, h = g->height;
+  if (s.haveFixed) {
+    palette = s.fixed;
+    RemapToPalette(rgb.data(), w, h, palette, 0, 256, dither, out.data());
+    return true;
+  }
+  if (!g->computesPalette && f.indexed) {
+    palette = f.palette;
+    out = indices;
+    return true;
+  }
+  first = s.layout.first;
+  count = s.layout.count;
+  PaletteMaker* maker = s.runMaker.get();
+  if (!maker) {
+    // A new palette per group of /U frames, or whenever the input's palette changes.
+    int64_t group = s.settings.paletteEvery > 0 ? g->framesRead / s.settings.paletteEvery : g->framesRead;
+    bool inputChanged = f.indexed && (!s.haveLastInput || f.palette != s.lastInput);
+    if (s.settings.paletteEvery <= 0 && f.indexed) group = inputChanged ? g->framesRead : s.group;
+    if (!s.groupMaker || group != s.group) {
+      s.groupMaker = std::make_unique<PaletteMaker>(count, dither);
+      s.groupMaker->Add(rgb.data(), w, h);
+      if (!s.groupMaker->Make()) return Fail(g, g->name, "no palette could be made");
+      s.group = group;
+      PlaceMade(s, s.groupMaker->entries());
+    }
+    maker = s.groupMaker.get();
+  }
+  if (!maker->Remap(rgb.data(), w, h, out.data())) return Fail(g, g->name, "the frame could not be mapped to its palette");
+  for (uint8_t& v : out) v = static_cast<uint8_t>(v + first);
+  palette = s.made;
+  return true;
+}
+
+// A replay of recorded palettes: the same work gives the same palette as the
+// recorded pass; only when it does not are the pixels mapped to the recorded
+// palette.
+void FollowReplay(GFile* g, const std::vector<uint8_t>& rgb, bool dither, std::vector<uint8_t>& out, Palette& palette,
+                  int& first, int& count) {
+  GFileState& s = *g->state;
+  if (!s.replaying || static_cast<size_t>(g->framesRead) >= s.replay.size()) return;
+  const Palette& recorded = s.replay[static_cast<size_t>(g->framesRead)];
+  if (s.pendingFirst >= 0) {
+    first = s.pendingFirst;
+    count = s.pendingCount;
+  }
+  if (recorded != palette) {
+    palette = recorded;
+    RemapToPalette(rgb.data(), g->width, g->height, palette, first, count, dither, out.data());
+  }
+}
+
 // Turns the decoded frame into the delivered pixels and palette.
 bool ProcessFrame(GFile* g) {
   GFileState& s = *g->state;
   const DecodedFrame& f = s.frame;
-  const bool trueColourOut = s.paletteMode == kGFileTrueColour;
   const int w = g->width, h = g->height;
   std::vector<uint8_t> rgb, indices;
   CutSubFrame(g, f, rgb, f.indexed ? &indices : nullptr);
   std::fill(s.buffer.begin(), s.buffer.end(), 0);
-  if (trueColourOut) {
-    for (int y = 0; y < h; ++y) std::memcpy(&s.buffer[static_cast<size_t>(y) * g->rowWidth], &rgb[static_cast<size_t>(y) * w * 3], static_cast<size_t>(w) * 3);
+  if (s.paletteMode == kGFileTrueColour) {
+    DeliverRows(g, rgb.data(), static_cast<size_t>(w) * 3);
     g->paletteFirst = 0;
     g->paletteCount = 0;
     std::memset(g->palette, 0, 768);
@@ -257,52 +323,13 @@ bool ProcessFrame(GFile* g) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * h);
   Palette palette{};
   int first = 0, count = 256;
-  if (s.haveFixed) {
-    palette = s.fixed;
-    RemapToPalette(rgb.data(), w, h, palette, 0, 256, dither, out.data());
-  } else if (!g->computesPalette && f.indexed) {
-    palette = f.palette;
-    out = indices;
-  } else {
-    first = s.layout.first;
-    count = s.layout.count;
-    PaletteMaker* maker = s.runMaker.get();
-    if (!maker) {
-      // A new palette per group of /U frames, or whenever the input's palette changes.
-      int64_t group = s.settings.paletteEvery > 0 ? g->framesRead / s.settings.paletteEvery : g->framesRead;
-      bool inputChanged = f.indexed && (!s.haveLastInput || f.palette != s.lastInput);
-      if (s.settings.paletteEvery <= 0 && f.indexed) group = inputChanged ? g->framesRead : s.group;
-      if (!s.groupMaker || group != s.group) {
-        s.groupMaker = std::make_unique<PaletteMaker>(count, dither);
-        s.groupMaker->Add(rgb.data(), w, h);
-        if (!s.groupMaker->Make()) return Fail(g, g->name, "no palette could be made");
-        s.group = group;
-        PlaceMade(s, s.groupMaker->entries());
-      }
-      maker = s.groupMaker.get();
-    }
-    if (!maker->Remap(rgb.data(), w, h, out.data())) return Fail(g, g->name, "the frame could not be mapped to its palette");
-    for (uint8_t& v : out) v = static_cast<uint8_t>(v + first);
-    palette = s.made;
-  }
+  if (!MapFrame(g, rgb, indices, dither, out, palette, first, count)) return false;
   if (f.indexed) {
     s.lastInput = f.palette;
     s.haveLastInput = true;
   }
-  if (s.replaying && static_cast<size_t>(g->framesRead) < s.replay.size()) {
-    // The same work gives the same palette as the recorded pass; only when it
-    // does not are the pixels mapped to the recorded palette.
-    const Palette& recorded = s.replay[static_cast<size_t>(g->framesRead)];
-    if (s.pendingFirst >= 0) {
-      first = s.pendingFirst;
-      count = s.pendingCount;
-    }
-    if (recorded != palette) {
-      palette = recorded;
-      RemapToPalette(rgb.data(), w, h, palette, first, count, dither, out.data());
-    }
-  }
-  for (int y = 0; y < h; ++y) std::memcpy(&s.buffer[static_cast<size_t>(y) * g->rowWidth], &out[static_cast<size_t>(y) * w], static_cast<size_t>(w));
+  FollowReplay(g, rgb, dither, out, palette, first, count);
+  DeliverRows(g, out.data(), static_cast<size_t>(w));
   std::memcpy(g->palette, palette.data(), 768);
   g->paletteFirst = first;
   g->paletteCount = count;
@@ -318,6 +345,64 @@ void AdjustPalette(uint8_t* p, size_t n, int32_t percent, double gamma) {
     v = v * percent / 100.0;
     p[i] = static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
   }
+}
+
+// What the input is: its kind and names, the picture's size and depth, where
+// its data starts, and where its sound is.
+void DescribeInput(GFile* g, const InputSequence& input) {
+  GFileState& s = *g->state;
+  const DecoderInfo& info0 = s.entries[0].info;
+  const bool single = input.kind == InputSequence::Kind::kFile;
+  g->kind = single ? info0.kind : input.kind == InputSequence::Kind::kSeries ? kKindSeries : kKindList;
+  g->kindName = single ? info0.kindName : input.kind == InputSequence::Kind::kSeries ? "Series" : "List";
+  g->fileWidth = info0.width;
+  g->fileHeight = info0.height;
+  g->depth = info0.depth;
+  g->startOffset = single ? info0.dataOffset : 0;
+  if (single) {
+    std::copy(std::begin(info0.trackFormat), std::end(info0.trackFormat), g->trackFormat);
+    g->zanth = s.decoder ? s.decoder->zanthHandle() : nullptr;
+  }
+  if (!input.soundFile.empty()) {
+    g->hasSound = true;
+    g->soundFile = input.soundFile;
+  } else if (info0.hasSound) {
+    g->hasSound = true;
+    g->soundFile = s.entries[0].path;
+  }
+}
+
+// The sub-frame (/X /Y /W /H) within the picture.
+bool PlaceSubFrame(GFile* g) {
+  GFileState& s = *g->state;
+  const GFileSettings& set = s.settings;
+  s.subX = std::max(0, set.subX);
+  s.subY = std::max(0, set.subY);
+  if (s.subX >= g->fileWidth || s.subY >= g->fileHeight)
+    return Fail(g, g->name, "the sub-frame (/X /Y) lies outside the picture");
+  g->width = set.subW > 0 ? std::min(set.subW, g->fileWidth - s.subX) : g->fileWidth - s.subX;
+  g->height = set.subH > 0 ? std::min(set.subH, g->fileHeight - s.subY) : g->fileHeight - s.subY;
+  return true;
+}
+
+// Palettes: copied from 8-bit input, taken from a palette file, or made here
+// (one for the whole run when the mode asks for one).
+bool SetUpPalettes(GFile* g) {
+  GFileState& s = *g->state;
+  const GFileSettings& set = s.settings;
+  const bool trueColour = s.paletteMode == kGFileTrueColour;
+  const bool trueColourInput = s.entries[0].info.depth > 8;
+  const bool makes = !trueColour && set.paletteFile.empty() &&
+                     (s.paletteMode != kGFileCopyPalette || trueColourInput || set.systemColours == 1);
+  g->computesPalette = makes;
+  s.layout = ChoosePaletteLayout(set.colours, set.paletteStart, set.rotationReserve, set.systemColours != 2);
+  if (!set.paletteFile.empty() && !trueColour && !LoadPaletteFile(g)) return false;
+  const bool onePalette = s.paletteMode == kGFileOnePalette || (s.paletteMode == kGFileCopyPalette && trueColourInput);
+  if (makes && onePalette && set.paletteEvery <= 0) {
+    const bool dither = set.halftone == 1 || (set.halftone == 0 && trueColourInput);
+    if (!MakeRunPalette(g, dither)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -347,53 +432,15 @@ GFile* GFileOpen(const char* name, uint32_t paletteMode, const GFileSettings* se
     s.decoder.reset();
     return g.release();
   }
-  const DecoderInfo& info0 = s.entries[0].info;
   const bool single = input.kind == InputSequence::Kind::kFile;
-  g->kind = single ? info0.kind : input.kind == InputSequence::Kind::kSeries ? kKindSeries : kKindList;
-  g->kindName = single ? info0.kindName : input.kind == InputSequence::Kind::kSeries ? "Series" : "List";
-  g->fileWidth = info0.width;
-  g->fileHeight = info0.height;
-  g->depth = info0.depth;
-  g->startOffset = single ? info0.dataOffset : 0;
-  if (single) {
-    std::copy(std::begin(info0.trackFormat), std::end(info0.trackFormat), g->trackFormat);
-    g->zanth = s.decoder ? s.decoder->zanthHandle() : nullptr;
-  }
-  if (!input.soundFile.empty()) {
-    g->hasSound = true;
-    g->soundFile = input.soundFile;
-  } else if (info0.hasSound) {
-    g->hasSound = true;
-    g->soundFile = s.entries[0].path;
-  }
-  // The sub-frame.
-  const GFileSettings& set = s.settings;
-  s.subX = std::max(0, set.subX);
-  s.subY = std::max(0, set.subY);
-  if (s.subX >= g->fileWidth || s.subY >= g->fileHeight) {
-    Fail(g.get(), g->name, "the sub-frame (/X /Y) lies outside the picture");
-    return nullptr;
-  }
-  g->width = set.subW > 0 ? std::min(set.subW, g->fileWidth - s.subX) : g->fileWidth - s.subX;
-  g->height = set.subH > 0 ? std::min(set.subH, g->fileHeight - s.subY) : g->fileHeight - s.subY;
-  if (!BuildFrameMap(g.get())) return nullptr;
+  DescribeInput(g.get(), input);
+  if (!PlaceSubFrame(g.get()) || !BuildFrameMap(g.get())) return nullptr;
   const bool trueColour = s.paletteMode == kGFileTrueColour;
   g->rowWidth = AlignUp4(int64_t{g->width} * (trueColour ? 3 : 1));
   g->bufferHeight = AlignUp4(g->height);
   s.buffer.assign(static_cast<size_t>(g->rowWidth) * g->bufferHeight, 0);
   g->pixels = s.buffer.data();
-  // Palettes: copied from 8-bit input, or made here.
-  const bool trueColourInput = info0.depth > 8;
-  const bool makes = !trueColour && set.paletteFile.empty() &&
-                     (s.paletteMode != kGFileCopyPalette || trueColourInput || set.systemColours == 1);
-  g->computesPalette = makes;
-  s.layout = ChoosePaletteLayout(set.colours, set.paletteStart, set.rotationReserve, set.systemColours != 2);
-  if (!set.paletteFile.empty() && !trueColour && !LoadPaletteFile(g.get())) return nullptr;
-  const bool onePalette = s.paletteMode == kGFileOnePalette || (s.paletteMode == kGFileCopyPalette && trueColourInput);
-  if (makes && onePalette && set.paletteEvery <= 0) {
-    const bool dither = set.halftone == 1 || (set.halftone == 0 && trueColourInput);
-    if (!MakeRunPalette(g.get(), dither)) return nullptr;
-  }
+  if (!SetUpPalettes(g.get())) return nullptr;
   if (!single || s.decoderEntry != 0) s.frameIndex = -1;
   return g.release();
 }

@@ -173,6 +173,21 @@ class AvFilmWriter final : public FilmWriter {
       c->color_range = AVCOL_RANGE_MPEG;
     }
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = VideoEncoderOptions(c);
+    const int opened = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) return Fail("the video encoder cannot be opened (" + qelav::AvErrorText(opened) + ")");
+    videoStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (!videoStream_) return Fail("out of memory");
+    videoStream_->time_base = c->time_base;
+    videoStream_->avg_frame_rate = rate_;
+    avcodec_parameters_from_context(videoStream_->codecpar, c);
+    return MakePictureBuffers(lossless);
+  }
+
+  // The encoder's settings: FFV1 level 3 with checked slices, or a constant
+  // quality for H.264 and VP9 from --quality.
+  AVDictionary* VideoEncoderOptions(AVCodecContext* c) const {
     AVDictionary* options = nullptr;
     const int q = quality_;
     if (kind_ == FilmKind::kMatroska) {
@@ -194,14 +209,13 @@ class AvFilmWriter final : public FilmWriter {
       av_dict_set(&options, "cpu-used", "4", 0);
       av_dict_set(&options, "row-mt", "1", 0);
     }
-    const int opened = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
-    if (opened < 0) return Fail("the video encoder cannot be opened (" + qelav::AvErrorText(opened) + ")");
-    videoStream_ = avformat_new_stream(format_.get(), nullptr);
-    if (!videoStream_) return Fail("out of memory");
-    videoStream_->time_base = c->time_base;
-    videoStream_->avg_frame_rate = rate_;
-    avcodec_parameters_from_context(videoStream_->codecpar, c);
+    return options;
+  }
+
+  // The frame handed to the encoder and, for 4:2:0 output, the converter
+  // from RGB and its padded RGB picture.
+  bool MakePictureBuffers(bool lossless) {
+    const AVCodecContext* c = video_.get();
     picture_ = qelav::NewFrame();
     if (!picture_) return Fail("out of memory");
     picture_->format = c->pix_fmt;

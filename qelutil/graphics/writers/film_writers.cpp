@@ -5,10 +5,11 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/writers/animation_writers.h"
-#include "qelutil/graphics/writers/output_file.h"
+#include "qelutil/byte_writer.h"
 #include "qelutil/graphics/palette_builder.h"
 #include "qelutil/graphics/png_chunks.h"
+#include "qelutil/graphics/writers/animation_writers.h"
+#include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/graphics/writers/qel_oflic.h"
 
 namespace qelgfx {
@@ -32,6 +33,11 @@ void MakeIndexed(const StillPicture& in, IndexedCopy& out) {
 }
 
 namespace {
+
+using qel::Put16;
+using qel::Put32;
+using qel::PutTag;
+using qel::Set32;
 
 // ---- flic ----------------------------------------------------------------
 
@@ -247,17 +253,6 @@ class PngWriter final : public FramesWriter {
 
 // ---- AVI -----------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-void Tag(std::vector<uint8_t>& v, const char* t) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(t[i]));
-}
 
 // Uncompressed 8-bit video, one stream; palette changes as "00pc" chunks.
 class AviWriter final : public FramesWriter {
@@ -307,7 +302,7 @@ class AviWriter final : public FramesWriter {
     }
     const uint64_t moviEnd = file_.size();
     std::vector<uint8_t> idx;
-    Tag(idx, "idx1");
+    PutTag(idx, "idx1");
     Put32(idx, static_cast<uint32_t>(index_.size()));
     idx.insert(idx.end(), index_.begin(), index_.end());
     file_.Write(idx.data(), idx.size());
@@ -326,12 +321,12 @@ class AviWriter final : public FramesWriter {
  private:
   void Chunk(const char* id, const std::vector<uint8_t>& data, uint32_t flags) {
     std::vector<uint8_t> c;
-    Tag(c, id);
+    PutTag(c, id);
     Put32(c, static_cast<uint32_t>(data.size()));
     c.insert(c.end(), data.begin(), data.end());
     if (c.size() & 1) c.push_back(0);
     const uint64_t at = file_.size();
-    Tag(index_, id);
+    PutTag(index_, id);
     Put32(index_, flags);
     Put32(index_, static_cast<uint32_t>(at - moviAt_));
     Put32(index_, static_cast<uint32_t>(data.size()));
@@ -340,37 +335,55 @@ class AviWriter final : public FramesWriter {
 
   // Everything up to the "movi" tag; `moviSize` is the movie list's size field.
   std::vector<uint8_t> Header(uint32_t moviSize) {
-    const uint32_t frameBytes = stride_ * static_cast<uint32_t>(setup_.height);
-    const uint32_t usPerFrame = rate_ ? static_cast<uint32_t>(uint64_t{scale_} * 1000000 / rate_) : 100000;
     std::vector<uint8_t> v;
-    Tag(v, "RIFF");
+    PutTag(v, "RIFF");
     Put32(v, 0);
-    Tag(v, "AVI ");
-    Tag(v, "LIST");
-    size_t hdrlSize = v.size();
+    PutTag(v, "AVI ");
+    PutTag(v, "LIST");
+    const size_t hdrlSize = v.size();
     Put32(v, 0);
-    Tag(v, "hdrl");
-    Tag(v, "avih");
+    PutTag(v, "hdrl");
+    PutMainHeader(v);
+    PutTag(v, "LIST");
+    const size_t strlSize = v.size();
+    Put32(v, 0);
+    PutTag(v, "strl");
+    PutStreamHeader(v);
+    PutStreamFormat(v);
+    Set32(v, strlSize, static_cast<uint32_t>(v.size() - strlSize - 4));
+    Set32(v, hdrlSize, static_cast<uint32_t>(v.size() - hdrlSize - 4));
+    PutTag(v, "LIST");
+    Put32(v, moviSize);
+    PutTag(v, "movi");
+    return v;
+  }
+
+  uint32_t FrameBytes() const { return stride_ * static_cast<uint32_t>(setup_.height); }
+
+  // "avih": the rates, the frame count and the picture size.
+  void PutMainHeader(std::vector<uint8_t>& v) const {
+    const uint32_t usPerFrame = rate_ ? static_cast<uint32_t>(uint64_t{scale_} * 1000000 / rate_) : 100000;
+    PutTag(v, "avih");
     Put32(v, 56);
     Put32(v, usPerFrame);
-    Put32(v, usPerFrame ? static_cast<uint32_t>(uint64_t{frameBytes} * 1000000 / usPerFrame) : 0);
+    Put32(v, usPerFrame ? static_cast<uint32_t>(uint64_t{FrameBytes()} * 1000000 / usPerFrame) : 0);
     Put32(v, 0);
     Put32(v, 0x10);  // has an index
     Put32(v, frames_);
     Put32(v, 0);
     Put32(v, 1);
-    Put32(v, frameBytes + 8);
+    Put32(v, FrameBytes() + 8);
     Put32(v, static_cast<uint32_t>(setup_.width));
     Put32(v, static_cast<uint32_t>(setup_.height));
     for (int i = 0; i < 4; ++i) Put32(v, 0);
-    Tag(v, "LIST");
-    size_t strlSize = v.size();
-    Put32(v, 0);
-    Tag(v, "strl");
-    Tag(v, "strh");
+  }
+
+  // "strh": one video stream of uncompressed pictures whose palette changes.
+  void PutStreamHeader(std::vector<uint8_t>& v) const {
+    PutTag(v, "strh");
     Put32(v, 56);
-    Tag(v, "vids");
-    Tag(v, "DIB ");
+    PutTag(v, "vids");
+    PutTag(v, "DIB ");
     Put32(v, 0x00010000);  // palette changes
     Put32(v, 0);
     Put32(v, 0);
@@ -378,14 +391,18 @@ class AviWriter final : public FramesWriter {
     Put32(v, rate_);
     Put32(v, 0);
     Put32(v, frames_);
-    Put32(v, frameBytes);
+    Put32(v, FrameBytes());
     Put32(v, 0xFFFFFFFF);
     Put32(v, 0);
     Put16(v, 0);
     Put16(v, 0);
     Put16(v, static_cast<uint32_t>(setup_.width));
     Put16(v, static_cast<uint32_t>(setup_.height));
-    Tag(v, "strf");
+  }
+
+  // "strf": the 8-bit bitmap header and the first palette.
+  void PutStreamFormat(std::vector<uint8_t>& v) const {
+    PutTag(v, "strf");
     Put32(v, 40 + 1024);
     Put32(v, 40);
     Put32(v, static_cast<uint32_t>(setup_.width));
@@ -393,7 +410,7 @@ class AviWriter final : public FramesWriter {
     Put16(v, 1);
     Put16(v, 8);
     Put32(v, 0);
-    Put32(v, frameBytes);
+    Put32(v, FrameBytes());
     Put32(v, 0);
     Put32(v, 0);
     Put32(v, 256);
@@ -404,13 +421,6 @@ class AviWriter final : public FramesWriter {
       v.push_back(firstPalette_[i * 3]);
       v.push_back(0);
     }
-    auto set32 = [&](size_t at, uint32_t x) { for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i)); };
-    set32(strlSize, static_cast<uint32_t>(v.size() - strlSize - 4));
-    set32(hdrlSize, static_cast<uint32_t>(v.size() - hdrlSize - 4));
-    Tag(v, "LIST");
-    Put32(v, moviSize);
-    Tag(v, "movi");
-    return v;
   }
 
   WriterSetup setup_;

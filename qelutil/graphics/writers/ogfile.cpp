@@ -9,9 +9,9 @@
 #include "platform/paths.h"
 #include "qelutil/graphics/writers/animation_writers.h"
 #include "qelutil/graphics/writers/film_writer.h"
-#include "qelutil/sound/sound_reader.h"
 #include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/output_files.h"
+#include "qelutil/sound/sound_reader.h"
 
 using namespace qelgfx;
 
@@ -40,6 +40,62 @@ std::string Extension(const std::string& name) {
   std::string e = name.substr(dot + 1);
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return e;
+}
+
+bool IsStillExtension(const std::string& ext) {
+  static const char* const kStills[] = {"bmp", "dib", "pcx", "tga", "jpg", "jpeg", "tif", "tiff"};
+  return std::find(std::begin(kStills), std::end(kStills), ext) != std::end(kStills);
+}
+
+// Asks before an existing output is replaced (one answer covers a whole
+// series). False when the answer was no.
+bool MayReplace(const std::vector<std::string>& targets, uint32_t mode) {
+  if (mode & kOGFileOverwrite) return true;
+  for (const std::string& t : targets) {
+    // The question (or, with no terminal, the refusal naming /O) is the library's.
+    if (FileExists(t)) return qel::overwrite(t, 0);
+  }
+  return true;
+}
+
+// The format's writer for the extension, and the kind's name in `w`; null
+// with `error` set when it cannot be made. An extension that names no format
+// leaves the kind's name empty.
+std::unique_ptr<FramesWriter> MakeWriter(const std::string& ext, const WriterSetup& setup, uint32_t rateNumerator,
+                                         uint32_t rateDenominator, OGFile& w, std::string& error) {
+  OGFileState& s = *w.state;
+  if (ext == "flc" || ext == "fli") {
+    w.kindName = "FLC";
+    return MakeFlicWriter(setup, error);
+  }
+  if (ext == "gif") {
+    w.kindName = "GIF";
+    return MakeGifWriter(setup, error);
+  }
+  if (ext == "png" || ext == "apng") {
+    w.kindName = "PNG";
+    return MakePngWriter(setup, error);
+  }
+  if (ext == "avi") {
+    w.kindName = "AVI";
+    return MakeAviWriter(setup, rateNumerator, rateDenominator, error);
+  }
+  if (FilmKind film; FilmKindOf(ext, &film)) {
+    auto made = MakeFilmWriter(film, setup, rateNumerator, rateDenominator, error);
+    s.film = made.get();
+    static const char* const kFilmNames[] = {"Matroska", "MP4", "WebM"};
+    w.kindName = kFilmNames[static_cast<int>(film)];
+    return made;
+  }
+  if (IsStillExtension(ext)) {
+    StillFormat f = ext == "pcx" ? StillFormat::kPcx : ext == "tga" ? StillFormat::kTga
+                    : (ext == "jpg" || ext == "jpeg") ? StillFormat::kJpeg
+                    : (ext == "tif" || ext == "tiff") ? StillFormat::kTiff : StillFormat::kBmp;
+    static const char* const kNames[] = {"BMP", "PCX", "TGA", "JPEG", "PNG", "TIFF"};
+    w.kindName = kNames[static_cast<int>(f)];
+    return MakeSeriesWriter(f, setup, error);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -71,54 +127,20 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
   setup.delay10us = static_cast<uint32_t>(std::clamp<uint64_t>(uint64_t{rateDenominator} * 100000 / rateNumerator, 1, 100000000));
 
   // Names that would be replaced.
-  std::vector<std::string> targets;
-  static const char* const kStills[] = {"bmp", "dib", "pcx", "tga", "jpg", "jpeg", "tif", "tiff"};
-  const bool series = std::find(std::begin(kStills), std::end(kStills), ext) != std::end(kStills);
-  targets = series ? SeriesNames(setup.path, setup.frameCount) : std::vector<std::string>{setup.path};
-  if (!(mode & kOGFileOverwrite)) {
-    for (const std::string& t : targets) {
-      if (!FileExists(t)) continue;
-      // The question (or, with no terminal, the refusal naming /O) is the library's.
-      if (!qel::overwrite(t, 0)) {
-        Report(progress, kProgressStop, "");
-        return nullptr;
-      }
-      break;  // one answer covers the whole series
-    }
+  const bool series = IsStillExtension(ext);
+  std::vector<std::string> targets = series ? SeriesNames(setup.path, setup.frameCount) : std::vector<std::string>{setup.path};
+  if (!MayReplace(targets, mode)) {
+    Report(progress, kProgressStop, "");
+    return nullptr;
   }
 
   auto w = std::make_unique<OGFile>();
   w->state = std::make_unique<OGFileState>();
   OGFileState& s = *w->state;
   std::string error;
-  if (ext == "flc" || ext == "fli") {
-    s.writer = MakeFlicWriter(setup, error);
-    w->kindName = "FLC";
-  } else if (ext == "gif") {
-    s.writer = MakeGifWriter(setup, error);
-    w->kindName = "GIF";
-  } else if (ext == "png" || ext == "apng") {
-    s.writer = MakePngWriter(setup, error);
-    w->kindName = "PNG";
-  } else if (ext == "avi") {
-    s.writer = MakeAviWriter(setup, rateNumerator, rateDenominator, error);
-    w->kindName = "AVI";
-  } else if (FilmKind film; FilmKindOf(ext, &film)) {
-    auto made = MakeFilmWriter(film, setup, rateNumerator, rateDenominator, error);
-    s.film = made.get();
-    s.writer = std::move(made);
-    static const char* const kFilmNames[] = {"Matroska", "MP4", "WebM"};
-    w->kindName = kFilmNames[static_cast<int>(film)];
-  } else if (series) {
-    StillFormat f = ext == "pcx" ? StillFormat::kPcx : ext == "tga" ? StillFormat::kTga
-                    : (ext == "jpg" || ext == "jpeg") ? StillFormat::kJpeg
-                    : (ext == "tif" || ext == "tiff") ? StillFormat::kTiff : StillFormat::kBmp;
-    s.writer = MakeSeriesWriter(f, setup, error);
-    static const char* const kNames[] = {"BMP", "PCX", "TGA", "JPEG", "PNG", "TIFF"};
-    w->kindName = kNames[static_cast<int>(f)];
-  } else {
+  s.writer = MakeWriter(ext, setup, rateNumerator, rateDenominator, *w, error);
+  if (w->kindName.empty())
     return fail("the output format is not known by its extension (use .flc, .avi, .gif, .png, .bmp, .pcx, .tga, .jpg, .tif, .mkv, .mp4 or .webm)");
-  }
   if (!s.writer) return fail(error);
   w->name = targets.front();
   s.progress = progress;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "qelutil/byte_writer.h"
 #include "qelutil/graphics/writers/output_file.h"
 
 using qelgfx::OutputFile;
@@ -22,17 +23,10 @@ struct QelOFlic {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-void Set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
+using qel::Put16;
+using qel::Put32;
+using qel::Set32;
+
 
 // Starts a sub-chunk; returns where its size goes.
 size_t BeginChunk(std::vector<uint8_t>& v, uint16_t type) {

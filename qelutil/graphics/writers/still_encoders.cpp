@@ -7,19 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qelutil/byte_writer.h"
 #include "qelutil/graphics/tiff_memory.h"
 
 namespace qelgfx {
 namespace {
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
+using qel::Put16;
+using qel::Put32;
+
 
 const uint8_t* Row(const StillPicture& p, int y) { return p.pixels + static_cast<size_t>(y) * p.stride; }
 

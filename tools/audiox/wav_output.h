@@ -1,0 +1,39 @@
+#pragma once
+// A WAV file written by libsndfile into one of our own files, so that a
+// failed write keeps its reason (the file's error number) for the message.
+// The sound arrives as the bytes the sound reader delivers (8-bit unsigned or
+// 16-bit signed little-endian, channels interleaved) and is stored as it is,
+// in a plain 44-byte RIFF WAVE PCM header that the close completes.
+//
+//   WavOutput wav(file, 22050, 16, 2);
+//   if (!wav.ok() || !wav.Write(bytes, n) || !wav.Finish()) ... QelFileErrorNumber(file) ...
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qelutil/qel_file.h"
+
+namespace audiox {
+
+class WavOutput {
+ public:
+  WavOutput(qel::QelFile* file, uint32_t rate, uint32_t bits, uint32_t channels);
+  ~WavOutput();
+  WavOutput(const WavOutput&) = delete;
+  WavOutput& operator=(const WavOutput&) = delete;
+
+  bool ok() const { return sound_ != nullptr; }
+  // Whole sample frames only.
+  bool Write(const uint8_t* bytes, size_t n);
+  // Writes the header's sizes; false when that failed.
+  bool Finish();
+
+ private:
+  qel::QelFile* file_;
+  SF_VIRTUAL_IO io_{};
+  SNDFILE* sound_ = nullptr;
+};
+
+}  // namespace audiox
