@@ -61,8 +61,8 @@ int Bundler::Work(const std::string& commandLine, qel::QelDialog& dialog) {
 // What one run bundles: the names from the command line, then what the
 // inputs told.
 struct Bundler::Plan {
-  std::string playerGiven;  // as the command line gave them
-  std::string player;       // native paths
+  std::string playerGiven;  // the player's name as the command line gave it
+  std::string player;       // the player and the output as native paths
   std::string output;
   std::string outputName;   // the output's name as messages give it
   std::string switches;     // the player switches
@@ -71,8 +71,8 @@ struct Bundler::Plan {
   std::vector<Video> videos;
   std::vector<uint64_t> offsets;  // where each video will start in the output
   uint64_t projected = 0;         // the output's size
-  MarkerRegion region;
-  std::string bundle;
+  std::string bundle;              // the bundle string
+  MarkerRegion region;            // where in the player it goes
 };
 
 int Bundler::Fail(int result) {
