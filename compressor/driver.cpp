@@ -13,6 +13,7 @@
 #include "compressor/run_state.h"
 #include "compressor/scene_palettes.h"
 #include "platform/paths.h"
+#include "platform/program_info.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/gfile_ptr.h"
 #include "qelutil/graphics/ogfile_ptr.h"
@@ -317,7 +318,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
 }
 
 int ZanthCMain(std::string line, const Hooks& hooks) {
-  qel::StatusOpen("Zanth", "Zanther compressor. V 4.2a", [] { qel::RequestStop(); });
+  qel::StatusOpen("Zanth", std::string("Zanther compressor. V ") + platform::ToolSetVersion(), [] { qel::RequestStop(); });
   Settings settings;
   if (ParseCommandLine(std::move(line), settings) != ParseResult::kOk) {
     ShowUsage(true);

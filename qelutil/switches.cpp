@@ -66,29 +66,37 @@ void EraseWord(std::string& line, Word w) {
   line.erase(begin, end - begin);
 }
 
-// Removes every occurrence of the switch; returns the value text of the last
-// one (the word after "/x"), or nothing when absent.
-bool TakeSwitch(std::string& line, char letter, std::string* value) {
+// Removes every word that `match` takes (it sees the word as written and
+// unquoted, and says whether it takes it); true when any was taken.
+template <typename Match>
+bool TakeWords(std::string& line, Match match) {
   bool found = false;
-  for (;;) {
-    const std::vector<Word> words = SplitWords(line);
-    bool removed = false;
-    for (const Word& w : words) {
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (const Word& w : SplitWords(line)) {
       std::string_view raw(line.data() + w.begin, w.end - w.begin);
-      // A word that held blanks arrives quoted as a whole: "/&my file.bmp".
-      // Only text switches hold blanks; a quoted word is a name otherwise.
-      if (raw.front() == '"' && IsAlnum(letter)) continue;
       const std::string word = raw.front() == '"' ? RemoveQuotes(raw) : std::string(raw);
-      if (!IsSwitchFor(word, letter)) continue;
-      if (value) *value = word.substr(2);
+      if (!match(raw, word)) continue;
       found = true;
       EraseWord(line, w);
       removed = true;
       break;
     }
-    if (!removed) break;
   }
   return found;
+}
+
+// Removes every occurrence of the switch; returns the value text of the last
+// one (the word after "/x"), or nothing when absent.
+bool TakeSwitch(std::string& line, char letter, std::string* value) {
+  return TakeWords(line, [&](std::string_view raw, const std::string& word) {
+    // A word that held blanks arrives quoted as a whole: "/&my file.bmp".
+    // Only text switches hold blanks; a quoted word is a name otherwise.
+    if (raw.front() == '"' && IsAlnum(letter)) return false;
+    if (!IsSwitchFor(word, letter)) return false;
+    if (value) *value = word.substr(2);
+    return true;
+  });
 }
 
 }  // namespace
@@ -96,25 +104,14 @@ bool TakeSwitch(std::string& line, char letter, std::string* value) {
 bool GetSwitch(std::string& line, char letter) { return TakeSwitch(line, letter, nullptr); }
 
 bool GetLongOption(std::string& line, std::string_view name, std::string* value) {
-  bool found = false;
-  for (;;) {
-    bool removed = false;
-    for (const Word& w : SplitWords(line)) {
-      std::string_view raw(line.data() + w.begin, w.end - w.begin);
-      const std::string word = raw.front() == '"' ? RemoveQuotes(raw) : std::string(raw);
-      if (word.size() < name.size() + 2 || word.compare(0, 2, "--") != 0 || word.compare(2, name.size(), name) != 0)
-        continue;
-      const size_t rest = 2 + name.size();
-      if (rest != word.size() && word[rest] != '=') continue;
-      if (value) *value = rest == word.size() ? std::string() : word.substr(rest + 1);
-      found = true;
-      EraseWord(line, w);
-      removed = true;
-      break;
-    }
-    if (!removed) break;
-  }
-  return found;
+  return TakeWords(line, [&](std::string_view, const std::string& word) {
+    if (word.size() < name.size() + 2 || word.compare(0, 2, "--") != 0 || word.compare(2, name.size(), name) != 0)
+      return false;
+    const size_t rest = 2 + name.size();
+    if (rest != word.size() && word[rest] != '=') return false;
+    if (value) *value = rest == word.size() ? std::string() : word.substr(rest + 1);
+    return true;
+  });
 }
 
 int32_t GetLongOptionNum(std::string& line, std::string_view name, int32_t fallback, bool* present, bool* valid) {

@@ -34,6 +34,22 @@ while IFS= read -r f; do
   esac
 done < <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||')
 
+# The installed README and pages link to one another as in the source tree:
+# every page or picture they name is installed where the link points (the
+# man page sources and the fuzzing notes are not documentation installed
+# here: the man pages are installed as such).
+doc="$prefix/share/doc/zanther"
+[ -n "$(ls "$doc"/docs/*.md 2>/dev/null)" ] || zt_fail "no pages installed in share/doc/zanther/docs"
+for page in "$doc/README.md" "$doc"/docs/*.md; do
+  [ -f "$page" ] || continue
+  while read -r target; do
+    case $target in
+      http*|*man/*|*fuzz/*) continue ;;
+    esac
+    [ -f "$(dirname "$page")/$target" ] || zt_fail "${page#"$doc"/} links $target, which is not installed"
+  done < <(grep -oE '\]\([^)# ]+' "$page" | sed 's/^](//')
+done
+
 # Compressed man pages as man reads them, each naming its own program.
 for program in "${ZT_PROGRAMS[@]}"; do
   gzip -t "$prefix/share/man/man1/$program.1.gz" || zt_fail "$program.1.gz is not a valid gzip file"

@@ -28,7 +28,9 @@ TEST(LongOptions, TakenOutWhereverTheyStand) {
     std::string line = c.line;
     std::string value = "unset";
     EXPECT_EQ(qel::GetLongOption(line, c.name, &value), c.present) << c.line;
-    if (c.present) EXPECT_EQ(value, c.value) << c.line;
+    if (c.present) {
+      EXPECT_EQ(value, c.value) << c.line;
+    }
     EXPECT_EQ(line, c.rest) << c.line;
   }
 }

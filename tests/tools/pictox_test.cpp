@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "tests/support/rgb_frames.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/graphics_frames.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace {
@@ -25,14 +25,14 @@ class PictoxRun : public testing::Test {
  protected:
   void SetUp() override {
     WriteWholeFile(dir_.File("film.zth"), toolstest::MovieBytes(32, 16, 5, 100));
-    source_ = toolstest::ReadFrames(dir_.File("film.zth"));
+    source_ = zthtest::ReadTrueColourFrames(dir_.File("film.zth"));
     ASSERT_EQ(source_.rgb.size(), 5u);
   }
   ProgramResult Pictox(std::vector<std::string> args) {
     return RunProgram(PICTOX_PATH, args, {}, "", dir_.path());
   }
   zthtest::TempDir dir_;
-  toolstest::Frames source_;
+  zthtest::Frames source_;
 };
 
 TEST_F(PictoxRun, ConversionsKeepEveryPixel) {
@@ -65,9 +65,9 @@ TEST_F(PictoxRun, ConversionsKeepEveryPixel) {
     std::string last = s.created;
     if (s.kind == "Series") last.replace(last.find("0001"), 4, "0005");
     EXPECT_EQ(m[1].str(), s.kind == "Series" ? s.created + " to " + last + " (5 files)" : s.created);
-    const toolstest::Frames back = toolstest::ReadFrames(dir_.File(s.readBack));
+    const zthtest::Frames back = zthtest::ReadTrueColourFrames(dir_.File(s.readBack));
     if (s.kind == "Series") {
-      const toolstest::Frames first = toolstest::ReadFrames(dir_.File(s.created));
+      const zthtest::Frames first = zthtest::ReadTrueColourFrames(dir_.File(s.created));
       EXPECT_EQ(first.depth, s.depth);
     } else {
       EXPECT_EQ(back.depth, s.depth);

@@ -1,6 +1,6 @@
-// The README's scale-out example, run as written: GNU parallel compresses a
-// folder of picture series with ZanthC, one job per series, then catalogues
-// the films with zthinfo --json into one JSON Lines file.
+// The scale-out example of docs/batch.md, run as written: GNU parallel
+// compresses a folder of picture series with ZanthC, one job per series, then
+// catalogues the films with zthinfo --json into one JSON Lines file.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-// The two command lines of the README, word for word.
+// The two command lines of docs/batch.md, word for word.
 const char kCompress[] =
     "mkdir -p films\n"
     "parallel 'n=$(ls {}/*.bmp | wc -l); ZanthC \"{}/????.bmp*1-$n\" films/{/}.zth /O /#0' ::: frames/*\n";

@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "decoder/zanth.h"
+#include "tests/support/rgb_frames.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_file.h"
-#include "tests/tools/graphics_frames.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace {
@@ -61,8 +61,8 @@ TEST(ZanthCFilm, EveryToolOnIt) {
   // Pictox: the frames as the decoder shows them.
   r = run(PICTOX_PATH, {"film.zth", "film.gif"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const toolstest::Frames source = toolstest::ReadFrames(film);
-  const toolstest::Frames gif = toolstest::ReadFrames(dir.File("film.gif"));
+  const zthtest::Frames source = zthtest::ReadTrueColourFrames(film);
+  const zthtest::Frames gif = zthtest::ReadTrueColourFrames(dir.File("film.gif"));
   ASSERT_EQ(source.rgb.size(), 4u);
   EXPECT_EQ(gif.rgb, source.rgb);
 

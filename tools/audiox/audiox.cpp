@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/program_info.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
 #include "qelutil/qel_file.h"
@@ -135,7 +136,7 @@ const char* UsageText() {
 }
 
 int Run(std::string line) {
-  qel::StatusOpen("Sound Processor", "Version: 4.2a  Sound Processor");
+  qel::StatusOpen("Sound Processor", std::string("Version: ") + platform::ToolSetVersion() + "  Sound Processor");
   const bool ok = Convert(line);
   if (!ok) qel::RequestStop();
   qel::StatusClose(ok);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/program_info.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/film_options.h"
 #include "qelutil/graphics/gfile_ptr.h"
@@ -174,7 +175,8 @@ void ShowUsage(bool usageError) {
 }
 
 int Run(std::string line) {
-  qel::StatusOpen("Graphics Processor", "Version: 4.2a  Graphics Processor");
+  qel::StatusOpen("Graphics Processor",
+                   std::string("Version: ") + platform::ToolSetVersion() + "  Graphics Processor");
   const bool ok = Convert(line);
   if (!ok) qel::RequestStop();
   qel::StatusClose(ok);

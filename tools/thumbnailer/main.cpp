@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/program_info.h"
 #include "tools/thumbnailer/thumbnailer.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts("zth-thumbnailer 4.2a");
+    std::puts(platform::VersionLine("zth-thumbnailer").c_str());
     return 0;
   }
   return thumbnailer::Run(options, stderr);

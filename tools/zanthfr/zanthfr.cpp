@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/program_info.h"
 #include "qelutil/progress.h"
 #include "qelutil/qel_file.h"
 #include "qelutil/status.h"
@@ -73,7 +74,7 @@ const char* UsageText() {
 }
 
 int Run(std::string line) {
-  qel::StatusOpen("ZanthFR", "Change frame rate. V4.2a");
+  qel::StatusOpen("ZanthFR", std::string("Change frame rate. V") + platform::ToolSetVersion());
   const bool ok = ChangeFrameRate(line);
   if (!ok) qel::RequestStop();
   qel::StatusClose(ok);

@@ -19,6 +19,20 @@ using qel::Put32;
 
 const uint8_t* Row(const StillPicture& p, int y) { return p.pixels + static_cast<size_t>(y) * p.stride; }
 
+// Row `y` as BMP and TGA store it: indices as they are, colours as B, G, R.
+void PutBgrRow(const StillPicture& p, int y, std::vector<uint8_t>& v) {
+  const uint8_t* row = Row(p, y);
+  if (p.indexed) {
+    v.insert(v.end(), row, row + p.width);
+    return;
+  }
+  for (int x = 0; x < p.width; ++x) {
+    v.push_back(row[x * 3 + 2]);
+    v.push_back(row[x * 3 + 1]);
+    v.push_back(row[x * 3]);
+  }
+}
+
 void Bmp(const StillPicture& p, std::vector<uint8_t>& v) {
   const int bits = p.indexed ? 8 : 24;
   const size_t stride = ((static_cast<size_t>(p.width) * bits / 8) + 3) & ~size_t{3};
@@ -49,17 +63,8 @@ void Bmp(const StillPicture& p, std::vector<uint8_t>& v) {
       v.push_back(0);
     }
   for (int y = p.height - 1; y >= 0; --y) {
-    const uint8_t* row = Row(p, y);
-    size_t start = v.size();
-    if (p.indexed) {
-      v.insert(v.end(), row, row + p.width);
-    } else {
-      for (int x = 0; x < p.width; ++x) {
-        v.push_back(row[x * 3 + 2]);
-        v.push_back(row[x * 3 + 1]);
-        v.push_back(row[x * 3]);
-      }
-    }
+    const size_t start = v.size();
+    PutBgrRow(p, y, v);
     v.resize(start + stride, 0);
   }
 }
@@ -126,18 +131,7 @@ void Tga(const StillPicture& p, std::vector<uint8_t>& v) {
       v.push_back(p.palette[i * 3 + 1]);
       v.push_back(p.palette[i * 3]);
     }
-  for (int y = 0; y < p.height; ++y) {
-    const uint8_t* row = Row(p, y);
-    if (p.indexed) {
-      v.insert(v.end(), row, row + p.width);
-    } else {
-      for (int x = 0; x < p.width; ++x) {
-        v.push_back(row[x * 3 + 2]);
-        v.push_back(row[x * 3 + 1]);
-        v.push_back(row[x * 3]);
-      }
-    }
-  }
+  for (int y = 0; y < p.height; ++y) PutBgrRow(p, y, v);
 }
 
 struct JpegError {
