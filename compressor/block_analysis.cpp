@@ -85,10 +85,17 @@ void BlockAnalysis::CopyFit(uint32_t from, uint32_t to) {
 }
 
 void BlockAnalysis::ComputeCosts(bool keyFrame, bool paletteChanged, PaletteRange range) {
+  ComputeSkipCosts(keyFrame, paletteChanged, range);
+  FindTwins();
+  FitChangedBlocks(range);
+  if (keyFrame) return;
+  PriceShownBlocks();
+}
+
+void BlockAnalysis::ComputeSkipCosts(bool keyFrame, bool paletteChanged, PaletteRange range) {
   const uint32_t rangeEnd = static_cast<uint32_t>(range.first + range.count);
   const uint32_t rangeFirst = static_cast<uint32_t>(range.first);
-
-  // Skip costs first: they depend on each block alone.
+  // Skip costs depend on each block alone.
   ParallelFor(count_, threads_, [&](uint32_t begin, uint32_t end) {
     for (uint32_t j = begin; j < end; ++j) {
       const uint8_t* cur = &current_[size_t{j} * 16];
@@ -121,10 +128,11 @@ void BlockAnalysis::ComputeCosts(bool keyFrame, bool paletteChanged, PaletteRang
       }
     }
   });
+}
 
-  // A block identical to one of the previous row's worth of blocks takes that
-  // block's fit. Which block is found depends only on the skip costs, so the
-  // search runs in order here and the fits themselves may run in parallel.
+void BlockAnalysis::FindTwins() {
+  // Which block is found depends only on the skip costs, so the search runs
+  // in order here and the fits themselves may run in parallel.
   const uint32_t window = layout_.blocksPerRow();
   // Most blocks have no twin; a count per hash of the candidates (skip cost
   // not 0) lets those skip the scan, which still picks the first twin.
@@ -144,16 +152,18 @@ void BlockAnalysis::ComputeCosts(bool keyFrame, bool paletteChanged, PaletteRang
       break;
     }
   }
+}
+
+void BlockAnalysis::FitChangedBlocks(PaletteRange range) {
   ParallelFor(count_, threads_, [&](uint32_t begin, uint32_t end) {
     for (uint32_t j = begin; j < end; ++j)
       if (state_[j] == kNeedFit && copySource_[j] < 0) Fit(j, range);
   });
   for (uint32_t j = 0; j < count_; ++j)
     if (state_[j] == kNeedFit && copySource_[j] >= 0) CopyFit(static_cast<uint32_t>(copySource_[j]), j);
+}
 
-  if (keyFrame) return;
-  // A block that the decoder already shows as a cheaper kind would render it
-  // is never coded again at a higher price.
+void BlockAnalysis::PriceShownBlocks() {
   ParallelFor(count_, threads_, [&](uint32_t begin, uint32_t end) {
     for (uint32_t j = begin; j < end; ++j) {
       if (skip[j] == 0 || skip[j] == kCostNoSkip) continue;

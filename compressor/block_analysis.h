@@ -66,6 +66,20 @@ class BlockAnalysis {
   void Fit(uint32_t block, PaletteRange range);
   void CopyFit(uint32_t from, uint32_t to);
 
+  // The steps of ComputeCosts.
+  // The skip cost of every block (the error of leaving the shown block) and
+  // what the block needs: nothing (skip costs 0), its earlier fit (its source
+  // did not change), or a new fit.
+  void ComputeSkipCosts(bool keyFrame, bool paletteChanged, PaletteRange range);
+  // A block to fit that is identical to one of the previous row's worth of
+  // blocks takes that block's fit (copySource_).
+  void FindTwins();
+  // Fits the blocks that need it; twins copy their fit.
+  void FitChangedBlocks(PaletteRange range);
+  // A block that the decoder already shows as a cheaper kind would render it
+  // is never coded again at a higher price: its skip cost becomes that kind's.
+  void PriceShownBlocks();
+
   FrameLayout layout_;
   uint32_t count_;
   int threads_;

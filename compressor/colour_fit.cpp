@@ -78,11 +78,8 @@ struct Group {
   }
 };
 
-}  // namespace
-
-void FitBlock(const uint8_t* pixels, const DistanceTable& table, PaletteRange range, BestColourFn best,
-              BlockFit& fit) {
-  // Distinct values in order of first appearance, with their counts.
+// Distinct values in order of first appearance, with their counts.
+Group DistinctValues(const uint8_t* pixels) {
   // A stamp per value marks the values seen in this block, so the list is
   // made in one pass without clearing a table per block.
   thread_local uint32_t stamp[256] = {};
@@ -103,6 +100,70 @@ void FitBlock(const uint8_t* pixels, const DistanceTable& table, PaletteRange ra
       ++all.counts[slot[v]];
     }
   }
+  return all;
+}
+
+// The seeds of a split: the two values farthest apart (the first such pair
+// in order), as the brighter and the darker.
+void FarthestPair(const Group& all, const DistanceTable& table, uint8_t& bright, uint8_t& dark) {
+  int64_t farthest = -1;
+  int si = 1, sj = 0;
+  for (int i = 1; i < all.size; ++i)
+    for (int j = 0; j < i; ++j) {
+      const uint32_t d = table(all.values[i], all.values[j]);
+      if (d > farthest) {
+        farthest = d;
+        si = i;
+        sj = j;
+      }
+    }
+  bright = table.Brightness(all.values[sj]) > table.Brightness(all.values[si]) ? all.values[sj] : all.values[si];
+  dark = bright == all.values[si] ? all.values[sj] : all.values[si];
+}
+
+// The two colours of a block of more than two values: the values are split
+// two ways, by the nearer seed and by brightness against the mean, each half
+// gets its best colour, and the split with the smaller error wins (the seed
+// split on ties).
+void ChooseTwoColours(const Group& all, const DistanceTable& table, PaletteRange range, BestColourFn best,
+                      uint8_t& x, uint8_t& y) {
+  uint8_t bright = 0, dark = 0;
+  FarthestPair(all, table, bright, dark);
+  Group a0, a1, b0, b1;
+  uint32_t brightnessSum = 0;
+  for (int i = 0; i < all.size; ++i) brightnessSum += all.counts[i] * table.Brightness(all.values[i]);
+  for (int i = 0; i < all.size; ++i) {
+    const uint8_t u = all.values[i], c = all.counts[i];
+    if (c * table(u, dark) <= c * table(u, bright))
+      a0.Add(u, c);
+    else
+      a1.Add(u, c);
+    if (16 * table.Brightness(u) <= brightnessSum)
+      b0.Add(u, c);
+    else
+      b1.Add(u, c);
+  }
+  uint32_t c0 = 0, c1 = 0;
+  const uint8_t colourA0 = best(a0.values, a0.counts, a0.size, table, range, &c0);
+  const uint8_t colourA1 = best(a1.values, a1.counts, a1.size, table, range, &c1);
+  x = colourA0;
+  y = colourA1;
+  if (b0.SameAs(a0)) return;
+  uint32_t d0 = 0, d1 = 0;
+  const uint8_t colourB0 = best(b0.values, b0.counts, b0.size, table, range, &d0);
+  if (d0 > c0 + c1) return;
+  const uint8_t colourB1 = best(b1.values, b1.counts, b1.size, table, range, &d1);
+  if (d0 + d1 < c0 + c1) {
+    x = colourB0;
+    y = colourB1;
+  }
+}
+
+}  // namespace
+
+void FitBlock(const uint8_t* pixels, const DistanceTable& table, PaletteRange range, BestColourFn best,
+              BlockFit& fit) {
+  const Group all = DistinctValues(pixels);
   if (all.size == 1) {
     fit.solidCost = 0;
     fit.solidColour = all.values[0];
@@ -110,56 +171,8 @@ void FitBlock(const uint8_t* pixels, const DistanceTable& table, PaletteRange ra
     return;
   }
   fit.solidColour = best(all.values, all.counts, all.size, table, range, &fit.solidCost);
-
   uint8_t x = all.values[0], y = all.values[1];
-  if (all.size > 2) {
-    // Seeds: the two values farthest apart (the first such pair in order).
-    int64_t farthest = -1;
-    int si = 1, sj = 0;
-    for (int i = 1; i < all.size; ++i)
-      for (int j = 0; j < i; ++j) {
-        const uint32_t d = table(all.values[i], all.values[j]);
-        if (d > farthest) {
-          farthest = d;
-          si = i;
-          sj = j;
-        }
-      }
-    const uint8_t bright = table.Brightness(all.values[sj]) > table.Brightness(all.values[si]) ? all.values[sj]
-                                                                                               : all.values[si];
-    const uint8_t dark = bright == all.values[si] ? all.values[sj] : all.values[si];
-
-    Group a0, a1, b0, b1;
-    uint32_t brightnessSum = 0;
-    for (int i = 0; i < all.size; ++i) brightnessSum += all.counts[i] * table.Brightness(all.values[i]);
-    for (int i = 0; i < all.size; ++i) {
-      const uint8_t u = all.values[i], c = all.counts[i];
-      if (c * table(u, dark) <= c * table(u, bright))
-        a0.Add(u, c);
-      else
-        a1.Add(u, c);
-      if (16 * table.Brightness(u) <= brightnessSum)
-        b0.Add(u, c);
-      else
-        b1.Add(u, c);
-    }
-    uint32_t c0 = 0, c1 = 0;
-    const uint8_t colourA0 = best(a0.values, a0.counts, a0.size, table, range, &c0);
-    const uint8_t colourA1 = best(a1.values, a1.counts, a1.size, table, range, &c1);
-    x = colourA0;
-    y = colourA1;
-    if (!b0.SameAs(a0)) {
-      uint32_t d0 = 0, d1 = 0;
-      const uint8_t colourB0 = best(b0.values, b0.counts, b0.size, table, range, &d0);
-      if (d0 <= c0 + c1) {
-        const uint8_t colourB1 = best(b1.values, b1.counts, b1.size, table, range, &d1);
-        if (d0 + d1 < c0 + c1) {
-          x = colourB0;
-          y = colourB1;
-        }
-      }
-    }
-  }
+  if (all.size > 2) ChooseTwoColours(all, table, range, best, x, y);
   fit.twoCost = FitPattern(pixels, table, x, y, &fit.descriptor);
 }
 

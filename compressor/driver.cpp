@@ -97,6 +97,257 @@ bool RehearseRateDistortion(RunState& run, std::unique_ptr<BitModel>& model) {
   return true;
 }
 
+// The figures of the run that follow from the input and the settings: the
+// coded layout, the frame timing, the rates. False (reported) when the input
+// cannot be compressed with these settings.
+bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bool scenes) {
+  if (g->frameCount <= 0 || !g->pixels) {
+    qel::StatusMessage("Error: " + s.input + " holds no pictures to compress.", 1);
+    return false;
+  }
+  run.settings = &s;
+  run.hooks = &hooks;
+  run.reader = g;
+  const int32_t alignedHeight = (g->height + 3) & ~3;
+  const int32_t rowWidth = scenes ? (g->width + 3) & ~3 : g->rowWidth;
+  run.layout.codedWidth = rowWidth;
+  run.layout.codedHeight = s.heightMode ? (alignedHeight / 2) & ~3 : alignedHeight;
+  run.layout.rowStep = s.heightMode ? 2 * rowWidth : rowWidth;
+  if (run.layout.blockCount() == 0) {
+    qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", 1);
+    return false;
+  }
+  run.duration10us = g->frameRate < 0 ? static_cast<uint32_t>(-int64_t{g->frameRate})
+                                      : static_cast<uint32_t>(g->frameRate) * 100u;
+  run.frameCount = g->frameCount + (s.ringFrame ? 1 : 0);
+  run.firstFrameNumber = g->firstFrame + 1;
+  run.originalSize = g->fileSize;
+  run.autoKeyBlocks = static_cast<uint32_t>(uint64_t(s.autoKeyPercent) * uint64_t(run.layout.codedWidth) *
+                                            uint64_t(run.layout.codedHeight) / 1600);
+  if (run.duration10us == 0 && (SizePercent(s.regularRate) || SizePercent(s.keyRate))) {
+    qel::StatusMessage("Error: " + s.input +
+                           " has no frame timing, so /N and /K cannot be percentages of its size."
+                           " Give a frame rate with /F, or a data rate or error percentage.",
+                       1);
+    return false;
+  }
+  if (run.duration10us == 0 && (s.regularRate >= 1000 || s.keyRate >= 1000))
+    qel::StatusMessage("Warning: " + s.input +
+                           " has no frame timing, so a data rate leaves every frame the smallest size."
+                           " Give a frame rate with /F, or an error percentage.",
+                       1);
+  run.regularRate = ConvertRate(s.regularRate, run);
+  run.keyRate = ConvertRate(s.keyRate, run);
+  return true;
+}
+
+// An output in another graphics format: its writer (none when the output is
+// a Zanther file) and, for a film, the input's sound. False when stopped.
+bool CreateOtherFormatOutput(RunState& run, const std::string& output, OGFilePtr& writer,
+                             zanth::SFilePtr& filmSound) {
+  const Settings& s = *run.settings;
+  const GFile* g = run.reader;
+  // /M writes the original before each compressed frame: the writer is told
+  // every frame it will receive (a picture series checks and numbers its
+  // names by that count).
+  const int32_t framesWritten = run.frameCount * (s.mixOriginals ? 2 : 1);
+  writer.reset(OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
+                            run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth, qel::StandardProgress,
+                            kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
+                            static_cast<uint32_t>(s.paletteControl + 1)));
+  if (qel::StopRequested()) return false;
+  run.writer = writer.get();
+  // A film output carries the input's sound unless /L-1 or --no-sound says
+  // none; as for a Zanther file, a sound that cannot be read is reported and
+  // the film is made without it.
+  qelgfx::FilmOptions film = s.film;
+  film.noSound = film.noSound || s.sound.lossyLevel < 0;
+  if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
+  return true;
+}
+
+// The files a Zanther output is written through: the output's temporary,
+// renamed over the output once the file is complete, and the run stream that
+// carries the first pass's decisions to the second. Released last to first:
+// each file is closed before its guard removes it.
+struct ZantherFiles {
+  std::unique_ptr<qel::OutputGuard> outputGuard;
+  qel::QelFilePtr out;
+  qel::TempFileGuard runStreamGuard;
+  qel::QelFilePtr runStream;
+};
+
+// Creates the Zanther output's files. False (reported) when the output may
+// not be overwritten or a file cannot be created.
+bool CreateZantherFiles(RunState& run, const std::string& output, const std::string& folder, ZantherFiles& files) {
+  if (!run.settings->overwrite && !qel::overwrite(output, 0)) return false;
+  // The output's temporary comes first: a folder that is missing or cannot
+  // be written is reported as the output's, with the system's reason.
+  files.outputGuard = std::make_unique<qel::OutputGuard>(output);
+  int reason = files.outputGuard->error();
+  if (files.outputGuard->ok()) {
+    files.out.reset(qel::QelFileCreate(128000, files.outputGuard->tempPath()));
+    if (!files.out) reason = errno;
+  }
+  if (!files.out) {
+    qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, reason), 1);
+    return false;
+  }
+  run.outputName = output;
+  files.runStreamGuard = qel::TempFileGuard(qel::GetTempName(folder, "zth", qel::QelTimerRead()));
+  reason = errno;
+  if (!files.runStreamGuard.path().empty()) {
+    files.runStream.reset(qel::QelFileCreate(128000, files.runStreamGuard.path()));
+    reason = errno;
+  }
+  if (!files.runStream) {
+    const std::string& temp = files.runStreamGuard.path();
+    const std::string name = temp.empty() ? (folder.empty() ? "." : folder) : temp;
+    qel::StatusMessage(qel::FileErrorText("Error creating temporary file.", name, reason), 1);
+    return false;
+  }
+  run.runStream = files.runStream.get();
+  run.runStreamName = files.runStreamGuard.path();
+  return true;
+}
+
+// The output: another graphics format's writer, or the files of a Zanther
+// file. Members are released last to first.
+struct Output {
+  std::string name;
+  std::string folder;
+  OGFilePtr writer;  // a writer the run does not finish is closed without its output
+  zanth::SFilePtr filmSound;
+  ZantherFiles files;
+};
+
+// Creates the output the settings name (".zth" when the name has no
+// extension). False (reported) when it cannot be made or the run was stopped.
+bool CreateOutput(RunState& run, Output& output) {
+  const Settings& s = *run.settings;
+  // Names may be written the Windows way (backslashes, drive letters, any case).
+  output.name = platform::MapPath(s.output);
+  if (!qel::HasExtension(output.name)) output.name += ".zth";
+  if (!qel::CheckForDup(platform::MapPath(s.input), output.name)) return false;
+  qel::StatusSet("Creating output file...");
+  if (!CreateOtherFormatOutput(run, output.name, output.writer, output.filmSound)) return false;
+  output.folder = qel::FolderOf(output.name);
+  return run.writer || CreateZantherFiles(run, output.name, output.folder, output.files);
+}
+
+// The hint file's key frames and rates, over the defaults.
+void ReadHints(RunState& run, const std::string& hintFile) {
+  InitHints(run.hints, run.frameCount);
+  if (hintFile.empty()) return;
+  const HintContext context{run.firstFrameNumber, run.frameCount, run.originalSize,
+                            static_cast<uint32_t>(run.reader->frameCount), run.duration10us};
+  std::vector<std::string> warnings;
+  if (!ReadHintFile(hintFile, context, run.hints, &warnings))
+    qel::StatusMessage(qel::FileErrorText("Error opening the hint file.", run.settings->hintFile, errno), 1);
+  for (const auto& w : warnings) qel::StatusMessage(w, 1);
+}
+
+// --scene-palettes: the palettes of the input's scenes, which the frame
+// source maps the frames to. False (reported) when none could be made.
+bool MakeScenePalettes(RunState& run, ScenePalettes& scenePalettes) {
+  qel::StatusSet("Finding scenes...");
+  if (!scenePalettes.Analyse(run.reader, run.settings->graphics)) {
+    if (!qel::StopRequested())
+      qel::StatusMessage("Error: no palettes could be made for " + run.settings->input + ".", 1);
+    return false;
+  }
+  run.source->UseScenePalettes(&scenePalettes, run.layout.codedWidth);
+  return true;
+}
+
+// The symbol counters and code trees of a Zanther file. False (reported)
+// when out of memory.
+bool OpenEncoders(RunState& run) {
+  if (run.encoders.Open()) return true;
+  qel::StatusMessage("Error: out of memory.", 1);
+  return false;
+}
+
+// Where the film's sound comes from, and the part of it the film takes.
+struct SoundInput {
+  std::string name;
+  zanth::CSFileOptions options;
+};
+
+// Opens the sound writer for the frames the film takes and points it at the
+// output; null when there is no sound or it cannot be read (reported, the film
+// is made without it). `input` receives where the sound was taken from.
+zanth::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
+  const Settings& s = *run.settings;
+  const GFile* g = run.reader;
+  if (static_cast<uint32_t>(s.sound.lossyLevel) > 200 || !g->hasSound) return nullptr;
+  zanth::CSFileOptions options;
+  options.settings = s.sound;
+  options.ringFrame = s.ringFrame;
+  const uint64_t d = run.duration10us;
+  options.lengthMs = static_cast<uint32_t>(uint64_t(g->frameCount) * d / 100);
+  options.startMs = static_cast<uint32_t>(uint64_t(g->firstFrame) * d / 100);
+  options.endMs = static_cast<uint32_t>((uint64_t(g->firstFrame) + g->frameCount) * d / 100);
+  input.name = g->soundFile.empty() ? g->name : g->soundFile;
+  zanth::CSFile* sound = zanth::CSFileOpen(input.name, options, SoundOpenProgress);
+  if (!sound) return nullptr;
+  input.options = options;
+  run.soundEstimate = static_cast<uint32_t>(d * zanth::CSFileGetFormat(sound).bytesPerSecond() / 133333);
+  zanth::CSFileSetOutput(sound, out);
+  return sound;
+}
+
+// Closes an other-format output once the first pass has written it. The exit code.
+int FinishOtherFormat(OGFilePtr& writer, uint64_t startMs) {
+  const std::string name = OGFileWrittenNames(writer.get());
+  if (!OGFileFinish(writer, !qel::StopRequested())) {
+    if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), 1);
+    return 1;
+  }
+  qel::StatusMessage("Created " + name + " in " + qel::GetElapsedTime(qel::QelTimerRead() - startMs) + ".", 0);
+  return 0;
+}
+
+// Closes the written Zanther file and renames it over the output. False
+// (reported) when the close or the rename fails; `size` receives its size.
+bool CommitZantherFile(ZantherFiles& files, const std::string& output, uint64_t* size) {
+  *size = qel::QelFileSize(files.out.get());
+  if (!qel::QelFileClose(files.out.release())) {
+    qel::StatusMessage(DiskFullText(output, errno), 1);
+    return false;
+  }
+  if (!files.outputGuard->Commit()) {
+    if (!qel::StopRequested())
+      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, files.outputGuard->error()), 1);
+    return false;
+  }
+  return true;
+}
+
+// The closing summary: the time taken, the sizes and the ratio, and a warning
+// when the sound was cut at the film's end. `sound` is null for a film without.
+void ReportSummary(const RunState& run, uint64_t outputSize, uint64_t startMs, const SoundInput* sound) {
+  // The printed figure counts every input the file was made from: a sound
+  // file a list named is not among the picture files (the rates given as a
+  // percentage of the size keep using the pictures' size).
+  uint64_t from = run.originalSize;
+  if (sound && run.reader->kind == kListKind && qelgfx::IsSoundFileName(sound->name)) from += FileSizeOf(sound->name);
+  const uint64_t ratio10 = outputSize ? from * 10 / outputSize : 0;
+  char text[256];
+  std::snprintf(text, sizeof text, "Zanthed in %s.  From %llu To: %llu (%llu.%llu:1).",
+                qel::GetElapsedTime(qel::QelTimerRead() - startMs).c_str(), static_cast<unsigned long long>(from),
+                static_cast<unsigned long long>(outputSize), static_cast<unsigned long long>(ratio10 / 10),
+                static_cast<unsigned long long>(ratio10 % 10));
+  qel::StatusMessage(text, 0);
+  if (sound) {
+    const uint64_t cutMs = SoundPastTheFilm(sound->name, sound->options);
+    if (cutMs > 0)
+      qel::StatusMessage("Warning: the sound is " + qel::GetElapsedTime(cutMs) +
+                             " longer than the film; that much of its end was cut.",
+                         1);
+  }
+}
+
 }  // namespace
 
 int RunZanthC(const Settings& s, const Hooks& hooks) {
@@ -117,202 +368,37 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   }
   if (!reader || qel::StopRequested()) return 1;
   GFile* g = reader.get();
-  if (g->frameCount <= 0 || !g->pixels) {
-    qel::StatusMessage("Error: " + s.input + " holds no pictures to compress.", 1);
-    return 1;
-  }
 
   RunState run;
-  run.settings = &s;
-  run.hooks = &hooks;
-  run.reader = g;
-  const int32_t alignedHeight = (g->height + 3) & ~3;
-  const int32_t rowWidth = scenes ? (g->width + 3) & ~3 : g->rowWidth;
-  run.layout.codedWidth = rowWidth;
-  run.layout.codedHeight = s.heightMode ? (alignedHeight / 2) & ~3 : alignedHeight;
-  run.layout.rowStep = s.heightMode ? 2 * rowWidth : rowWidth;
-  if (run.layout.blockCount() == 0) {
-    qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", 1);
-    return 1;
-  }
-  run.duration10us = g->frameRate < 0 ? static_cast<uint32_t>(-int64_t{g->frameRate})
-                                      : static_cast<uint32_t>(g->frameRate) * 100u;
-  run.frameCount = g->frameCount + (s.ringFrame ? 1 : 0);
-  run.firstFrameNumber = g->firstFrame + 1;
-  run.originalSize = g->fileSize;
-  run.autoKeyBlocks = static_cast<uint32_t>(uint64_t(s.autoKeyPercent) * uint64_t(run.layout.codedWidth) *
-                                            uint64_t(run.layout.codedHeight) / 1600);
-  if (run.duration10us == 0 && (SizePercent(s.regularRate) || SizePercent(s.keyRate))) {
-    qel::StatusMessage("Error: " + s.input +
-                           " has no frame timing, so /N and /K cannot be percentages of its size."
-                           " Give a frame rate with /F, or a data rate or error percentage.",
-                       1);
-    return 1;
-  }
-  if (run.duration10us == 0 && (s.regularRate >= 1000 || s.keyRate >= 1000))
-    qel::StatusMessage("Warning: " + s.input +
-                           " has no frame timing, so a data rate leaves every frame the smallest size."
-                           " Give a frame rate with /F, or an error percentage.",
-                       1);
-  run.regularRate = ConvertRate(s.regularRate, run);
-  run.keyRate = ConvertRate(s.keyRate, run);
+  if (!SetUpRun(run, s, hooks, g, scenes)) return 1;
 
-  std::string output = platform::MapPath(s.output);
-  if (!qel::HasExtension(output)) output += ".zth";
-  if (!qel::CheckForDup(platform::MapPath(s.input), output)) return 1;
+  Output output;
+  if (!CreateOutput(run, output)) return 1;
+  ReadHints(run, hintFile);
 
-  qel::StatusSet("Creating output file...");
-  // A writer the run does not finish is closed without its output.
-  OGFilePtr writer;
-  // /M writes the original before each compressed frame: the writer is told
-  // every frame it will receive (a picture series checks and numbers its
-  // names by that count).
-  const int32_t framesWritten = run.frameCount * (s.mixOriginals ? 2 : 1);
-  writer.reset(OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
-                            run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth, qel::StandardProgress,
-                            kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
-                            static_cast<uint32_t>(s.paletteControl + 1)));
-  if (qel::StopRequested()) return 1;
-  run.writer = writer.get();
-  // A film output carries the input's sound unless /L-1 or --no-sound says
-  // none; as for a Zanther file, a sound that cannot be read is reported and
-  // the film is made without it.
-  zanth::SFilePtr filmSound;
-  qelgfx::FilmOptions film = s.film;
-  film.noSound = film.noSound || s.sound.lossyLevel < 0;
-  if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
-  const std::string folder = qel::FolderOf(output);
-
-  std::unique_ptr<qel::OutputGuard> outputGuard;
-  qel::QelFilePtr out;
-  qel::TempFileGuard runStreamGuard;
-  qel::QelFilePtr runStream;
-  if (!run.writer) {
-    if (!s.overwrite && !qel::overwrite(output, 0)) return 1;
-    // The output's temporary comes first: a folder that is missing or cannot
-    // be written is reported as the output's, with the system's reason.
-    outputGuard = std::make_unique<qel::OutputGuard>(output);
-    int reason = outputGuard->error();
-    if (outputGuard->ok()) {
-      out.reset(qel::QelFileCreate(128000, outputGuard->tempPath()));
-      if (!out) reason = errno;
-    }
-    if (!out) {
-      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, reason), 1);
-      return 1;
-    }
-    run.outputName = output;
-    runStreamGuard = qel::TempFileGuard(qel::GetTempName(folder, "zth", qel::QelTimerRead()));
-    reason = errno;
-    if (!runStreamGuard.path().empty()) {
-      runStream.reset(qel::QelFileCreate(128000, runStreamGuard.path()));
-      reason = errno;
-    }
-    if (!runStream) {
-      const std::string name = runStreamGuard.path().empty() ? (folder.empty() ? "." : folder) : runStreamGuard.path();
-      qel::StatusMessage(qel::FileErrorText("Error creating temporary file.", name, reason), 1);
-      return 1;
-    }
-    run.runStream = runStream.get();
-    run.runStreamName = runStreamGuard.path();
-  }
-
-  InitHints(run.hints, run.frameCount);
-  if (!hintFile.empty()) {
-    const HintContext context{run.firstFrameNumber, run.frameCount, run.originalSize,
-                              static_cast<uint32_t>(g->frameCount), run.duration10us};
-    std::vector<std::string> warnings;
-    if (!ReadHintFile(hintFile, context, run.hints, &warnings))
-      qel::StatusMessage(qel::FileErrorText("Error opening the hint file.", s.hintFile, errno), 1);
-    for (const auto& w : warnings) qel::StatusMessage(w, 1);
-  }
-
-  FrameSource source(g, folder, run.frameCount);
+  FrameSource source(g, output.folder, run.frameCount);
   run.source = &source;
   ScenePalettes scenePalettes;
-  if (scenes) {
-    qel::StatusSet("Finding scenes...");
-    if (!scenePalettes.Analyse(g, s.graphics)) {
-      if (!qel::StopRequested()) qel::StatusMessage("Error: no palettes could be made for " + s.input + ".", 1);
-      return 1;
-    }
-    source.UseScenePalettes(&scenePalettes, rowWidth);
-  }
+  if (scenes && !MakeScenePalettes(run, scenePalettes)) return 1;
 
   zanth::CSFilePtr sound;
-  std::string soundName;
-  zanth::CSFileOptions soundOptions;
-  if (!run.writer) {
-    if (!run.encoders.Open()) {
-      qel::StatusMessage("Error: out of memory.", 1);
-      return 1;
-    }
-    if (static_cast<uint32_t>(s.sound.lossyLevel) <= 200 && g->hasSound) {
-      zanth::CSFileOptions options;
-      options.settings = s.sound;
-      options.ringFrame = s.ringFrame;
-      const uint64_t d = run.duration10us;
-      options.lengthMs = static_cast<uint32_t>(uint64_t(g->frameCount) * d / 100);
-      options.startMs = static_cast<uint32_t>(uint64_t(g->firstFrame) * d / 100);
-      options.endMs = static_cast<uint32_t>((uint64_t(g->firstFrame) + g->frameCount) * d / 100);
-      soundName = g->soundFile.empty() ? g->name : g->soundFile;
-      sound.reset(zanth::CSFileOpen(soundName, options, SoundOpenProgress));
-      if (sound) soundOptions = options;
-      if (sound) {
-        run.soundEstimate = static_cast<uint32_t>(d * zanth::CSFileGetFormat(sound.get()).bytesPerSecond() / 133333);
-        zanth::CSFileSetOutput(sound.get(), out.get());
-      }
-    }
-  }
+  SoundInput soundInput;
+  if (!run.writer && !OpenEncoders(run)) return 1;
+  if (!run.writer) sound.reset(OpenSound(run, output.files.out.get(), soundInput));
   if (qel::StopRequested()) return 1;
 
   const uint64_t startMs = qel::QelTimerRead();
   std::unique_ptr<BitModel> bitModel;
   if (s.rateDistortion && !RehearseRateDistortion(run, bitModel)) return 1;
   if (!FirstPass(run)) return 1;
+  if (run.writer) return FinishOtherFormat(output.writer, startMs);
 
-  if (run.writer) {
-    const std::string name = OGFileWrittenNames(run.writer);
-    if (!OGFileFinish(writer, !qel::StopRequested())) {
-      if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), 1);
-      return 1;
-    }
-    qel::StatusMessage("Created " + name + " in " + qel::GetElapsedTime(qel::QelTimerRead() - startMs) + ".", 0);
-    return 0;
-  }
-
-  if (!SecondPass(run, out.get(), sound.get())) return 1;
+  if (!SecondPass(run, output.files.out.get(), sound.get())) return 1;
   const bool withSound = sound != nullptr;
   sound.reset();
-  const uint64_t outputSize = qel::QelFileSize(out.get());
-  if (!qel::QelFileClose(out.release())) {
-    qel::StatusMessage(DiskFullText(output, errno), 1);
-    return 1;
-  }
-  if (!outputGuard->Commit()) {
-    if (!qel::StopRequested())
-      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, outputGuard->error()), 1);
-    return 1;
-  }
-  // The printed figure counts every input the file was made from: a sound
-  // file a list named is not among the picture files (the rates given as a
-  // percentage of the size keep using the pictures' size).
-  uint64_t from = run.originalSize;
-  if (withSound && g->kind == kListKind && qelgfx::IsSoundFileName(soundName)) from += FileSizeOf(soundName);
-  const uint64_t ratio10 = outputSize ? from * 10 / outputSize : 0;
-  char text[256];
-  std::snprintf(text, sizeof text, "Zanthed in %s.  From %llu To: %llu (%llu.%llu:1).",
-                qel::GetElapsedTime(qel::QelTimerRead() - startMs).c_str(), static_cast<unsigned long long>(from),
-                static_cast<unsigned long long>(outputSize), static_cast<unsigned long long>(ratio10 / 10),
-                static_cast<unsigned long long>(ratio10 % 10));
-  qel::StatusMessage(text, 0);
-  if (withSound) {
-    const uint64_t cutMs = SoundPastTheFilm(soundName, soundOptions);
-    if (cutMs > 0)
-      qel::StatusMessage("Warning: the sound is " + qel::GetElapsedTime(cutMs) +
-                             " longer than the film; that much of its end was cut.",
-                         1);
-  }
+  uint64_t outputSize = 0;
+  if (!CommitZantherFile(output.files, output.name, &outputSize)) return 1;
+  ReportSummary(run, outputSize, startMs, withSound ? &soundInput : nullptr);
   return 0;
 }
 

@@ -126,72 +126,85 @@ bool AutoKeyFires(const BlockAnalysis& a, uint32_t threshold, uint32_t limit) {
   return false;
 }
 
-void ClassifyBlocks(BlockAnalysis& a, uint32_t threshold, int64_t leftover, uint32_t* words) {
-  a.SaveSource();
-  const uint32_t n = a.blockCount();
-  int64_t budget = leftover;
-  int64_t nS = 0, nM = 0, nF = 0;
-  int64_t sS = 1, sM = 1, sF = 1, cS = 1, cM = 1, cF = 1;
-  if (budget > 0) {
+namespace {
+
+// The leftover budget spent on exact blocks (blocks a kind shows without
+// error), spread evenly over the frame: one-colour ones first, then exact
+// two-colour ones, then full ones. Every kind takes one block in `step`,
+// counting down in `countdown`; a kind is reached only when the kinds before
+// it have none left to take.
+class ExactBlocks {
+ public:
+  ExactBlocks(const BlockAnalysis& a, int64_t leftover) : budget_(leftover) {
+    if (budget_ <= 0) return;
+    const uint32_t n = a.blockCount();
     for (uint32_t j = 0; j < n; ++j) {
       if (a.skip[j] == 0) continue;
       if (a.solid[j] == 0)
-        ++nS;
+        ++nS_;
       else if (a.two[j] == 0)
-        ++nM;
+        ++nM_;
       else
-        ++nF;
+        ++nF_;
     }
-    // Exact blocks are spread evenly over the frame: one-colour ones first,
-    // then exact two-colour ones, then full ones.
-    if (budget <= nS)
-      sS = nS / budget - 1;
-    else if (budget <= nS + 4 * nM)
-      sM = nM / ((budget - nS) / 4 + 1) - 1;
-    else if (budget < nS + 4 * nM + 16 * nF)
-      sF = nF / ((budget - nS - 4 * nM) / 16 + 1) - 1;
-    sS = std::max<int64_t>(sS, 1);
-    sM = std::max<int64_t>(sM, 1);
-    sF = std::max<int64_t>(sF, 1);
+    if (budget_ <= nS_)
+      sS_ = nS_ / budget_ - 1;
+    else if (budget_ <= nS_ + 4 * nM_)
+      sM_ = nM_ / ((budget_ - nS_) / 4 + 1) - 1;
+    else if (budget_ < nS_ + 4 * nM_ + 16 * nF_)
+      sF_ = nF_ / ((budget_ - nS_ - 4 * nM_) / 16 + 1) - 1;
+    sS_ = std::max<int64_t>(sS_, 1);
+    sM_ = std::max<int64_t>(sM_, 1);
+    sF_ = std::max<int64_t>(sF_, 1);
   }
 
-  for (uint32_t j = 0; j < n; ++j) {
-    bool decided = false;
-    BlockKind kind = BlockKind::kSkip;
-    if (budget > 0) {
-      decided = true;
-      if (a.skip[j] == 0) {
-        kind = BlockKind::kSkip;
-      } else if (a.solid[j] == 0) {
-        decided = false;
-        if (--cS == 0) {
-          budget -= 1;
-          --nS;
-          cS = sS;
-          kind = BlockKind::kSolid;
-          decided = true;
-        }
-      } else if (a.two[j] == 0) {
-        decided = false;
-        if (nS <= 0 && --cM == 0) {
-          budget -= 4;
-          --nM;
-          cM = sM;
-          kind = BlockKind::kTwoColour;
-          decided = true;
-        }
-      } else {
-        decided = false;
-        if (nS <= 0 && nM <= 0 && --cF == 0) {
-          budget -= 16;
-          cF = sF;
-          kind = BlockKind::kFull;
-          decided = true;
-        }
-      }
+  // The kind block j takes from the budget, in block order; false when the
+  // block is left to the threshold.
+  bool Take(const BlockAnalysis& a, uint32_t j, BlockKind& kind) {
+    if (budget_ <= 0) return false;
+    if (a.skip[j] == 0) {
+      kind = BlockKind::kSkip;
+      return true;
     }
-    if (!decided) kind = NormalKind(a.skip[j], a.solid[j], a.two[j], threshold);
+    if (a.solid[j] == 0) {
+      if (--cS_ != 0) return false;
+      budget_ -= 1;
+      --nS_;
+      cS_ = sS_;
+      kind = BlockKind::kSolid;
+      return true;
+    }
+    if (a.two[j] == 0) {
+      if (nS_ > 0 || --cM_ != 0) return false;
+      budget_ -= 4;
+      --nM_;
+      cM_ = sM_;
+      kind = BlockKind::kTwoColour;
+      return true;
+    }
+    if (nS_ > 0 || nM_ > 0 || --cF_ != 0) return false;
+    budget_ -= 16;
+    cF_ = sF_;
+    kind = BlockKind::kFull;
+    return true;
+  }
 
+ private:
+  int64_t budget_;
+  int64_t nS_ = 0, nM_ = 0, nF_ = 0;  // exact blocks left of each kind
+  int64_t sS_ = 1, sM_ = 1, sF_ = 1;  // step
+  int64_t cS_ = 1, cM_ = 1, cF_ = 1;  // countdown
+};
+
+}  // namespace
+
+void ClassifyBlocks(BlockAnalysis& a, uint32_t threshold, int64_t leftover, uint32_t* words) {
+  a.SaveSource();
+  const uint32_t n = a.blockCount();
+  ExactBlocks exact(a, leftover);
+  for (uint32_t j = 0; j < n; ++j) {
+    BlockKind kind = BlockKind::kSkip;
+    if (!exact.Take(a, j, kind)) kind = NormalKind(a.skip[j], a.solid[j], a.two[j], threshold);
     ShowBlock(a, j, kind, words);
   }
 }

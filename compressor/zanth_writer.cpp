@@ -49,29 +49,24 @@ void PadTo(qel::QelFile* out, uint64_t multiple) {
   if (pos % multiple) qel::QelFilePutZeros(out, multiple - pos % multiple);
 }
 
-}  // namespace
-
-bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
+// The header as far as the run's settings give it; the trees, the sound and
+// the frames fill in the rest.
+HeaderFields FirstHeader(const RunState& run) {
   const Settings& s = *run.settings;
-  FrameSource& source = *run.source;
-  const int32_t n = run.frameCount;
-  const FrameLayout& layout = run.layout;
-  const uint32_t blockCount = layout.blockCount();
-
-  source.Rewind();
-  GFileSetStatusLabel(run.reader, "Zanthing");
   HeaderFields header;
-  header.width = static_cast<uint32_t>(layout.codedWidth);
-  header.height = static_cast<uint32_t>(layout.codedHeight);
-  header.frameCount = static_cast<uint32_t>(s.ringFrame ? n - 1 : n);
+  header.width = static_cast<uint32_t>(run.layout.codedWidth);
+  header.height = static_cast<uint32_t>(run.layout.codedHeight);
+  header.frameCount = static_cast<uint32_t>(s.ringFrame ? run.frameCount - 1 : run.frameCount);
   header.frameRate = run.reader->frameRate;
   header.flags = (s.ringFrame ? 1u : 0u) | (s.heightMode ? 1u << s.heightMode : 0u);
-  std::vector<uint32_t> sizes(static_cast<size_t>(n), 0);
-  std::vector<uint8_t> types(static_cast<size_t>(n), 0);
-  WriteHeader(out, header);
-  WriteTables(out, sizes, types);
-  const uint64_t treeStart = qel::QelFileGetPos(out);
+  return header;
+}
 
+// The four code trees, built from the first pass's counts, padded to 512
+// bytes; their sizes go into the header. False when stopped, or when the
+// symbols are too many to code (reported; the run stops).
+bool WriteTrees(RunState& run, qel::QelFile* out, HeaderFields& header) {
+  const uint64_t treeStart = qel::QelFileGetPos(out);
   qel::StatusSet("Calculating compression data...");
   if (qel::StopRequested()) return false;
   for (int i = 0; i < 4; ++i) qel::HuffSetOutput(run.encoders.tree[i].get(), out);
@@ -90,66 +85,118 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
   qel::QelFileByteAlign(out);
   PadTo(out, 512);
   header.treeBlockSize = static_cast<uint32_t>(qel::QelFileGetPos(out) - treeStart);
+  return true;
+}
+
+// Writes the frame records one after the other: the palette chunk when the
+// palette changed, the sound chunk, the coded blocks, padded to 4 bytes.
+class RecordWriter {
+ public:
+  RecordWriter(RunState& run, qel::QelFile* out, zanth::CSFile* sound)
+      : run_(run), out_(out), sound_(sound),
+        soundBytesPerSecond_(sound ? zanth::CSFileGetFormat(sound).bytesPerSecond() : 0),
+        words_(run.layout.blockCount()), blocks_(size_t{run.layout.blockCount()} * 16) {}
+
+  // Writes the record of frame i; `type` receives its chunk flags (1 palette,
+  // 2 sound) and `size` its length in bytes. False when stopped or failed
+  // (reported).
+  bool Write(int32_t i, uint8_t& type, uint32_t& size);
+  // The largest sound chunk written.
+  uint32_t soundChunkMax() const { return soundMost_; }
+
+ private:
+  // Hands the sound writer what is due by the end of frame i. True when the
+  // frame carries sound.
+  bool PlaceSound(int32_t i);
+
+  RunState& run_;
+  qel::QelFile* out_;
+  zanth::CSFile* sound_;
+  uint32_t soundBytesPerSecond_;
+  uint64_t soundGiven_ = 0;
+  uint32_t soundMost_ = 0;
+  uint8_t lastWritten_[768] = {};
+  std::vector<uint32_t> words_;
+  std::vector<uint8_t> blocks_;
+  std::vector<uint8_t> chunk_;
+};
+
+bool RecordWriter::PlaceSound(int32_t i) {
+  // The first frame carries one second of sound ahead of the picture.
+  const uint64_t target =
+      (uint64_t(i) + 1) * run_.duration10us * soundBytesPerSecond_ / 100000 + soundBytesPerSecond_;
+  const uint32_t amount = target > soundGiven_ ? static_cast<uint32_t>((target - soundGiven_ + 3) & ~uint64_t{3}) : 0;
+  const uint32_t placed = amount ? zanth::CSFilePut(sound_, amount) : 0;
+  if (!placed) return false;
+  soundMost_ = placed > soundMost_ ? placed : soundMost_;
+  soundGiven_ += placed;
+  return true;
+}
+
+bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
+  FrameSource& source = *run_.source;
+  const int32_t n = run_.frameCount;
+  const uint32_t blockCount = run_.layout.blockCount();
+  int32_t rate = 0;
+  const bool key = run_.KeyRule(i, &rate);
+  qel::QelFileByteAlign(out_);
+  if (run_.settings->ringFrame && i == n - 1) source.Rewind();
+  bool changed = false;
+  if (!source.Read(&changed)) return false;
+  if (!ReadFrameWords(run_.runStream, blockCount, words_.data())) {
+    qel::StatusMessage(qel::FileErrorText("Error reading the temporary file.", run_.runStreamName, 0), 1);
+    qel::RequestStop();
+    return false;
+  }
+  const uint64_t frameStart = qel::QelFileGetPos(out_);
+  if (changed && EncodePaletteChunk(lastWritten_, source.palette(), !key || i == 0, chunk_)) {
+    qel::QelFileWrite(out_, chunk_.data(), chunk_.size());
+    type |= 1;
+    std::memcpy(lastWritten_, source.palette(), 768);
+  }
+  if (sound_ && PlaceSound(i)) type |= 2;
+  GatherBlocks(source.pixels(), run_.layout, blocks_.data());
+  if (!EncodeFrameSymbols(words_.data(), blocks_.data(), blockCount, run_.encoders)) {
+    // The first pass counted these very symbols; a value that cannot be
+    // coded means the input changed under us between the passes.
+    qel::StatusMessage("Error: the input changed between the two passes.", 1);
+    qel::RequestStop();
+    return false;
+  }
+  if (qel::QelFileWriteError(out_)) {
+    qel::StatusMessage(DiskFullText(run_.outputName, qel::QelFileErrorNumber(out_)), 1);
+    qel::RequestStop();
+  }
+  qel::QelFileByteAlign(out_);
+  PadTo(out_, 4);
+  size = static_cast<uint32_t>(qel::QelFileGetPos(out_) - frameStart);
+  return true;
+}
+
+}  // namespace
+
+bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
+  const int32_t n = run.frameCount;
+  run.source->Rewind();
+  GFileSetStatusLabel(run.reader, "Zanthing");
+  // The header and the tables are written twice: first as room, then, once
+  // every frame is written, with the figures.
+  HeaderFields header = FirstHeader(run);
+  std::vector<uint32_t> sizes(static_cast<size_t>(n), 0);
+  std::vector<uint8_t> types(static_cast<size_t>(n), 0);
+  WriteHeader(out, header);
+  WriteTables(out, sizes, types);
+  if (!WriteTrees(run, out, header)) return false;
   qel::QelFileSetPos(run.runStream, 0);
 
-  const uint32_t soundBytesPerSecond = sound ? zanth::CSFileGetFormat(sound).bytesPerSecond() : 0;
-  uint64_t soundGiven = 0;
-  uint32_t soundMost = 0;
-  uint8_t lastWritten[768] = {};
-  std::vector<uint32_t> words(blockCount);
-  std::vector<uint8_t> blocks(size_t{blockCount} * 16);
-  std::vector<uint8_t> chunk;
-  source.StartPass();
+  RecordWriter records(run, out, sound);
+  run.source->StartPass();
   for (int32_t i = 0; i < n; ++i) {
     if (qel::StopRequested()) return false;
-    int32_t rate = 0;
-    const bool key = run.KeyRule(i, &rate);
-    qel::QelFileByteAlign(out);
-    if (s.ringFrame && i == n - 1) source.Rewind();
-    bool changed = false;
-    if (!source.Read(&changed)) return false;
-    if (!ReadFrameWords(run.runStream, blockCount, words.data())) {
-      qel::StatusMessage(qel::FileErrorText("Error reading the temporary file.", run.runStreamName, 0), 1);
-      qel::RequestStop();
-      return false;
-    }
-    const uint64_t frameStart = qel::QelFileGetPos(out);
-    uint8_t& type = types[static_cast<size_t>(i)];
-    if (changed && EncodePaletteChunk(lastWritten, source.palette(), !key || i == 0, chunk)) {
-      qel::QelFileWrite(out, chunk.data(), chunk.size());
-      type |= 1;
-      std::memcpy(lastWritten, source.palette(), 768);
-    }
-    if (sound) {
-      // The first frame carries one second of sound ahead of the picture.
-      const uint64_t target =
-          (uint64_t(i) + 1) * run.duration10us * soundBytesPerSecond / 100000 + soundBytesPerSecond;
-      const uint32_t amount = target > soundGiven ? static_cast<uint32_t>((target - soundGiven + 3) & ~uint64_t{3}) : 0;
-      const uint32_t placed = amount ? zanth::CSFilePut(sound, amount) : 0;
-      if (placed) {
-        type |= 2;
-        soundMost = placed > soundMost ? placed : soundMost;
-        soundGiven += placed;
-      }
-    }
-    GatherBlocks(source.pixels(), layout, blocks.data());
-    if (!EncodeFrameSymbols(words.data(), blocks.data(), blockCount, run.encoders)) {
-      // The first pass counted these very symbols; a value that cannot be
-      // coded means the input changed under us between the passes.
-      qel::StatusMessage("Error: the input changed between the two passes.", 1);
-      qel::RequestStop();
-      return false;
-    }
-    if (qel::QelFileWriteError(out)) {
-      qel::StatusMessage(DiskFullText(run.outputName, qel::QelFileErrorNumber(out)), 1);
-      qel::RequestStop();
-    }
-    qel::QelFileByteAlign(out);
-    PadTo(out, 4);
-    sizes[static_cast<size_t>(i)] = static_cast<uint32_t>(qel::QelFileGetPos(out) - frameStart);
+    if (!records.Write(i, types[static_cast<size_t>(i)], sizes[static_cast<size_t>(i)])) return false;
   }
   if (qel::StopRequested()) return false;
-  header.soundChunkMax = soundMost;
+  header.soundChunkMax = records.soundChunkMax();
   header.trackFormat = sound ? zanth::CSFileTrackFormat(sound) : 0;
   qel::QelFileSetPos(out, 0);
   WriteHeader(out, header);

@@ -17,32 +17,43 @@ void BigTree::Release() {
   nodeCount_ = 0;
 }
 
-namespace {
+// What comes before the nodes: the byte trees that code the leaf values and
+// the three escape values.
+struct BigTree::LeafCoding {
+  // The two byte trees live only while this tree is read.
+  std::unique_ptr<ByteTree> low = std::make_unique<ByteTree>();
+  std::unique_ptr<ByteTree> high = std::make_unique<ByteTree>();
+  bool hasLow = false, hasHigh = false;
+  uint32_t escapes[3] = {};
 
-// One byte of a leaf value: from its tree, or 0 with no bits when the tree is absent.
-uint32_t LeafByte(const ByteTree* tree, BitReader& bits) { return tree ? tree->Decode(bits) : 0; }
+  TreeStatus Read(BitReader& bits) {
+    hasLow = bits.ReadBit();
+    if (hasLow && !low->Read(bits)) return bits.overrun() ? TreeStatus::kTruncated : TreeStatus::kCorrupt;
+    hasHigh = bits.ReadBit();
+    if (hasHigh && !high->Read(bits)) return bits.overrun() ? TreeStatus::kTruncated : TreeStatus::kCorrupt;
+    for (uint32_t& e : escapes) {
+      e = bits.ReadBits(8);
+      e |= bits.ReadBits(8) << 8;
+    }
+    return bits.overrun() ? TreeStatus::kTruncated : TreeStatus::kOk;
+  }
 
-}  // namespace
+  // One leaf value: a byte from each tree, or 0 with no bits for a tree that is absent.
+  uint32_t Value(BitReader& bits) const {
+    uint32_t v = hasLow ? low->Decode(bits) : 0;
+    v |= (hasHigh ? high->Decode(bits) : 0) << 8;
+    return v;
+  }
+};
 
 TreeStatus BigTree::Read(BitReader& bits, uint32_t sizeField, int tableBits) {
   Release();
   ResetSlots();
   tableBits_ = tableBits;
   if (!bits.ReadBit()) return bits.overrun() ? TreeStatus::kTruncated : TreeStatus::kOk;
-
-  // The two byte trees live only while this tree is read.
-  auto low = std::make_unique<ByteTree>();
-  auto high = std::make_unique<ByteTree>();
-  const bool hasLow = bits.ReadBit();
-  if (hasLow && !low->Read(bits)) return bits.overrun() ? TreeStatus::kTruncated : TreeStatus::kCorrupt;
-  const bool hasHigh = bits.ReadBit();
-  if (hasHigh && !high->Read(bits)) return bits.overrun() ? TreeStatus::kTruncated : TreeStatus::kCorrupt;
-  uint32_t escapes[3];
-  for (uint32_t& e : escapes) {
-    e = bits.ReadBits(8);
-    e |= bits.ReadBits(8) << 8;
-  }
-  if (bits.overrun()) return TreeStatus::kTruncated;
+  LeafCoding coding;
+  TreeStatus status = coding.Read(bits);
+  if (status != TreeStatus::kOk) return status;
 
   // Every node costs at least one bit, so the data bounds the count as well
   // as the size field does; nothing larger than both is ever allocated.
@@ -53,17 +64,32 @@ TreeStatus BigTree::Read(BitReader& bits, uint32_t sizeField, int tableBits) {
   nodes_ = static_cast<uint32_t*>(ZanthAlloc(static_cast<size_t>(capacity) * 4));
   if (!nodes_) return TreeStatus::kOutOfMemory;
 
-  const ByteTree* lowTree = hasLow ? low.get() : nullptr;
-  const ByteTree* highTree = hasHigh ? high.get() : nullptr;
   int64_t slotLeaf[3] = {-1, -1, -1};
+  status = ReadNodes(bits, static_cast<uint32_t>(capacity), coding, slotLeaf);
+  if (status == TreeStatus::kOk) {
+    (void)bits.ReadBit();  // end bit; its value means nothing
+    if (bits.overrun()) status = TreeStatus::kTruncated;
+  }
+  if (status != TreeStatus::kOk) {
+    Release();
+    return status;
+  }
+  for (int s = 0; s < 3; ++s)
+    if (slotLeaf[s] >= 0) nodes_[slotLeaf[s]] = static_cast<uint32_t>(s + 1) << 16;
+  BuildTable();
+  if (!table_) {
+    Release();
+    return TreeStatus::kOutOfMemory;
+  }
+  return TreeStatus::kOk;
+}
+
+TreeStatus BigTree::ReadNodes(BitReader& bits, uint32_t capacity, const LeafCoding& coding, int64_t slotLeaf[3]) {
   // Internal nodes still waiting for their 1-branch; preorder makes the most
   // recent the next to receive one. Kept in the node words themselves would
   // need a second pass, so a separate stack of node indices is used.
   uint32_t* open = static_cast<uint32_t*>(ZanthAlloc(static_cast<size_t>(capacity) * 4));
-  if (!open) {
-    Release();
-    return TreeStatus::kOutOfMemory;
-  }
+  if (!open) return TreeStatus::kOutOfMemory;
   uint32_t openCount = 0;
   TreeStatus status = TreeStatus::kOk;
   for (;;) {
@@ -76,11 +102,10 @@ TreeStatus BigTree::Read(BitReader& bits, uint32_t sizeField, int tableBits) {
       nodes_[index] = kInternal;
       open[openCount++] = index;
     } else {
-      uint32_t v = LeafByte(lowTree, bits);
-      v |= LeafByte(highTree, bits) << 8;
+      const uint32_t v = coding.Value(bits);
       uint32_t word = v;
       for (int s = 0; s < 3; ++s) {
-        if (v == escapes[s]) {
+        if (v == coding.escapes[s]) {
           slotLeaf[s] = index;
           word = 0;
           break;
@@ -88,6 +113,8 @@ TreeStatus BigTree::Read(BitReader& bits, uint32_t sizeField, int tableBits) {
       }
       nodes_[index] = word;
       if (openCount == 0) break;
+      // The 1-branch link of a parent is set when its 0-branch subtree ends,
+      // i.e. the node after that subtree's last leaf: correct for preorder.
       const uint32_t parent = open[--openCount];
       nodes_[parent] = kInternal | (index + 1);
     }
@@ -97,24 +124,7 @@ TreeStatus BigTree::Read(BitReader& bits, uint32_t sizeField, int tableBits) {
     }
   }
   ZanthFree(open);
-  if (status == TreeStatus::kOk) {
-    (void)bits.ReadBit();  // end bit; its value means nothing
-    if (bits.overrun()) status = TreeStatus::kTruncated;
-  }
-  if (status != TreeStatus::kOk) {
-    Release();
-    return status;
-  }
-  // The 1-branch link of a parent is set when its 0-branch subtree ends, i.e.
-  // the node after that subtree's last leaf: correct for preorder.
-  for (int s = 0; s < 3; ++s)
-    if (slotLeaf[s] >= 0) nodes_[slotLeaf[s]] = static_cast<uint32_t>(s + 1) << 16;
-  BuildTable();
-  if (!table_) {
-    Release();
-    return TreeStatus::kOutOfMemory;
-  }
-  return TreeStatus::kOk;
+  return status;
 }
 
 void BigTree::BuildTable() {

@@ -94,7 +94,13 @@ class BigTree {
   // value in bits 0-15 and, for a slot leaf, slot + 1 in bits 16-17.
   static constexpr uint32_t kInternal = 0x80000000u;
 
+  struct LeafCoding;
+
   void Release();
+  // The nodes in preorder, up to `capacity` of them, into nodes_; slotLeaf[s]
+  // receives the last leaf holding escape s (-1 when none does).
+  [[nodiscard]] TreeStatus ReadNodes(BitReader& bits, uint32_t capacity, const LeafCoding& coding,
+                                     int64_t slotLeaf[3]);
   void BuildTable();
 
   uint32_t* nodes_ = nullptr;

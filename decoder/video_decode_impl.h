@@ -92,6 +92,59 @@ inline void ReadFullBlock(Bits& bits, BigTree& full, int mode, uint8_t px[16]) {
   }
 }
 
+// The runs of each block type. They take the output's pitch and colours as
+// values, so the loop keeps them in registers whatever the stores alias.
+template <class K, int Bpp, YMode Y>
+inline void DecodeTwoColourRun(BitReader& bits, VideoTrees& trees, BlockCursor& cursor, uint32_t run,
+                               ptrdiff_t pitch, const uint16_t* colours, uint8_t px[16]) {
+  for (uint32_t i = 0; i < run; ++i) {
+    const uint32_t c = trees.pair.Decode(bits);
+    const uint32_t p = trees.pattern.Decode(bits);
+    if (uint8_t* dst = cursor.Current()) {
+      K::TwoColour(px, c & 0xFF, c >> 8, p);
+      K::template Put<Bpp, Y>(dst, pitch, px, colours);
+    }
+    cursor.Next();
+  }
+}
+
+template <class K, int Bpp, YMode Y>
+inline void DecodeFullRun(BitReader& bits, BigTree& full, bool zth4, BlockCursor& cursor, uint32_t run,
+                          ptrdiff_t pitch, const uint16_t* colours, uint8_t px[16]) {
+  int mode = 0;
+  if (zth4) mode = bits.ReadBit() ? 2 : (bits.ReadBit() ? 1 : 0);
+  for (uint32_t i = 0; i < run; ++i) {
+    ReadFullBlock(bits, full, mode, px);
+    if (uint8_t* dst = cursor.Current()) K::template Put<Bpp, Y>(dst, pitch, px, colours);
+    cursor.Next();
+  }
+}
+
+// `px` holds the filled block.
+template <class K, int Bpp, YMode Y>
+inline void PutSolidRun(BlockCursor& cursor, uint32_t run, ptrdiff_t pitch, const uint16_t* colours,
+                        const uint8_t px[16]) {
+  for (uint32_t i = 0; i < run; ++i) {
+    if (uint8_t* dst = cursor.Current()) K::template Put<Bpp, Y>(dst, pitch, px, colours);
+    cursor.Next();
+  }
+}
+
+// Marks the groups of 16 blocks that a run ending at `end` changed; groups
+// before `groupsWritten` have their final map byte.
+inline void MarkChangedGroups(uint8_t* map, bool skipRun, uint32_t end, uint32_t& groupsWritten) {
+  if (skipRun) {
+    // Only groups wholly inside the skip run are final (as 0, already cleared).
+    if (end / 16 > groupsWritten) groupsWritten = end / 16;
+  } else {
+    const uint32_t last = (end - 1) / 16;
+    if (last >= groupsWritten) {
+      std::memset(map + groupsWritten, 1, last + 1 - groupsWritten);
+      groupsWritten = last + 1;
+    }
+  }
+}
+
 template <class K, int Bpp, YMode Y>
 bool DecodeVideo(const uint8_t* data, size_t size, VideoTrees& trees, const VideoFormat& format,
                  const VideoTarget& target, uint8_t* map) {
@@ -113,49 +166,21 @@ bool DecodeVideo(const uint8_t* data, size_t size, VideoTrees& trees, const Vide
     if (run > total - block) run = total - block;
     switch (type) {
       case 0:
-        for (uint32_t i = 0; i < run; ++i) {
-          const uint32_t c = trees.pair.Decode(bits);
-          const uint32_t p = trees.pattern.Decode(bits);
-          if (uint8_t* dst = cursor.Current()) {
-            K::TwoColour(px, c & 0xFF, c >> 8, p);
-            K::template Put<Bpp, Y>(dst, pitch, px, colours);
-          }
-          cursor.Next();
-        }
+        DecodeTwoColourRun<K, Bpp, Y>(bits, trees, cursor, run, pitch, colours, px);
         break;
-      case 1: {
-        int mode = 0;
-        if (format.zth4) mode = bits.ReadBit() ? 2 : (bits.ReadBit() ? 1 : 0);
-        for (uint32_t i = 0; i < run; ++i) {
-          ReadFullBlock(bits, trees.full, mode, px);
-          if (uint8_t* dst = cursor.Current()) K::template Put<Bpp, Y>(dst, pitch, px, colours);
-          cursor.Next();
-        }
+      case 1:
+        DecodeFullRun<K, Bpp, Y>(bits, trees.full, format.zth4, cursor, run, pitch, colours, px);
         break;
-      }
       case 2:
         cursor.Skip(run);
         break;
       default:
         K::Fill(px, v >> 8);
-        for (uint32_t i = 0; i < run; ++i) {
-          if (uint8_t* dst = cursor.Current()) K::template Put<Bpp, Y>(dst, pitch, px, colours);
-          cursor.Next();
-        }
+        PutSolidRun<K, Bpp, Y>(cursor, run, pitch, colours, px);
         break;
     }
-    const uint32_t end = block + run;
-    if (type == 2) {
-      // Only groups wholly inside the skip run are final (as 0, already cleared).
-      if (end / 16 > groupsWritten) groupsWritten = end / 16;
-    } else {
-      const uint32_t last = (end - 1) / 16;
-      if (last >= groupsWritten) {
-        std::memset(map + groupsWritten, 1, last + 1 - groupsWritten);
-        groupsWritten = last + 1;
-      }
-    }
-    block = end;
+    block += run;
+    MarkChangedGroups(map, type == 2, block, groupsWritten);
     // Checked once per run: the blocks of a run read past the end only as zeros.
     if (bits.overrun()) return false;
   }

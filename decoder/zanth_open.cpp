@@ -266,6 +266,83 @@ void ApplyYMode(Zanth* z, uint32_t flags) {
   if (p->yMode != YMode::kNone) h.height *= 2;
 }
 
+// Where the file's bytes come from: an open file, or an image in memory.
+struct OpenedSource {
+  FileInput file;
+  const uint8_t* image = nullptr;
+  uint64_t size = 0;
+};
+
+// Opens the source the opener names and adds its kind to `flags`. False when
+// it cannot be read: `message` says why (it stays null for a missing path,
+// which fails without a word).
+bool OpenSource(const ZanthSource& source, OpenedSource& opened, uint32_t& flags, const char*& message) {
+  switch (source.kind) {
+    case ZanthSource::Kind::kPath:
+      if (!source.path) return false;
+      Debug((std::string("ZanthOpen - file: ") + source.path + "\r\n").c_str());
+      if (!opened.file.OpenPath(source.path)) break;
+      opened.size = opened.file.size();
+      return true;
+    case ZanthSource::Kind::kFileDescriptor:
+      Debug(("ZanthOpen - file handle: " + std::to_string(source.fd) + "\r\n").c_str());
+      if (!opened.file.Adopt(source.fd)) break;
+      flags |= kZanthOpenFileHandle;
+      opened.size = opened.file.size();
+      return true;
+    case ZanthSource::Kind::kImage:
+      if (!source.image) break;
+      opened.image = source.image;
+      opened.size = source.imageSize;
+      flags |= kZanthOpenMemoryImage | kZanthOpenLoadAll;
+      return true;
+  }
+  message = "Couldn't open the Zanther file\r\n";
+  return false;
+}
+
+// The handle, in the caller's memory or allocated, cleared, with its private
+// part. Null when out of memory (reported).
+Zanth* NewHandle(Zanth* handleMemory, bool callerMemory) {
+  Zanth* z = handleMemory ? handleMemory : static_cast<Zanth*>(ZanthAlloc(sizeof(Zanth)));
+  if (!z) return Fail(nullptr, callerMemory, "Couldn't allocate Zanth structure\r\n");
+  std::memset(z, 0, sizeof *z);
+  void* privateMemory = ZanthAlloc(sizeof(ZanthPrivate));
+  if (!privateMemory) return Fail(z, callerMemory, "Couldn't allocate Zanth structure\r\n");
+  z->internal = new (privateMemory) ZanthPrivate;
+  AccountMemory(z, sizeof(Zanth) + sizeof(ZanthPrivate));
+  return z;
+}
+
+// The steps that read and check the file, in order, up to the decoder's
+// buffers; the first that fails ends the open.
+StepError ReadFile(const ZanthSource& source, const HeaderReader& in, const uint8_t* image, Zanth* z,
+                   uint32_t readAheadSize, uint32_t* flags) {
+  SizeFigures figures;
+  StepError error = ReadHeader(in, z);
+  if (!error) {
+    SetTiming(z, *flags);
+    error = ReadTables(in, z);
+  }
+  if (!error) error = ReadTrees(in, z);
+  if (!error) error = PlaceRecords(in, z, &figures);
+  if (!error) error = StartBuffering(source, image, z, readAheadSize, figures, flags);
+  if (!error) error = PrepareVideo(z);
+  return error;
+}
+
+// An opened handle at frame 0, its tracks open.
+void StartAtFrameZero(Zanth* z, uint32_t flags) {
+  ZanthPrivate* p = z->internal;
+  z->openFlags = flags & ~0x3FE000u;
+  p->paletteFrame = -1;
+  z->currentFrame = 0;
+  PrepareCurrentFrame(z);
+  OpenTracks(z, flags);
+  if (flags & kZanthOpenFillReadAhead) p->frames.FillReadAhead();
+  ApplyYMode(z, flags);
+}
+
 }  // namespace
 
 namespace zanth {
@@ -288,61 +365,16 @@ Zanth* ZanthOpen(const ZanthSource& source, uint32_t flags, uint32_t readAheadSi
   flags &= ~(kZanthOpenMemoryImage | kZanthOpenFileHandle | kZanthOpenCallerMemory);
   if (callerMemory) flags |= kZanthOpenCallerMemory;
 
-  // The source.
-  FileInput file;
-  const uint8_t* image = nullptr;
-  uint64_t sourceSize = 0;
-  switch (source.kind) {
-    case ZanthSource::Kind::kPath:
-      if (!source.path) return nullptr;
-      Debug((std::string("ZanthOpen - file: ") + source.path + "\r\n").c_str());
-      if (!file.OpenPath(source.path)) return Fail(nullptr, callerMemory, "Couldn't open the Zanther file\r\n");
-      sourceSize = file.size();
-      break;
-    case ZanthSource::Kind::kFileDescriptor:
-      Debug(("ZanthOpen - file handle: " + std::to_string(source.fd) + "\r\n").c_str());
-      if (!file.Adopt(source.fd)) return Fail(nullptr, callerMemory, "Couldn't open the Zanther file\r\n");
-      flags |= kZanthOpenFileHandle;
-      sourceSize = file.size();
-      break;
-    case ZanthSource::Kind::kImage:
-      if (!source.image) return Fail(nullptr, callerMemory, "Couldn't open the Zanther file\r\n");
-      image = source.image;
-      sourceSize = source.imageSize;
-      flags |= kZanthOpenMemoryImage | kZanthOpenLoadAll;
-      break;
-  }
-
-  Zanth* z = handleMemory ? handleMemory : static_cast<Zanth*>(ZanthAlloc(sizeof(Zanth)));
-  if (!z) return Fail(nullptr, callerMemory, "Couldn't allocate Zanth structure\r\n");
-  std::memset(z, 0, sizeof *z);
-  void* privateMemory = ZanthAlloc(sizeof(ZanthPrivate));
-  if (!privateMemory) return Fail(z, callerMemory, "Couldn't allocate Zanth structure\r\n");
-  z->internal = new (privateMemory) ZanthPrivate;
-  ZanthPrivate* p = z->internal;
-  AccountMemory(z, sizeof(Zanth) + sizeof(ZanthPrivate));
-  p->file.TakeFrom(file);
-  const HeaderReader in(&p->file, image, sourceSize);
-
-  SizeFigures figures;
-  StepError error = ReadHeader(in, z);
-  if (!error) {
-    SetTiming(z, flags);
-    error = ReadTables(in, z);
-  }
-  if (!error) error = ReadTrees(in, z);
-  if (!error) error = PlaceRecords(in, z, &figures);
-  if (!error) error = StartBuffering(source, image, z, readAheadSize, figures, &flags);
-  if (!error) error = PrepareVideo(z);
-  if (error) return Fail(z, callerMemory, error);
-
-  z->openFlags = flags & ~0x3FE000u;
-  p->paletteFrame = -1;
-  z->currentFrame = 0;
-  PrepareCurrentFrame(z);
-  OpenTracks(z, flags);
-  if (flags & kZanthOpenFillReadAhead) p->frames.FillReadAhead();
-  ApplyYMode(z, flags);
+  OpenedSource opened;
+  const char* message = nullptr;
+  if (!OpenSource(source, opened, flags, message)) return message ? Fail(nullptr, callerMemory, message) : nullptr;
+  Zanth* z = NewHandle(handleMemory, callerMemory);
+  if (!z) return nullptr;
+  z->internal->file.TakeFrom(opened.file);
+  const HeaderReader in(&z->internal->file, opened.image, opened.size);
+  if (StepError error = ReadFile(source, in, opened.image, z, readAheadSize, &flags))
+    return Fail(z, callerMemory, error);
+  StartAtFrameZero(z, flags);
 
   z->stats.openTimeMs = ZanthMilliseconds() - start;
   z->stats.openReadTimeMs = z->stats.readTimeMs;

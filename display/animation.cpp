@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "decoder/zanth.h"
 #include "display/bitmap.h"
@@ -240,106 +241,154 @@ void AnimationWaitUntilDue(Zanth* z) {
 
 void AnimationDelay(AnimationSlot& a) { AnimationWaitUntilDue(a.handle); }
 
-bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_t passes, uint32_t flags) {
-  flags &= ~0x8u;
-  const int slot = SlotOfHandleText(nameOrHandle);
-  if (passes == 0) return true;
-  Zanth* z = nullptr;
-  if (slot >= 0) {
-    AnimationSlot& a = Slots()[size_t(slot)];
-    z = a.handle;
-    if (a.advancePending) {
-      a.advancePending = false;
-      ZanthAdvance(z);
-    }
-  } else {
-    z = OpenFile(nameOrHandle, OpenFlagsFor(flags), kZanthReadAheadAuto);
-    if (!z) return false;
-  }
-  const uint32_t w = z->header.width, h = z->header.height;
-  const bool video = !(flags & kPlayNoVideo) && Screen;
-  int64_t left = 0, top = 0;
-  if (Screen) {
-    left = x == -1 ? (int64_t(Screen->width) - w) / 2 : int64_t(x & ~3);
-    top = y == -1 ? (int64_t(Screen->height) - h) / 2 : int64_t(y);
-  }
-  RemovePointerIfOverlapping(left, top, w, h);
+namespace {
 
-  std::unique_ptr<Picture> background, work, frame;
-  uint8_t savedPalette[768];
-  const bool transparent = video && (flags & kPlayTransparent);
-  if (video && (flags & (kPlaySaveRestore | kPlayTransparent))) {
-    background = std::make_unique<Picture>(w, h);
-    SaveScreen(*background, left, top);
-    std::memcpy(savedPalette, ScreenPalette, 768);
+// One PlayAnimation command: the animation, where it plays, and what it
+// saved of the screen to give back at the end.
+struct Playback {
+  Zanth* z = nullptr;
+  int slot = -1;  // the animation's slot, or -1 for a file this command opened
+  uint32_t flags = 0;
+  uint32_t w = 0, h = 0;
+  int64_t left = 0, top = 0;
+  bool video = false;
+  bool transparent = false;
+  std::unique_ptr<Picture> background;  // the screen under the animation
+  uint8_t savedPalette[768];            // the palette with it
+  std::unique_ptr<Picture> work, frame;  // transparent play: the merge and the decoded frame
+  int64_t paletteFrame = -1;            // the frame whose palette was last taken
+};
+
+// The animation of a handle text (a pending advance done first), else the
+// file of that name, opened for this command; null when it cannot be opened.
+Zanth* TakeAnimation(const std::string& nameOrHandle, int slot, uint32_t flags) {
+  if (slot < 0) return OpenFile(nameOrHandle, OpenFlagsFor(flags), kZanthReadAheadAuto);
+  AnimationSlot& a = Slots()[size_t(slot)];
+  if (a.advancePending) {
+    a.advancePending = false;
+    ZanthAdvance(a.handle);
   }
-  if (transparent) {
-    work = std::make_unique<Picture>(w, h);
-    frame = std::make_unique<Picture>(w, h);
-    ZanthSetOutput(z, 0, 0, w, h, frame->pixels.data(), 0);
-  } else if (video) {
-    ZanthSetOutput(z, uint32_t(left), uint32_t(top), Screen->pitch, Screen->height, Screen->pixels.data(),
+  return a.handle;
+}
+
+// Places the animation (-1 centres it), saves what it will cover when asked,
+// and points the decoder at the screen, or at a frame picture for
+// transparent play.
+void PrepareOutput(Playback& p, int32_t x, int32_t y) {
+  p.w = p.z->header.width;
+  p.h = p.z->header.height;
+  p.video = !(p.flags & kPlayNoVideo) && Screen;
+  if (Screen) {
+    p.left = x == -1 ? (int64_t(Screen->width) - p.w) / 2 : int64_t(x & ~3);
+    p.top = y == -1 ? (int64_t(Screen->height) - p.h) / 2 : int64_t(y);
+  }
+  RemovePointerIfOverlapping(p.left, p.top, p.w, p.h);
+
+  p.transparent = p.video && (p.flags & kPlayTransparent);
+  if (p.video && (p.flags & (kPlaySaveRestore | kPlayTransparent))) {
+    p.background = std::make_unique<Picture>(p.w, p.h);
+    SaveScreen(*p.background, p.left, p.top);
+    std::memcpy(p.savedPalette, ScreenPalette, 768);
+  }
+  if (p.transparent) {
+    p.work = std::make_unique<Picture>(p.w, p.h);
+    p.frame = std::make_unique<Picture>(p.w, p.h);
+    ZanthSetOutput(p.z, 0, 0, p.w, p.h, p.frame->pixels.data(), 0);
+  } else if (p.video) {
+    ZanthSetOutput(p.z, uint32_t(p.left), uint32_t(p.top), Screen->pitch, Screen->height, Screen->pixels.data(),
                    Screen->bottomUp ? kZanthOutputBottomUp : 0);
   }
-  if ((flags & kPlayFadeInFirst) && Screen) {
-    uint8_t dark[768];
-    std::memcpy(dark, ScreenPalette, 768);
-    for (int i = 0; i < 256; ++i)
-      if (!PaletteLock[i]) std::memset(dark + 3 * i, 0, 3);
-    std::memcpy(ScreenPalette, dark, 768);
-    SetScreenPalette(Screen, ScreenPalette);
-    ++PaletteGeneration;
+}
+
+// Before a fade-in the screen goes dark, except the locked colours.
+void DarkenForFadeIn() {
+  uint8_t dark[768];
+  std::memcpy(dark, ScreenPalette, 768);
+  for (int i = 0; i < 256; ++i)
+    if (!PaletteLock[i]) std::memset(dark + 3 * i, 0, 3);
+  std::memcpy(ScreenPalette, dark, 768);
+  SetScreenPalette(Screen, ScreenPalette);
+  ++PaletteGeneration;
+}
+
+// Decodes the present frame and shows it: its palette (faded in on the
+// first one when asked), then its pixels.
+void ShowFrame(Playback& p, uint8_t key) {
+  Zanth* z = p.z;
+  ZanthDecodeFrame(z);
+  if (!(p.flags & kPlayIgnorePalettes) && z->paletteChanged && int64_t(z->currentFrame) != p.paletteFrame) {
+    p.paletteFrame = z->currentFrame;
+    if ((p.flags & kPlayFadeInFirst) && Screen) {
+      if (p.video && !p.transparent) FlushDirtyRects(z);
+      FadeIn(&z->palette[0][0]);
+      p.flags &= ~kPlayFadeInFirst;
+    } else if (PaletteDiffers(z)) {
+      TakeScreenPalette(&z->palette[0][0]);
+    }
   }
+  if (p.video && !p.transparent) FlushDirtyRects(z);
+  if (p.transparent) {
+    CopyRect(CopyRule::kMerge, CopySource{p.frame->pixels.data(), ptrdiff_t(p.w), p.background->pixels.data()},
+             p.work->pixels.data(), ptrdiff_t(p.w), p.w, p.h, key);
+    PutPicture(*p.work, p.left, p.top);
+    PresentScreen();
+  }
+}
+
+// Shows frames until the passes are done or single-step play is ended.
+void PlayFrames(Playback& p, int32_t passes) {
+  Zanth* z = p.z;
   const uint8_t key = TextOutput().transparent;
-  int64_t paletteFrame = -1;
   for (;;) {
     do {
       PumpWindowMessages();
       ZanthSoundService();
     } while (AutoPause && DisplayWindowExists() && !DisplayHasFocus() && (SleepBriefly(), true));
-    ZanthDecodeFrame(z);
-    if (!(flags & kPlayIgnorePalettes) && z->paletteChanged && int64_t(z->currentFrame) != paletteFrame) {
-      paletteFrame = z->currentFrame;
-      if ((flags & kPlayFadeInFirst) && Screen) {
-        if (video && !transparent) FlushDirtyRects(z);
-        FadeIn(&z->palette[0][0]);
-        flags &= ~kPlayFadeInFirst;
-      } else if (PaletteDiffers(z)) {
-        TakeScreenPalette(&z->palette[0][0]);
-      }
-    }
-    if (video && !transparent) FlushDirtyRects(z);
-    if (transparent) {
-      CopyRect(CopyRule::kMerge, CopySource{frame->pixels.data(), ptrdiff_t(w), background->pixels.data()},
-               work->pixels.data(), ptrdiff_t(w), w, h, key);
-      PutPicture(*work, left, top);
-      PresentScreen();
-    }
-    if ((flags & kPlaySingleStep) && WaitForStepKey()) break;
+    ShowFrame(p, key);
+    if ((p.flags & kPlaySingleStep) && WaitForStepKey()) break;
     if (IsLastFrame(z) && --passes == 0) {
       // A file this command opened closes at the end: its last frame first
       // stays for its time, so that the frame's sound is heard to its end.
-      if (slot < 0 && !(flags & kPlayNoTiming)) AnimationWaitUntilDue(z);
+      if (p.slot < 0 && !(p.flags & kPlayNoTiming)) AnimationWaitUntilDue(z);
       break;
     }
     ZanthAdvance(z);
-    if (!(flags & kPlayNoTiming)) {
+    if (!(p.flags & kPlayNoTiming)) {
       while (ZanthNotYetDue(z)) SleepBriefly();
     }
   }
+}
 
-  if (flags & kPlayFadeOutEnd) FadeOutScreen();
-  if (background) {
-    if (std::memcmp(savedPalette, ScreenPalette, 768) != 0) TakeScreenPalette(savedPalette);
-    PutPicture(*background, left, top);
+// Fades out when asked, gives back the saved screen, and closes a file this
+// command opened.
+void FinishPlayback(Playback& p) {
+  if (p.flags & kPlayFadeOutEnd) FadeOutScreen();
+  if (p.background) {
+    if (std::memcmp(p.savedPalette, ScreenPalette, 768) != 0) TakeScreenPalette(p.savedPalette);
+    PutPicture(*p.background, p.left, p.top);
     PresentScreen();
   }
-  if (slot < 0) {
-    ZanthClose(z);
-  } else if (transparent) {
+  if (p.slot < 0) {
+    ZanthClose(p.z);
+  } else if (p.transparent) {
     // The frame picture goes away with this command.
-    ZanthSetOutput(z, 0, 0, 0, 0, nullptr, 0);
+    ZanthSetOutput(p.z, 0, 0, 0, 0, nullptr, 0);
   }
+}
+
+}  // namespace
+
+bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_t passes, uint32_t flags) {
+  Playback p;
+  p.flags = flags & ~0x8u;
+  p.slot = SlotOfHandleText(nameOrHandle);
+  if (passes == 0) return true;
+  p.z = TakeAnimation(nameOrHandle, p.slot, p.flags);
+  if (!p.z) return false;
+  PrepareOutput(p, x, y);
+  if ((p.flags & kPlayFadeInFirst) && Screen) DarkenForFadeIn();
+  PlayFrames(p, passes);
+  FinishPlayback(p);
   return true;
 }
 

@@ -241,83 +241,101 @@ void PushSdlText(const std::string& chars, uint32_t windowId) {
   }
 }
 
-// One scripted event, as the backend would have produced it.
-void Inject(const ScriptedEvent& e, PumpState& s) {
-  const bool sdl = ActiveBackend() == Backend::kSdl;
-  const uint32_t windowId = s.window ? s.window->id() : 0;
-  int32_t wx = e.x, wy = e.y;
-  if (s.window) s.window->ToWindow(e.x, e.y, wx, wy);
+// Where a scripted event lands: its window, and its point in the window's
+// own pixels.
+struct InjectTarget {
+  uint32_t windowId = 0;
+  int32_t x = 0, y = 0;
+};
+
+// A key press as SDL reports it: down, the character it types, up.
+void PushSdlKey(const ScriptedEvent& e, uint32_t windowId) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.windowID = windowId;
+  ev.key.state = SDL_PRESSED;
+  ev.key.keysym.sym = e.sdlKey;
+  ev.key.keysym.scancode = SDL_GetScancodeFromKey(e.sdlKey);
+  ev.key.keysym.mod = SdlMod(e.modifiers);
+  SDL_PushEvent(&ev);
+  if (uint32_t c = TypedCharacter(e)) PushSdlText(std::string(1, char(c)), windowId);
+  ev.type = SDL_KEYUP;
+  ev.key.state = SDL_RELEASED;
+  SDL_PushEvent(&ev);
+}
+
+// A button pressed, released, or both (a click), as SDL reports it.
+void PushSdlButton(const ScriptedEvent& e, const InjectTarget& t) {
   using K = ScriptedEvent::Kind;
-  if (sdl) {
-    SDL_Event ev{};
-    switch (e.kind) {
-      case K::kKey: {
-        ev.type = SDL_KEYDOWN;
-        ev.key.windowID = windowId;
-        ev.key.state = SDL_PRESSED;
-        ev.key.keysym.sym = e.sdlKey;
-        ev.key.keysym.scancode = SDL_GetScancodeFromKey(e.sdlKey);
-        ev.key.keysym.mod = SdlMod(e.modifiers);
-        SDL_PushEvent(&ev);
-        if (uint32_t c = TypedCharacter(e)) PushSdlText(std::string(1, char(c)), windowId);
-        ev.type = SDL_KEYUP;
-        ev.key.state = SDL_RELEASED;
-        SDL_PushEvent(&ev);
-        return;
-      }
-      case K::kText:
-        PushSdlText(e.text, windowId);
-        return;
-      case K::kBox:
-        return;
-      case K::kClose:
-        ev.type = SDL_WINDOWEVENT;
-        ev.window.windowID = windowId;
-        ev.window.event = SDL_WINDOWEVENT_CLOSE;
-        SDL_PushEvent(&ev);
-        return;
-      case K::kMove:
-        ev.type = SDL_MOUSEMOTION;
-        ev.motion.windowID = windowId;
-        ev.motion.x = wx;
-        ev.motion.y = wy;
-        SDL_PushEvent(&ev);
-        return;
-      case K::kDown:
-      case K::kUp:
-      case K::kClick:
-        ev.button.windowID = windowId;
-        ev.button.button = e.button == 2 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
-        ev.button.x = wx;
-        ev.button.y = wy;
-        ev.button.clicks = 1;
-        if (e.kind != K::kUp) {
-          ev.type = SDL_MOUSEBUTTONDOWN;
-          ev.button.state = SDL_PRESSED;
-          SDL_PushEvent(&ev);
-        }
-        if (e.kind != K::kDown) {
-          ev.type = SDL_MOUSEBUTTONUP;
-          ev.button.state = SDL_RELEASED;
-          SDL_PushEvent(&ev);
-        }
-        return;
-    }
-    return;
+  SDL_Event ev{};
+  ev.button.windowID = t.windowId;
+  ev.button.button = e.button == 2 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+  ev.button.x = t.x;
+  ev.button.y = t.y;
+  ev.button.clicks = 1;
+  if (e.kind != K::kUp) {
+    ev.type = SDL_MOUSEBUTTONDOWN;
+    ev.button.state = SDL_PRESSED;
+    SDL_PushEvent(&ev);
   }
+  if (e.kind != K::kDown) {
+    ev.type = SDL_MOUSEBUTTONUP;
+    ev.button.state = SDL_RELEASED;
+    SDL_PushEvent(&ev);
+  }
+}
+
+// One scripted event on the SDL back-end: pushed into SDL's queue, so that
+// it takes the path a real one takes.
+void InjectSdl(const ScriptedEvent& e, const InjectTarget& t) {
+  using K = ScriptedEvent::Kind;
+  SDL_Event ev{};
+  switch (e.kind) {
+    case K::kKey:
+      PushSdlKey(e, t.windowId);
+      return;
+    case K::kText:
+      PushSdlText(e.text, t.windowId);
+      return;
+    case K::kBox:
+      return;
+    case K::kClose:
+      ev.type = SDL_WINDOWEVENT;
+      ev.window.windowID = t.windowId;
+      ev.window.event = SDL_WINDOWEVENT_CLOSE;
+      SDL_PushEvent(&ev);
+      return;
+    case K::kMove:
+      ev.type = SDL_MOUSEMOTION;
+      ev.motion.windowID = t.windowId;
+      ev.motion.x = t.x;
+      ev.motion.y = t.y;
+      SDL_PushEvent(&ev);
+      return;
+    case K::kDown:
+    case K::kUp:
+    case K::kClick:
+      PushSdlButton(e, t);
+      return;
+  }
+}
+
+// One scripted event on the headless back-end: delivered as our own events.
+void InjectHeadless(const ScriptedEvent& e, const InjectTarget& t) {
+  using K = ScriptedEvent::Kind;
   switch (e.kind) {
     case K::kKey: {
       const Uint16 mod = SdlMod(e.modifiers);
-      DeliverKey(EventKind::kKeyDown, e.sdlKey, mod, windowId);
-      if (uint32_t c = TypedCharacter(e)) DeliverText(std::string(1, char(c)).c_str(), windowId);
-      DeliverKey(EventKind::kKeyUp, e.sdlKey, mod, windowId);
+      DeliverKey(EventKind::kKeyDown, e.sdlKey, mod, t.windowId);
+      if (uint32_t c = TypedCharacter(e)) DeliverText(std::string(1, char(c)).c_str(), t.windowId);
+      DeliverKey(EventKind::kKeyUp, e.sdlKey, mod, t.windowId);
       return;
     }
     case K::kText:
       for (unsigned char c : e.text) {
         Event ch;
         ch.kind = EventKind::kCharacter;
-        ch.windowId = windowId;
+        ch.windowId = t.windowId;
         ch.character = c;
         Deliver(ch);
       }
@@ -327,21 +345,32 @@ void Inject(const ScriptedEvent& e, PumpState& s) {
     case K::kClose: {
       Event ev;
       ev.kind = EventKind::kWindowClose;
-      ev.windowId = windowId;
+      ev.windowId = t.windowId;
       Deliver(ev);
       return;
     }
     case K::kMove:
-      DeliverMouse(EventKind::kMouseMove, wx, wy, 0, windowId);
+      DeliverMouse(EventKind::kMouseMove, t.x, t.y, 0, t.windowId);
       return;
     case K::kDown:
     case K::kUp:
     case K::kClick:
-      DeliverMouse(EventKind::kMouseMove, wx, wy, 0, windowId);
-      if (e.kind != K::kUp) DeliverMouse(EventKind::kMouseButtonDown, wx, wy, e.button, windowId);
-      if (e.kind != K::kDown) DeliverMouse(EventKind::kMouseButtonUp, wx, wy, e.button, windowId);
+      DeliverMouse(EventKind::kMouseMove, t.x, t.y, 0, t.windowId);
+      if (e.kind != K::kUp) DeliverMouse(EventKind::kMouseButtonDown, t.x, t.y, e.button, t.windowId);
+      if (e.kind != K::kDown) DeliverMouse(EventKind::kMouseButtonUp, t.x, t.y, e.button, t.windowId);
       return;
   }
+}
+
+// One scripted event, as the backend would have produced it.
+void Inject(const ScriptedEvent& e, PumpState& s) {
+  InjectTarget t;
+  t.windowId = s.window ? s.window->id() : 0;
+  t.x = e.x;
+  t.y = e.y;
+  if (s.window) s.window->ToWindow(e.x, e.y, t.x, t.y);
+  if (ActiveBackend() == Backend::kSdl) InjectSdl(e, t);
+  else InjectHeadless(e, t);
 }
 
 void PumpScripted(PumpState& s) {

@@ -81,6 +81,39 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// Starts argv[0] with standard input from `stdinFd` (/dev/null when it is
+// negative), none of our other open files, no blocked signals and the
+// default dispositions of the signals we handle, in a session of its own or
+// in ours. Returns 0 with the child in `pid`, else the errno value of the
+// failure.
+enum class Session { kOwn, kOurs };
+int Spawn(const std::vector<std::string>& argv, int stdinFd, Session session, pid_t& pid) {
+  SpawnSetup setup;
+  if (stdinFd >= 0) {
+    if (stdinFd != 0) posix_spawn_file_actions_adddup2(&setup.actions, stdinFd, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&setup.attributes, &signals);
+  sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  sigaddset(&signals, SIGCHLD);
+  posix_spawnattr_setsigdefault(&setup.attributes, &signals);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                  (session == Session::kOwn ? POSIX_SPAWN_SETSID : 0));
+
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+}
+
 }  // namespace
 
 bool IsExecutableFile(const std::string& path) {
@@ -111,32 +144,8 @@ int StartProgram(const std::vector<std::string>& argv, int stdinFd) {
   InstallHandlerOnce();
   ReapTracked();
 
-  SpawnSetup setup;
-  if (stdinFd >= 0) {
-    if (stdinFd != 0) posix_spawn_file_actions_adddup2(&setup.actions, stdinFd, 0);
-  } else {
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&setup.attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGQUIT);
-  sigaddset(&signals, SIGCHLD);
-  posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-  posix_spawnattr_setflags(&setup.attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
   pid_t pid = 0;
-  const int err = posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+  const int err = Spawn(argv, stdinFd, Session::kOwn, pid);
   if (err != 0) return err;
   Track(pid);
   // The program may have ended before it was tracked; its signal then found nothing.
@@ -146,23 +155,8 @@ int StartProgram(const std::vector<std::string>& argv, int stdinFd) {
 
 int RunProgramAndWait(const std::vector<std::string>& argv, int* exitStatus) {
   assert(!argv.empty());
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&setup.attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGQUIT);
-  sigaddset(&signals, SIGCHLD);
-  posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   pid_t pid = 0;
-  const int err = posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+  const int err = Spawn(argv, -1, Session::kOurs, pid);
   if (err != 0) return err;
   // Not tracked: this caller collects it, and the SIGCHLD handler only
   // waits for the programs it tracks.

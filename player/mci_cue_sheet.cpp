@@ -51,6 +51,52 @@ bool ReadMsf(std::string_view text, uint64_t& discFrames) {
   return true;
 }
 
+// The readers of the lines that matter: each returns what is wrong with its
+// line ("" when nothing is); `where` names the line.
+
+std::string ReadFileLine(const std::vector<std::string>& words, const std::string& where, CueSheet& sheet) {
+  if (words.size() < 2) return "a FILE line names no file" + where;
+  CueSheet::File file;
+  file.name = words[1];
+  file.raw = words.size() >= 3 && MciSameWord(words.back(), "BINARY");
+  sheet.files.push_back(std::move(file));
+  return {};
+}
+
+// `trackHasStart` tells whether the last track has its INDEX 01 yet.
+std::string ReadTrackLine(const std::vector<std::string>& words, const std::string& where, CueSheet& sheet,
+                          bool& trackHasStart) {
+  uint64_t number = 0;
+  if (sheet.files.empty()) return "a track comes before any FILE line" + where;
+  if (words.size() < 2 || !ReadSmallNumber(words[1], number) || number < 1 || number > kMostTracks)
+    return "a TRACK line has no track number from 1 to 99" + where;
+  if (!trackHasStart) return "track " + std::to_string(sheet.tracks.back().number) + " has no INDEX 01" + where;
+  if (sheet.tracks.size() >= kMostTracks) return "it has more than 99 tracks";
+  sheet.tracks.push_back({static_cast<int>(number), sheet.files.size() - 1, 0});
+  trackHasStart = false;
+  return {};
+}
+
+std::string ReadIndexLine(const std::vector<std::string>& words, const std::string& where, CueSheet& sheet,
+                          bool& trackHasStart) {
+  uint64_t index = 0, at = 0;
+  if (sheet.tracks.empty() || words.size() < 3 || !ReadSmallNumber(words[1], index) || !ReadMsf(words[2], at))
+    return "an INDEX line is not of the form INDEX nn mm:ss:ff within a track" + where;
+  if (index != 1) return {};
+  CueSheet::Track& track = sheet.tracks.back();
+  if (track.file != sheet.files.size() - 1)
+    return "track " + std::to_string(track.number) + " starts in another FILE than its own" + where;
+  track.startDiscFrames = at;
+  // Tracks of one file follow each other.
+  if (sheet.tracks.size() > 1) {
+    const CueSheet::Track& before = sheet.tracks[sheet.tracks.size() - 2];
+    if (before.file == track.file && before.startDiscFrames > at)
+      return "track " + std::to_string(track.number) + " starts before the track in front of it" + where;
+  }
+  trackHasStart = true;
+  return {};
+}
+
 }  // namespace
 
 bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
@@ -66,58 +112,13 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
     ++lineNumber;
     if (words.empty()) continue;
     const std::string where = " (line " + std::to_string(lineNumber) + ")";
-    if (MciSameWord(words[0], "FILE")) {
-      if (words.size() < 2) {
-        error = "a FILE line names no file" + where;
-        return false;
-      }
-      CueSheet::File file;
-      file.name = words[1];
-      file.raw = words.size() >= 3 && MciSameWord(words.back(), "BINARY");
-      sheet.files.push_back(std::move(file));
-    } else if (MciSameWord(words[0], "TRACK")) {
-      uint64_t number = 0;
-      if (sheet.files.empty()) {
-        error = "a track comes before any FILE line" + where;
-        return false;
-      }
-      if (words.size() < 2 || !ReadSmallNumber(words[1], number) || number < 1 || number > kMostTracks) {
-        error = "a TRACK line has no track number from 1 to 99" + where;
-        return false;
-      }
-      if (!trackHasStart) {
-        error = "track " + std::to_string(sheet.tracks.back().number) + " has no INDEX 01" + where;
-        return false;
-      }
-      if (sheet.tracks.size() >= kMostTracks) {
-        error = "it has more than 99 tracks";
-        return false;
-      }
-      sheet.tracks.push_back({static_cast<int>(number), sheet.files.size() - 1, 0});
-      trackHasStart = false;
-    } else if (MciSameWord(words[0], "INDEX")) {
-      uint64_t index = 0, at = 0;
-      if (sheet.tracks.empty() || words.size() < 3 || !ReadSmallNumber(words[1], index) || !ReadMsf(words[2], at)) {
-        error = "an INDEX line is not of the form INDEX nn mm:ss:ff within a track" + where;
-        return false;
-      }
-      if (index == 1) {
-        CueSheet::Track& track = sheet.tracks.back();
-        if (track.file != sheet.files.size() - 1) {
-          error = "track " + std::to_string(track.number) + " starts in another FILE than its own" + where;
-          return false;
-        }
-        track.startDiscFrames = at;
-        // Tracks of one file follow each other.
-        if (sheet.tracks.size() > 1) {
-          const CueSheet::Track& before = sheet.tracks[sheet.tracks.size() - 2];
-          if (before.file == track.file && before.startDiscFrames > at) {
-            error = "track " + std::to_string(track.number) + " starts before the track in front of it" + where;
-            return false;
-          }
-        }
-        trackHasStart = true;
-      }
+    std::string fault;
+    if (MciSameWord(words[0], "FILE")) fault = ReadFileLine(words, where, sheet);
+    else if (MciSameWord(words[0], "TRACK")) fault = ReadTrackLine(words, where, sheet, trackHasStart);
+    else if (MciSameWord(words[0], "INDEX")) fault = ReadIndexLine(words, where, sheet, trackHasStart);
+    if (!fault.empty()) {
+      error = std::move(fault);
+      return false;
     }
   }
   if (!trackHasStart) {

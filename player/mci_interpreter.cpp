@@ -123,20 +123,26 @@ bool ReadPosition(MciDevice& d, const std::string& text, uint64_t& frame, std::s
   return true;
 }
 
-std::string Open(const MciCommand& c) {
-  if (c.device.empty()) return Error("The open command needs a device name or a file name.");
-  MciWords w(c.words);
-  std::string type, alias;
-  std::string element = c.device;
+// What an open command asks for. The helpers below return the answer of a
+// refused command, or "" to go on.
+struct OpenRequest {
+  std::string type;     // as given, then in lower case
+  std::string alias;
+  std::string element;  // the file (or "type!file")
   bool typeGiven = false;
+};
+
+std::string ReadOpenWords(const MciCommand& c, OpenRequest& r) {
+  MciWords w(c.words);
+  r.element = c.device;
   while (!w.AtEnd()) {
     if (w.TakeKeywords({"type"})) {
       if (w.AtEnd()) return Error("'type' needs a device type after it.");
-      type = w.Take();
-      typeGiven = true;
+      r.type = w.Take();
+      r.typeGiven = true;
     } else if (w.TakeKeywords({"alias"})) {
       if (w.AtEnd()) return Error("'alias' needs a name after it.");
-      alias = w.Take();
+      r.alias = w.Take();
     } else if (w.TakeKeywords({"shareable"}) || TakeWaitNotify(w)) {
     } else if (w.TakeKeywords({"buffer"}) || w.TakeKeywords({"style"}) || w.TakeKeywords({"parent"})) {
       w.Take();  // a setting of the system's windows or buffers: nothing to set here
@@ -144,50 +150,68 @@ std::string Open(const MciCommand& c) {
       return NotUnderstood("open", w.Peek());
     }
   }
-  if (MciSameWord(element, "new")) return Error("Recording is not supported here; 'new' cannot be opened.");
-  if (!typeGiven) {
-    const size_t bang = element.find('!');
-    if (bang != std::string::npos) {
-      type = element.substr(0, bang);
-      element = element.substr(bang + 1);
-    } else if (IsKnownType(element)) {
-      type = element;
-      element.clear();
-    } else {
-      type = TypeOfFile(element);
-      if (type.empty())
-        return Error("No device type is known for the file '" + element + "'; name one with 'type'.");
-    }
+  return {};
+}
+
+// Without 'type' the element tells the type: "type!file", a type's own name,
+// or a file's extension.
+std::string FindDeviceType(OpenRequest& r) {
+  if (r.typeGiven) return {};
+  const size_t bang = r.element.find('!');
+  if (bang != std::string::npos) {
+    r.type = r.element.substr(0, bang);
+    r.element = r.element.substr(bang + 1);
+  } else if (IsKnownType(r.element)) {
+    r.type = r.element;
+    r.element.clear();
+  } else {
+    r.type = TypeOfFile(r.element);
+    if (r.type.empty()) return Error("No device type is known for the file '" + r.element + "'; name one with 'type'.");
   }
-  type = MciLower(type);
-  if (alias.empty()) alias = c.device;
-  if (Find(alias)) return Error("The name '" + alias + "' is already in use by an open device.");
+  return {};
+}
 
-  MciDeviceType kind;
-  if (type == "waveaudio") kind = MciDeviceType::kWaveAudio;
-  else if (type == "sequencer") kind = MciDeviceType::kSequencer;
-  else if (type == "cdaudio") kind = MciDeviceType::kCdAudio;
-  else return Error("The device type '" + type + "' is not supported here.");
-
-  std::unique_ptr<MciMedia> media;
+// The media the device plays: the file, or for cdaudio the disc folder.
+std::string OpenMedia(MciDeviceType kind, OpenRequest& r, std::unique_ptr<MciMedia>& media) {
   std::string error;
   if (kind == MciDeviceType::kCdAudio) {
     // The element of "open d: type cdaudio" names a drive; the disc is the folder.
     const char* folder = std::getenv("ZANTH_CDAUDIO");
     media = OpenCdMedia(folder ? folder : "", error);
     if (!media && !error.empty()) return Error(error);
-    element.clear();
-  } else {
-    if (element.empty())
-      return Error("The " + type + " device needs a file to play: open \"NAME\" type " + type + ".");
-    media = kind == MciDeviceType::kWaveAudio ? OpenWaveMedia(element, error) : OpenSequencerMedia(element, error);
-    if (!media) return Error(error);
+    r.element.clear();
+    return {};
   }
+  if (r.element.empty())
+    return Error("The " + r.type + " device needs a file to play: open \"NAME\" type " + r.type + ".");
+  media = kind == MciDeviceType::kWaveAudio ? OpenWaveMedia(r.element, error) : OpenSequencerMedia(r.element, error);
+  if (!media) return Error(error);
+  return {};
+}
+
+std::string Open(const MciCommand& c) {
+  if (c.device.empty()) return Error("The open command needs a device name or a file name.");
+  OpenRequest r;
+  if (std::string refused = ReadOpenWords(c, r); !refused.empty()) return refused;
+  if (MciSameWord(r.element, "new")) return Error("Recording is not supported here; 'new' cannot be opened.");
+  if (std::string refused = FindDeviceType(r); !refused.empty()) return refused;
+  r.type = MciLower(r.type);
+  if (r.alias.empty()) r.alias = c.device;
+  if (Find(r.alias)) return Error("The name '" + r.alias + "' is already in use by an open device.");
+
+  MciDeviceType kind;
+  if (r.type == "waveaudio") kind = MciDeviceType::kWaveAudio;
+  else if (r.type == "sequencer") kind = MciDeviceType::kSequencer;
+  else if (r.type == "cdaudio") kind = MciDeviceType::kCdAudio;
+  else return Error("The device type '" + r.type + "' is not supported here.");
+
+  std::unique_ptr<MciMedia> media;
+  if (std::string refused = OpenMedia(kind, r, media); !refused.empty()) return refused;
   // Device numbers are the lowest not in use, as the system gave them.
   Devices& s = State();
   int id = 1;
   while (std::any_of(s.open.begin(), s.open.end(), [id](const OpenDevice& d) { return d.id == id; })) ++id;
-  s.open.push_back({id, std::make_unique<MciDevice>(kind, alias, element, std::move(media))});
+  s.open.push_back({id, std::make_unique<MciDevice>(kind, r.alias, r.element, std::move(media))});
   return std::to_string(id);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zanth {
 namespace {
@@ -49,80 +50,150 @@ struct TempoEvent {
   uint32_t usPerQuarter;
 };
 
+// Sets `error` and returns false, for the readers below.
+bool Refuse(std::string& error, std::string text) {
+  error = std::move(text);
+  return false;
+}
+
+// The status of the next event: its own status byte, else the running status.
+bool ReadStatus(Bytes& track, uint8_t running, uint8_t& status, std::string& error) {
+  if (!track.Has(1)) return Refuse(error, "an event is cut short");
+  status = *track.Here();
+  if (status & 0x80) {
+    track.Byte();
+  } else if (running) {
+    status = running;
+  } else {
+    return Refuse(error, "an event has no status");
+  }
+  return true;
+}
+
+// The data bytes of a channel event, which must be below 128.
+bool SkipChannelData(Bytes& track, uint8_t status, std::string& error) {
+  const size_t data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+  if (!track.Has(data)) return Refuse(error, "an event is cut short");
+  for (size_t i = 0; i < data; ++i)
+    if (track.Byte() & 0x80) return Refuse(error, "an event has a bad data byte");
+  return true;
+}
+
+// A meta event (after its status byte): a tempo change is kept; `endOfTrack`
+// tells that it ended the track.
+bool ReadMeta(Bytes& track, uint64_t tick, std::vector<TempoEvent>& tempos, bool& endOfTrack, std::string& error) {
+  if (!track.Has(1)) return Refuse(error, "a meta event is cut short");
+  const uint8_t type = track.Byte();
+  uint32_t length = 0;
+  if (!track.VarLen(length) || !track.Has(length)) return Refuse(error, "a meta event is cut short");
+  if (type == 0x51 && length == 3) {
+    const uint8_t* p = track.Here();
+    const uint32_t us = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    if (us == 0) return Refuse(error, "a tempo is 0");
+    tempos.push_back({tick, us});
+  }
+  track.Skip(length);
+  endOfTrack = type == 0x2F;
+  return true;
+}
+
 // Reads one track's events; false with the reason in `error`.
 bool ReadTrack(Bytes track, uint64_t& lastTick, std::vector<TempoEvent>& tempos, std::string& error) {
   uint64_t tick = 0;
   uint8_t running = 0;
   while (track.Left() > 0) {
     uint32_t delta = 0;
-    if (!track.VarLen(delta)) {
-      error = "an event time is cut short";
-      return false;
-    }
+    if (!track.VarLen(delta)) return Refuse(error, "an event time is cut short");
     tick += delta;
-    if (!track.Has(1)) {
-      error = "an event is cut short";
-      return false;
-    }
-    uint8_t status = *track.Here();
-    if (status & 0x80) {
-      track.Byte();
-    } else if (running) {
-      status = running;
-    } else {
-      error = "an event has no status";
-      return false;
-    }
+    uint8_t status = 0;
+    if (!ReadStatus(track, running, status, error)) return false;
     if (status < 0xF0) {
       running = status;
-      const size_t data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-      if (!track.Has(data)) {
-        error = "an event is cut short";
-        return false;
-      }
-      for (size_t i = 0; i < data; ++i)
-        if (track.Byte() & 0x80) {
-          error = "an event has a bad data byte";
-          return false;
-        }
+      if (!SkipChannelData(track, status, error)) return false;
     } else if (status == 0xF0 || status == 0xF7) {
       running = 0;
       uint32_t length = 0;
-      if (!track.VarLen(length) || !track.Skip(length)) {
-        error = "a system exclusive event is cut short";
-        return false;
-      }
+      if (!track.VarLen(length) || !track.Skip(length)) return Refuse(error, "a system exclusive event is cut short");
     } else if (status == 0xFF) {
       running = 0;
-      if (!track.Has(1)) {
-        error = "a meta event is cut short";
-        return false;
-      }
-      const uint8_t type = track.Byte();
-      uint32_t length = 0;
-      if (!track.VarLen(length) || !track.Has(length)) {
-        error = "a meta event is cut short";
-        return false;
-      }
-      if (type == 0x51 && length == 3) {
-        const uint8_t* p = track.Here();
-        const uint32_t us = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        if (us == 0) {
-          error = "a tempo is 0";
-          return false;
-        }
-        tempos.push_back({tick, us});
-      }
-      track.Skip(length);
-      if (type == 0x2F) break;  // end of track
+      bool endOfTrack = false;
+      if (!ReadMeta(track, tick, tempos, endOfTrack, error)) return false;
+      if (endOfTrack) break;
     } else {
-      error = "an event has a status a file cannot hold";
-      return false;
+      return Refuse(error, "an event has a status a file cannot hold");
     }
     lastTick = std::max(lastTick, tick);
   }
   lastTick = std::max(lastTick, tick);
   return true;
+}
+
+// What the header chunk tells.
+struct MidiHeader {
+  uint32_t division = 0;      // ticks per quarter note, when metrical
+  double smpteUsPerTick = 0;  // the length of a tick, when SMPTE (else 0)
+};
+
+bool ReadHeader(Bytes& file, MidiHeader& header, std::string& error) {
+  if (!file.Has(14) || std::memcmp(file.Here(), "MThd", 4) != 0) return Refuse(error, "it is not a MIDI file");
+  file.Skip(4);
+  const uint32_t headerLength = file.Big(4);
+  if (headerLength < 6 || !file.Has(headerLength)) return Refuse(error, "its header is cut short");
+  const uint32_t format = file.Big(2);
+  const uint32_t declaredTracks = file.Big(2);
+  const uint32_t division = file.Big(2);
+  file.Skip(headerLength - 6);
+  if (format > 2)
+    return Refuse(error, "it is of MIDI file format " + std::to_string(format) + ", which does not exist");
+  if (declaredTracks == 0) return Refuse(error, "it has no tracks");
+  header.division = division;
+  if (division & 0x8000) {
+    const int fps = -static_cast<int8_t>(division >> 8);
+    const uint32_t ticksPerFrame = division & 0xFF;
+    if (fps <= 0 || ticksPerFrame == 0) return Refuse(error, "its time division is not valid");
+    header.smpteUsPerTick = 1e6 / ((fps == 29 ? 29.97 : fps) * ticksPerFrame);
+  } else if (division == 0) {
+    return Refuse(error, "its time division is 0");
+  }
+  return true;
+}
+
+// Reads the chunks after the header: the tracks' tempo changes and last
+// tick; chunks of other kinds are skipped.
+bool ReadTracks(Bytes& file, MidiTiming& timing, std::vector<TempoEvent>& tempos, uint64_t& lastTick,
+                std::string& error) {
+  while (file.Has(8)) {
+    const bool isTrack = std::memcmp(file.Here(), "MTrk", 4) == 0;
+    file.Skip(4);
+    const uint32_t length = file.Big(4);
+    if (!file.Has(length)) return Refuse(error, "a track is cut short");
+    if (isTrack) {
+      if (!ReadTrack(Bytes(file.Here(), length), lastTick, tempos, error)) return false;
+      ++timing.tracks;
+    }
+    file.Skip(length);
+  }
+  if (timing.tracks == 0) return Refuse(error, "it has no tracks");
+  return true;
+}
+
+// The tempo map from the tempo changes of all tracks (SMPTE time has one
+// tempo throughout).
+void BuildTempoMap(std::vector<TempoEvent> tempos, const MidiHeader& header, MidiTiming& timing) {
+  std::stable_sort(tempos.begin(), tempos.end(),
+                   [](const TempoEvent& a, const TempoEvent& b) { return a.tick < b.tick; });
+  if (header.smpteUsPerTick > 0) {
+    timing.tempos.push_back({0, 0.0, header.smpteUsPerTick});
+    return;
+  }
+  timing.tempos.push_back({0, 0.0, double(kDefaultUsPerQuarter) / header.division});
+  for (const TempoEvent& e : tempos) {
+    const MidiTiming::Tempo& last = timing.tempos.back();
+    const double ms = last.msAtTick + double(e.tick - last.tick) * last.usPerTick / 1000.0;
+    const double usPerTick = double(e.usPerQuarter) / header.division;
+    if (e.tick == last.tick) timing.tempos.back().usPerTick = usPerTick;
+    else timing.tempos.push_back({e.tick, ms, usPerTick});
+  }
 }
 
 }  // namespace
@@ -140,86 +211,18 @@ uint64_t MidiTiming::TickAt(double ms) const {
 bool ReadMidiTiming(const uint8_t* data, size_t size, MidiTiming& timing, std::string& error) {
   timing = MidiTiming{};
   Bytes file(data, size);
-  if (!file.Has(14) || std::memcmp(file.Here(), "MThd", 4) != 0) {
-    error = "it is not a MIDI file";
-    return false;
-  }
-  file.Skip(4);
-  const uint32_t headerLength = file.Big(4);
-  if (headerLength < 6 || !file.Has(headerLength)) {
-    error = "its header is cut short";
-    return false;
-  }
-  const uint32_t format = file.Big(2);
-  const uint32_t declaredTracks = file.Big(2);
-  const uint32_t division = file.Big(2);
-  file.Skip(headerLength - 6);
-  if (format > 2) {
-    error = "it is of MIDI file format " + std::to_string(format) + ", which does not exist";
-    return false;
-  }
-  if (declaredTracks == 0) {
-    error = "it has no tracks";
-    return false;
-  }
-  double smpteUsPerTick = 0;
-  if (division & 0x8000) {
-    const int fps = -static_cast<int8_t>(division >> 8);
-    const uint32_t ticksPerFrame = division & 0xFF;
-    if (fps <= 0 || ticksPerFrame == 0) {
-      error = "its time division is not valid";
-      return false;
-    }
-    smpteUsPerTick = 1e6 / ((fps == 29 ? 29.97 : fps) * ticksPerFrame);
-  } else if (division == 0) {
-    error = "its time division is 0";
-    return false;
-  }
-
+  MidiHeader header;
+  if (!ReadHeader(file, header, error)) return false;
   std::vector<TempoEvent> tempos;
   uint64_t lastTick = 0;
-  while (file.Has(8)) {
-    const bool isTrack = std::memcmp(file.Here(), "MTrk", 4) == 0;
-    file.Skip(4);
-    const uint32_t length = file.Big(4);
-    if (!file.Has(length)) {
-      error = "a track is cut short";
-      return false;
-    }
-    if (isTrack) {
-      if (!ReadTrack(Bytes(file.Here(), length), lastTick, tempos, error)) return false;
-      ++timing.tracks;
-    }
-    file.Skip(length);
-  }
-  if (timing.tracks == 0) {
-    error = "it has no tracks";
-    return false;
-  }
-
-  std::stable_sort(tempos.begin(), tempos.end(),
-                   [](const TempoEvent& a, const TempoEvent& b) { return a.tick < b.tick; });
-  if (smpteUsPerTick > 0) {
-    timing.tempos.push_back({0, 0.0, smpteUsPerTick});
-  } else {
-    timing.tempos.push_back({0, 0.0, double(kDefaultUsPerQuarter) / division});
-    for (const TempoEvent& e : tempos) {
-      const MidiTiming::Tempo& last = timing.tempos.back();
-      const double ms = last.msAtTick + double(e.tick - last.tick) * last.usPerTick / 1000.0;
-      const double usPerTick = double(e.usPerQuarter) / division;
-      if (e.tick == last.tick) timing.tempos.back().usPerTick = usPerTick;
-      else timing.tempos.push_back({e.tick, ms, usPerTick});
-    }
-  }
+  if (!ReadTracks(file, timing, tempos, lastTick, error)) return false;
+  BuildTempoMap(std::move(tempos), header, timing);
   timing.lengthTicks = lastTick;
   size_t i = 0;
   while (i + 1 < timing.tempos.size() && timing.tempos[i + 1].tick <= lastTick) ++i;
   const MidiTiming::Tempo& t = timing.tempos[i];
   timing.lengthMs = t.msAtTick + double(lastTick - t.tick) * t.usPerTick / 1000.0;
-  if (timing.lengthMs > kLongestMs) {
-    error = "it lasts longer than a day";
-    return false;
-  }
+  if (timing.lengthMs > kLongestMs) return Refuse(error, "it lasts longer than a day");
   return true;
 }
 

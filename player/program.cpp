@@ -73,6 +73,69 @@ void ResetInterpreter() {
   ForgetConfinedEnvironment();
 }
 
+// The words of the command line that remain for the script: the
+// confinement switches and the host-window switch are taken out.
+struct ScriptWords {
+  std::vector<const char*> words;
+  ConfineOptions confine;
+  bool sawSwitch = false;  // a word that is a switch: only the usage is shown
+};
+
+ScriptWords ReadCommandLine(int argc, const char* const* argv, Interpreter& in) {
+  ScriptWords result;
+  // The host-window switch and the check for other switches work on the
+  // words as given, so that a path beginning with "/" is never a switch.
+  result.words.push_back(argc > 0 ? argv[0] : "ZanthScr");
+  // The confinement switches stand before the script's name.
+  std::vector<const char*> given(argv, argv + argc);
+  if (given.empty()) given.push_back("ZanthScr");
+  result.confine = TakeConfineSwitches(given);
+  for (size_t i = 1; i < given.size(); ++i) {
+    const std::string word(given[i]);
+    if (TakeHostWindowSwitch(word, in.HostWindow)) continue;
+    if (platform::IsSwitchWord(word)) result.sawSwitch = true;
+    result.words.push_back(given[i]);
+  }
+  return result;
+}
+
+// Runs the script the command line names first (autoexec.zs when it names
+// none), the rest of the line left for it; a failure to open it is reported
+// as the script's own errors are.
+void RunNamedScript(std::string rest, const ConfineOptions& confine, Interpreter& in) {
+  std::string scriptName = SplitFirstToken(rest);
+  in.commandLineRest = rest;
+  in.ScriptName.clear();
+  std::string confineError;
+  try {
+    if (confine.confine && !ConfineTitle(confine, scriptName, confineError)) {
+      // A title that asked to be confined never runs unconfined.
+      platform::ShowMessageBox("Error", confineError, platform::MessageIcon::kStop);
+    } else if (scriptName.empty()) {
+      std::string name = "autoexec.zs";
+      if (!RunScript(name)) ShowUsageBox();
+    } else if (!RunScript(scriptName)) {
+      ScriptError("  Error opening:\r\n    ", scriptName, "\r\n");
+    }
+  } catch (const ScriptAbort&) {
+    // The error box has been shown; the program ends normally.
+  }
+}
+
+// Everything a script left open is closed, the display given back.
+void ShutDown(const Interpreter& in) {
+  CloseAllMciDevices();
+  ClosePrintFile();  // a spooled print job is handed over here
+  CloseAllFiles();
+  CloseDisplay();
+  ResetDisplayState();  // open animations stop their sound, bitmaps are freed
+  SetOutputDefaults();
+  (void)SetDisplayResolution(0);  // the desktop's own mode again
+  if (in.showInfoBoxAtExit) ShowInformationBox();
+  platform::ShutdownBackend();
+  EndTitleConfinement();
+}
+
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv) {
@@ -87,23 +150,7 @@ int RunProgram(int argc, const char* const* argv) {
   }
   ResetInterpreter();
   Interpreter& in = Interp();
-
-  // The host-window switch and the check for other switches work on the
-  // words as given, so that a path beginning with "/" is never a switch.
-  std::vector<const char*> words{argc > 0 ? argv[0] : "ZanthScr"};
-  // The confinement switches stand before the script's name.
-  std::vector<const char*> given(argv, argv + argc);
-  if (given.empty()) given.push_back("ZanthScr");
-  const ConfineOptions confine = TakeConfineSwitches(given);
-  argc = static_cast<int>(given.size());
-  argv = given.data();
-  bool sawSwitch = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word(argv[i]);
-    if (TakeHostWindowSwitch(word, in.HostWindow)) continue;
-    if (platform::IsSwitchWord(word)) sawSwitch = true;
-    words.push_back(argv[i]);
-  }
+  const ScriptWords words = ReadCommandLine(argc, argv, in);
   // A host window would be another program's window that waits for our
   // notices; no such windows exist here, so the switch has no further effect.
   PumpWindowMessages();
@@ -113,48 +160,21 @@ int RunProgram(int argc, const char* const* argv) {
   RandomSeed(platform::TickCountMs());
   SetOutputDefaults();
 
-  std::string commandLine = platform::JoinCommandLine(static_cast<int>(words.size()), words.data());
+  std::string commandLine = platform::JoinCommandLine(static_cast<int>(words.words.size()), words.words.data());
   Trim(commandLine);
   CloseDisplay();
   SetOutputDefaults();
 
-  if (sawSwitch) {
+  if (words.sawSwitch) {
     if (request == platform::StandardRequest::kHelp) {
       std::printf("%s\n%s\n", kUsageTitle, kUsageText);
       std::fflush(stdout);
     }
     ShowUsageBox();
   } else {
-    std::string rest = commandLine;
-    std::string scriptName = SplitFirstToken(rest);
-    in.commandLineRest = rest;
-    in.ScriptName.clear();
-    std::string confineError;
-    try {
-      if (confine.confine && !ConfineTitle(confine, scriptName, confineError)) {
-        // A title that asked to be confined never runs unconfined.
-        platform::ShowMessageBox("Error", confineError, platform::MessageIcon::kStop);
-      } else if (scriptName.empty()) {
-        std::string name = "autoexec.zs";
-        if (!RunScript(name)) ShowUsageBox();
-      } else if (!RunScript(scriptName)) {
-        ScriptError("  Error opening:\r\n    ", scriptName, "\r\n");
-      }
-    } catch (const ScriptAbort&) {
-      // The error box has been shown; the program ends normally.
-    }
+    RunNamedScript(commandLine, words.confine, in);
   }
-
-  CloseAllMciDevices();
-  ClosePrintFile();  // a spooled print job is handed over here
-  CloseAllFiles();
-  CloseDisplay();
-  ResetDisplayState();  // open animations stop their sound, bitmaps are freed
-  SetOutputDefaults();
-  (void)SetDisplayResolution(0);  // the desktop's own mode again
-  if (in.showInfoBoxAtExit) ShowInformationBox();
-  platform::ShutdownBackend();
-  EndTitleConfinement();
+  ShutDown(in);
   return 0;
 }
 

@@ -15,15 +15,6 @@
 namespace qel {
 namespace {
 
-constexpr int kFieldOutput = 301;
-constexpr int kFieldStatus = 302;
-constexpr int kFieldElapsed = 305;
-constexpr int kFieldRemaining = 306;
-constexpr int kFieldSize = 307;
-constexpr int kButtonCancel = 2;
-constexpr int kButtonView = 500;
-constexpr int kButtonAbout = 501;
-
 // A finished dialog stays open on a terminal: its buttons are offered as a
 // prompt, and each answer presses one, until a press closes the dialog
 // (Cancel closes a finished dialog). The end of input closes it too.
@@ -31,16 +22,16 @@ void OfferButtons(QelDialog& dialog, const QelDialogButton& button) {
   const Console& c = CurrentConsole();
   if (!c.in || !c.err) return;
   for (;;) {
-    const bool view = dialog.ButtonEnabled(kButtonView);
+    const bool view = dialog.ButtonEnabled(kDialogButtonView);
     *c.err << (view ? "[V]iew  [A]bout  [C]lose? " : "[A]bout  [C]lose? ") << std::flush;
     std::string reply;
     if (!std::getline(*c.in, reply)) reply = "c";
     const size_t at = reply.find_first_not_of(" \t\r");
     const char key = at == std::string::npos ? 'c' : static_cast<char>(std::tolower(static_cast<unsigned char>(reply[at])));
     int id = 0;
-    if (key == 'v' && view) id = kButtonView;
-    else if (key == 'a') id = kButtonAbout;
-    else if (key == 'c') id = kButtonCancel;
+    if (key == 'v' && view) id = kDialogButtonView;
+    else if (key == 'a') id = kDialogButtonAbout;
+    else if (key == 'c') id = kDialogButtonCancel;
     else continue;
     if (button(id, dialog) == 0) return;
   }
@@ -54,8 +45,8 @@ void QelDialog::SetText(int id, std::string_view text) {
   if (slot == text) return;
   slot = std::string(text);
   ++version_;
-  if (!slot.empty() && id == kFieldOutput) lines_.push_back("Output file: " + slot);
-  if (!slot.empty() && id == kFieldSize) lines_.push_back("File size: " + slot);
+  if (!slot.empty() && id == kDialogFieldOutput) lines_.push_back("Output file: " + slot);
+  if (!slot.empty() && id == kDialogFieldSize) lines_.push_back("File size: " + slot);
 }
 
 std::vector<std::string> QelDialog::TakeLines() {
@@ -118,11 +109,11 @@ std::string QelDialog::StatusLine() const {
     const auto it = texts_.find(id);
     return it == texts_.end() ? std::string() : it->second;
   };
-  std::string line = text(kFieldStatus);
+  std::string line = text(kDialogFieldStatus);
   line += "  " + std::to_string(progress_) + "%";
-  const std::string elapsed = text(kFieldElapsed);
+  const std::string elapsed = text(kDialogFieldElapsed);
   if (!elapsed.empty()) line += "  Elapsed: " + elapsed;
-  const std::string remaining = text(kFieldRemaining);
+  const std::string remaining = text(kDialogFieldRemaining);
   if (!remaining.empty()) line += "  Remaining: " + remaining;
   return line;
 }
@@ -148,7 +139,7 @@ int QelDialogInit(int32_t option, const std::string& commandLine, int, bool pres
     const uint64_t version = dialog.version();
     if (version == shownVersion) return;
     shownVersion = version;
-    const std::string status = dialog.Text(kFieldStatus);
+    const std::string status = dialog.Text(kDialogFieldStatus);
     const bool urgent = status != shownStatus;
     shownStatus = status;
     if (!status.empty()) StatusShowLine(dialog.StatusLine(), urgent);
@@ -159,7 +150,7 @@ int QelDialogInit(int32_t option, const std::string& commandLine, int, bool pres
     if (StopRequested()) {
       // Ctrl+C is the Cancel button; the next Ctrl+C presses it again.
       ClearStop();
-      if (button) button(kButtonCancel, dialog);
+      if (button) button(kDialogButtonCancel, dialog);
     }
     render();
   }

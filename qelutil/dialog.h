@@ -12,9 +12,8 @@
 // (Close) buttons are offered as a prompt until a press closes it. Then the
 // host returns the worker's result.
 //
-// Field ids are those of the bundler's dialog: 301 output file, 302 status,
-// 305 elapsed, 306 remaining, 307 file size, 105 the elapsed label, 200 the
-// progress bar (SetProgress), 2/500/501 the buttons.
+// The ids below are those of the bundler's dialog; the progress bar has no id
+// here (SetProgress sets it).
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +24,18 @@
 #include <vector>
 
 namespace qel {
+
+// Fields and labels of the dialog (SetText, Text).
+inline constexpr int kDialogFieldOutput = 301;     // the output file's name
+inline constexpr int kDialogFieldStatus = 302;     // the status text
+inline constexpr int kDialogFieldElapsed = 305;    // elapsed time
+inline constexpr int kDialogFieldRemaining = 306;  // remaining time
+inline constexpr int kDialogFieldSize = 307;       // the projected, then final, file size
+inline constexpr int kDialogLabelElapsed = 105;    // the label before the elapsed time
+// Buttons of the dialog (EnableButton, the button routine; SetText sets their captions).
+inline constexpr int kDialogButtonCancel = 2;
+inline constexpr int kDialogButtonView = 500;
+inline constexpr int kDialogButtonAbout = 501;
 
 class QelDialog {
  public:

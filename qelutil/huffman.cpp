@@ -97,62 +97,76 @@ std::vector<int> PlanLengths(const Plan& plan) {
   return HuffmanLengths(weights, kHuffMaxCodeLength);
 }
 
+// No code: a value without a plain leaf, a slot without weight.
+constexpr uint32_t kNoCode = std::numeric_limits<uint32_t>::max();
+
+// The plan in which every counted value is coded as `chooser(value, the
+// allowed slots that held it)` says: -1 as itself, else through that slot.
+template <class Chooser>
+Plan AssignValues(const Huff& h, uint32_t allowed, std::vector<uint64_t>& litScratch, Chooser chooser) {
+  std::fill(litScratch.begin(), litScratch.end(), 0);
+  std::array<uint64_t, 3> slotW{};
+  for (uint16_t v : h.seen) {
+    for (uint32_t m = 0; m < 8; ++m) {
+      const uint64_t c = h.counts[v * 8u + m];
+      if (c == 0) continue;
+      const int choice = chooser(v, m & allowed);  // -1 plain, else slot
+      if (choice < 0) {
+        litScratch[v] += c;
+      } else {
+        slotW[choice] += c;
+      }
+    }
+  }
+  Plan p;
+  p.slotWeights = slotW;
+  for (uint16_t v : h.seen)
+    if (litScratch[v] > 0) {
+      p.litValues.push_back(v);
+      p.litWeights.push_back(litScratch[v]);
+    }
+  return p;
+}
+
+// The bits a plan codes to with optimal lengths, its tree included. `litLen`
+// (one per value, all kNoCode on entry) and `slotLen` receive the lengths.
+uint64_t PlanBits(const Plan& plan, std::vector<uint32_t>& litLen, std::array<uint32_t, 3>& slotLen) {
+  const std::vector<int> lengths = PlanLengths(plan);
+  uint64_t bits = TreeCost(plan);
+  size_t at = 0;
+  for (size_t i = 0; i < plan.litValues.size(); ++i) {
+    litLen[plan.litValues[i]] = static_cast<uint32_t>(lengths[at]);
+    bits += plan.litWeights[i] * static_cast<uint64_t>(lengths[at]);
+    ++at;
+  }
+  slotLen = {kNoCode, kNoCode, kNoCode};
+  for (int k = 0; k < 3; ++k)
+    if (plan.slotWeights[k] > 0) {
+      slotLen[k] = static_cast<uint32_t>(lengths[at]);
+      bits += plan.slotWeights[k] * static_cast<uint64_t>(lengths[at]);
+      ++at;
+    }
+  return bits;
+}
+
 // Finds the best coding for the allowed slots: start by coding every value
 // that a slot holds through that slot, then repeatedly rebuild the code and
 // let every counted value take its shortest code, while the total shrinks.
 Plan MakePlan(const Huff& h, uint32_t allowed, std::vector<uint64_t>& litScratch) {
-  constexpr uint32_t kInf = std::numeric_limits<uint32_t>::max();
   Plan plan;
-  auto assign = [&](auto chooser) {
-    std::fill(litScratch.begin(), litScratch.end(), 0);
-    std::array<uint64_t, 3> slotW{};
-    for (uint16_t v : h.seen) {
-      for (uint32_t m = 0; m < 8; ++m) {
-        const uint64_t c = h.counts[v * 8u + m];
-        if (c == 0) continue;
-        const int choice = chooser(v, m & allowed);  // -1 plain, else slot
-        if (choice < 0) {
-          litScratch[v] += c;
-        } else {
-          slotW[choice] += c;
-        }
-      }
-    }
-    Plan p;
-    p.slotWeights = slotW;
-    for (uint16_t v : h.seen)
-      if (litScratch[v] > 0) {
-        p.litValues.push_back(v);
-        p.litWeights.push_back(litScratch[v]);
-      }
-    return p;
-  };
-  Plan current = assign([](uint16_t, uint32_t m) { return m ? std::countr_zero(m) : -1; });
+  Plan current = AssignValues(h, allowed, litScratch, [](uint16_t, uint32_t m) { return m ? std::countr_zero(m) : -1; });
   for (int round = 0; round < kMaxRefinements; ++round) {
-    const std::vector<int> lengths = PlanLengths(current);
-    uint64_t bits = TreeCost(current);
-    size_t at = 0;
-    std::vector<uint32_t> litLen(kValues, kInf);
-    for (size_t i = 0; i < current.litValues.size(); ++i) {
-      litLen[current.litValues[i]] = static_cast<uint32_t>(lengths[at]);
-      bits += current.litWeights[i] * static_cast<uint64_t>(lengths[at]);
-      ++at;
-    }
-    std::array<uint32_t, 3> slotLen{kInf, kInf, kInf};
-    for (int k = 0; k < 3; ++k)
-      if (current.slotWeights[k] > 0) {
-        slotLen[k] = static_cast<uint32_t>(lengths[at]);
-        bits += current.slotWeights[k] * static_cast<uint64_t>(lengths[at]);
-        ++at;
-      }
+    std::vector<uint32_t> litLen(kValues, kNoCode);
+    std::array<uint32_t, 3> slotLen{};
+    const uint64_t bits = PlanBits(current, litLen, slotLen);
     if (bits >= plan.totalBits) break;
     plan = current;
     plan.totalBits = bits;
-    current = assign([&](uint16_t v, uint32_t m) {
+    current = AssignValues(h, allowed, litScratch, [&](uint16_t v, uint32_t m) {
       int best = -1;
       uint32_t bestLen = litLen[v];
       for (int k = 0; k < 3; ++k)
-        if ((m >> k & 1u) && slotLen[k] <= bestLen && slotLen[k] != kInf) {
+        if ((m >> k & 1u) && slotLen[k] <= bestLen && slotLen[k] != kNoCode) {
           if (slotLen[k] < bestLen || best < 0) {
             best = k;
             bestLen = slotLen[k];

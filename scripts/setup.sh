@@ -13,6 +13,7 @@ packages=(cmake ninja-build g++ pkg-config
           libfftw3-dev libimagequant-dev
           xvfb xauth xdotool x11-utils imagemagick gifsicle flac opus-tools vorbis-tools parallel
           espeak-ng neverball-data)
+packages+=(libmd-dev)   # zthdump --md5: the frame checksums
 # Installation, man pages, desktop files, completion and the Debian package, as their tests check them.
 packages+=(groff-base man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl bash-completion dpkg-dev lintian file)
 packages+=(libfluidsynth-dev timgm6mb-soundfont)   # MCISENDSTRING's sequencer: MIDI synthesizer and its SoundFont

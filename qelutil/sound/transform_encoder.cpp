@@ -126,22 +126,31 @@ void TransformEncoder::Analyse(const double* signal, float* coef) {
   }
 }
 
-void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, float* intended) {
-  const size_t bandCount = bandStart_.size() - 1;
-  std::vector<MaskingBand> bands(bandCount);
-  for (size_t k = 0; k < bandCount; ++k) {
-    bands[k].first = std::max<uint32_t>(2, bandStart_[k]);
-    bands[k].end = std::max(bands[k].first, bandStart_[k + 1]);
-    bands[k].lowHz = bandLowHz_[k];
-    bands[k].highHz = bandHighHz_[k];
-  }
-  std::vector<double> noise = MaskingThresholds(coef, bands, 32768.0 / scale_);
+// The runs of a channel: groups of 8 coefficients from index 2, each group
+// as wide as its largest magnitude, and per group the length code of the run
+// that starts there (-1: a run of one group, without a code).
+struct TransformEncoder::RunPlan {
+  uint32_t groups = 0;
+  std::vector<int> groupWidth;
+  std::vector<int> choice;
+};
 
-  // A tenth of the shaping (on a log scale) follows the masking
-  // threshold, the rest spreads the noise evenly over the bands that carry
-  // signal above it: the even spread is what maximises the signal-to-noise
-  // ratio for a given number of bits, the masking part moves noise to where
-  // the signal hides it.
+void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, float* intended) {
+  std::array<uint8_t, transform::kMaxBands> index{};
+  ChooseQuantisers(coef, index.data());
+  std::vector<int32_t> value = Quantise(coef, index.data());
+  TrimForRate(coef, index.data(), value);
+  const RunPlan runs = PlanRuns(value);
+  WriteChannel(coef, index.data(), value, runs, bits, intended);
+}
+
+// A tenth of the shaping (on a log scale) follows the masking threshold, the
+// rest spreads the noise evenly over the bands that carry signal above it:
+// the even spread is what maximises the signal-to-noise ratio for a given
+// number of bits, the masking part moves noise to where the signal hides it.
+std::vector<double> TransformEncoder::AllowedNoise(const float* coef, const std::vector<MaskingBand>& bands) const {
+  const size_t bandCount = bands.size();
+  std::vector<double> noise = MaskingThresholds(coef, bands, 32768.0 / scale_);
   const double gain = std::pow(10.0, noiseGainDb_ / 10.0);
   double logSum = 0, weight = 0;
   std::vector<double> energy(bandCount, 0.0);
@@ -157,13 +166,28 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
     }
   }
   const double evenNoise = weight > 0 ? std::exp(logSum / weight) : 0;
-
-  const std::array<float, 256>& table = transform::QuantiserTable();
-  std::array<uint8_t, transform::kMaxBands> index{};
+  std::vector<double> allowed(bandCount);
   for (size_t k = 0; k < bandCount; ++k) {
-    double allowed = noise[k];
-    if (evenNoise > 0 && energy[k] > noise[k]) allowed = std::pow(noise[k], kMaskingShare) * std::pow(evenNoise, 1 - kMaskingShare);
-    const double step = std::sqrt(12.0 * std::max(allowed, 1e-12));
+    allowed[k] = noise[k];
+    if (evenNoise > 0 && energy[k] > noise[k])
+      allowed[k] = std::pow(noise[k], kMaskingShare) * std::pow(evenNoise, 1 - kMaskingShare);
+  }
+  return allowed;
+}
+
+void TransformEncoder::ChooseQuantisers(const float* coef, uint8_t* index) const {
+  const size_t bandCount = bandStart_.size() - 1;
+  std::vector<MaskingBand> bands(bandCount);
+  for (size_t k = 0; k < bandCount; ++k) {
+    bands[k].first = std::max<uint32_t>(2, bandStart_[k]);
+    bands[k].end = std::max(bands[k].first, bandStart_[k + 1]);
+    bands[k].lowHz = bandLowHz_[k];
+    bands[k].highHz = bandHighHz_[k];
+  }
+  const std::vector<double> allowed = AllowedNoise(coef, bands);
+  const std::array<float, 256>& table = transform::QuantiserTable();
+  for (size_t k = 0; k < bandCount; ++k) {
+    const double step = std::sqrt(12.0 * std::max(allowed[k], 1e-12));
     long i = std::lround(std::log(std::max(step, 1.0)) / kQuantiserStep);
     // The widest run holds magnitudes below 2^15: a band whose largest
     // value would not fit takes a coarser quantiser.
@@ -172,76 +196,87 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
     while (i < 255 && peak / table[static_cast<size_t>(std::clamp<long>(i, 0, 255))] + 0.5 >= kMaxMagnitude) ++i;
     index[k] = static_cast<uint8_t>(std::clamp<long>(i, 0, 255));
   }
+}
 
-  // Quantise with the quantiser of the band that holds each index.
-  std::vector<int32_t> value(n_, 0);
+std::vector<float> TransformEncoder::QuantiserSteps(const uint8_t* index) const {
+  const size_t bandCount = bandStart_.size() - 1;
+  const std::array<float, 256>& table = transform::QuantiserTable();
+  std::vector<float> step(n_, 0.0f);
   size_t band = 0;
   for (uint32_t i = 2; i < n_; ++i) {
     while (band + 1 < bandCount && bandStart_[band + 1] <= i) ++band;
-    const float q = table[index[band]];
-    const double ratio = std::fabs(double{coef[i]}) / q;
+    step[i] = table[index[band]];
+  }
+  return step;
+}
+
+std::vector<int32_t> TransformEncoder::Quantise(const float* coef, const uint8_t* index) const {
+  const std::vector<float> step = QuantiserSteps(index);
+  std::vector<int32_t> value(n_, 0);
+  for (uint32_t i = 2; i < n_; ++i) {
+    const double ratio = std::fabs(double{coef[i]}) / step[i];
     const int32_t v = ratio < kZeroBelow ? 0
                                          : std::min<int32_t>(kMaxMagnitude, std::max<int32_t>(1, static_cast<int32_t>(ratio + 0.5 - kRoundingBias)));
     value[i] = coef[i] < 0 ? -v : v;
   }
+  return value;
+}
 
-  // Rate against distortion per group of 8 values: narrowing a group by one
-  // bit (clamping its largest magnitudes to the narrower range, or zeroing
-  // a group of ones) saves a bit per value, plus the sign bits of values
-  // that become 0; it is done when the added error costs less than the bits
-  // are worth at the band's quantiser step.
-  {
-    const uint32_t groupsRd = (n_ - 2 + 7) / 8;
-    std::vector<float> stepOf(n_, 0.0f);
-    size_t b = 0;
-    for (uint32_t i = 2; i < n_; ++i) {
-      while (b + 1 < bandCount && bandStart_[b + 1] <= i) ++b;
-      stepOf[i] = table[index[b]];
-    }
-    for (uint32_t g = 0; g < groupsRd; ++g) {
-      const uint32_t first = 2 + 8 * g, end = std::min(first + 8, n_);
-      for (;;) {
-        int32_t top = 0;
-        for (uint32_t i = first; i < end; ++i) top = std::max(top, std::abs(value[i]));
-        if (top == 0) break;
-        const int32_t limit = (1 << (BitLength(static_cast<uint32_t>(top)) - 1)) - 1;
-        double addedError = 0, worth = 0;
-        for (uint32_t i = first; i < end; ++i) {
-          const double q = stepOf[i];
-          const double c = std::fabs(double{coef[i]});
-          const int32_t v = std::abs(value[i]);
-          double bitsSaved = 1;
-          if (v > limit) {
-            addedError += (c - limit * q) * (c - limit * q) - (c - v * q) * (c - v * q);
-            if (limit == 0) bitsSaved += 1;
-          }
-          worth += bitsSaved * kBitWorth * q * q;
+// Rate against distortion per group of 8 values: narrowing a group by one
+// bit (clamping its largest magnitudes to the narrower range, or zeroing a
+// group of ones) saves a bit per value, plus the sign bits of values that
+// become 0; it is done when the added error costs less than the bits are
+// worth at the band's quantiser step.
+void TransformEncoder::TrimForRate(const float* coef, const uint8_t* index, std::vector<int32_t>& value) const {
+  const uint32_t groups = (n_ - 2 + 7) / 8;
+  const std::vector<float> stepOf = QuantiserSteps(index);
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint32_t first = 2 + 8 * g, end = std::min(first + 8, n_);
+    for (;;) {
+      int32_t top = 0;
+      for (uint32_t i = first; i < end; ++i) top = std::max(top, std::abs(value[i]));
+      if (top == 0) break;
+      const int32_t limit = (1 << (BitLength(static_cast<uint32_t>(top)) - 1)) - 1;
+      double addedError = 0, worth = 0;
+      for (uint32_t i = first; i < end; ++i) {
+        const double q = stepOf[i];
+        const double c = std::fabs(double{coef[i]});
+        const int32_t v = std::abs(value[i]);
+        double bitsSaved = 1;
+        if (v > limit) {
+          addedError += (c - limit * q) * (c - limit * q) - (c - v * q) * (c - v * q);
+          if (limit == 0) bitsSaved += 1;
         }
-        if (addedError >= worth) break;
-        for (uint32_t i = first; i < end; ++i) {
-          if (std::abs(value[i]) > limit) value[i] = value[i] < 0 ? -limit : limit;
-        }
+        worth += bitsSaved * kBitWorth * q * q;
+      }
+      if (addedError >= worth) break;
+      for (uint32_t i = first; i < end; ++i) {
+        if (std::abs(value[i]) > limit) value[i] = value[i] < 0 ? -limit : limit;
       }
     }
   }
+}
 
-  // Runs: groups of 8 coefficients from index 2; the cheapest split into
-  // runs of the allowed lengths, each as wide as its largest value.
+// The cheapest split of the groups into runs of the allowed lengths, each as
+// wide as its largest value, by dynamic programming from the end.
+TransformEncoder::RunPlan TransformEncoder::PlanRuns(const std::vector<int32_t>& value) const {
+  RunPlan plan;
   const uint32_t groups = (n_ - 2 + 7) / 8;
-  std::vector<int> groupWidth(groups, 0);
+  plan.groups = groups;
+  plan.groupWidth.assign(groups, 0);
   std::vector<uint32_t> groupNonZero(groups, 0), groupSize(groups, 0);
   for (uint32_t g = 0; g < groups; ++g) {
     const uint32_t first = 2 + 8 * g, end = std::min(first + 8, n_);
     groupSize[g] = end - first;
     for (uint32_t i = first; i < end; ++i) {
       const uint32_t magnitude = static_cast<uint32_t>(std::abs(value[i]));
-      groupWidth[g] = std::max(groupWidth[g], BitLength(magnitude));
+      plan.groupWidth[g] = std::max(plan.groupWidth[g], BitLength(magnitude));
       groupNonZero[g] += magnitude != 0;
     }
   }
   constexpr uint64_t kNone = ~uint64_t{0};
   std::vector<uint64_t> cost(groups + 1, kNone);
-  std::vector<int> choice(groups, -1);  // -1: 8 coefficients, else the length code
+  plan.choice.assign(groups, -1);
   cost[groups] = 0;
   for (int64_t g = static_cast<int64_t>(groups) - 1; g >= 0; --g) {
     int width = 0;
@@ -252,7 +287,7 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
       const uint32_t length = code < 0 ? 1 : kRunEights[code];
       const uint32_t end = std::min<uint32_t>(static_cast<uint32_t>(g) + length, groups);
       while (reached < end) {
-        width = std::max(width, groupWidth[reached]);
+        width = std::max(width, plan.groupWidth[reached]);
         values += groupSize[reached];
         nonZero += groupNonZero[reached];
         ++reached;
@@ -261,11 +296,17 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
       const uint64_t total = bitsOfRun + cost[end];
       if (total < cost[g]) {
         cost[g] = total;
-        choice[g] = code;
+        plan.choice[g] = code;
       }
     }
   }
+  return plan;
+}
 
+void TransformEncoder::WriteChannel(const float* coef, const uint8_t* index, const std::vector<int32_t>& value,
+                                    const RunPlan& runs, qel::BitWriter& bits, float* intended) const {
+  const size_t bandCount = bandStart_.size() - 1;
+  const std::array<float, 256>& table = transform::QuantiserTable();
   bits.PutBits(CoefficientFloatBits(coef[0]), 29);
   bits.PutBits(CoefficientFloatBits(coef[1]), 29);
   for (size_t k = 0; k < bandCount; ++k) bits.PutBits(index[k], 8);
@@ -278,16 +319,17 @@ void TransformEncoder::CodeChannel(const float* coef, qel::BitWriter& bits, floa
   // start, one band per coefficient, and catches up after a zero run; the
   // band starts are at least two apart, so this is the band each value was
   // quantised with.
+  const uint32_t groups = runs.groups;
   uint32_t g = 0;
   size_t nextBand = 0;
   float q = 0.0f;
   while (g < groups) {
-    const int code = choice[g];
+    const int code = runs.choice[g];
     const uint32_t length = code < 0 ? 1 : kRunEights[code];
     const uint32_t endGroup = std::min(g + length, groups);
     const uint32_t first = 2 + 8 * g, end = std::min(2 + 8 * endGroup, n_);
     int width = 0;
-    for (uint32_t x = g; x < endGroup; ++x) width = std::max(width, groupWidth[x]);
+    for (uint32_t x = g; x < endGroup; ++x) width = std::max(width, runs.groupWidth[x]);
     if (code < 0) {
       bits.PutBits(0, 1);
     } else {

@@ -23,6 +23,8 @@ class BitWriter;
 
 namespace zanth {
 
+struct MaskingBand;
+
 class TransformEncoder {
  public:
   // `level` 1 (nearly transparent) .. 9 (smallest): level 1 aims the
@@ -47,9 +49,28 @@ class TransformEncoder {
 
  private:
   struct Plans;
+  struct RunPlan;
 
   void Analyse(const double* signal, float* coef);
+  // Codes the coefficients of one channel; `intended`, when given, receives
+  // the n coefficients the decoder will reconstruct.
   void CodeChannel(const float* coef, qel::BitWriter& bits, float* intended);
+  // The steps of CodeChannel.
+  // The noise each band may carry (a mix of the masking threshold and an even spread).
+  std::vector<double> AllowedNoise(const float* coef, const std::vector<MaskingBand>& bands) const;
+  // The quantiser index of every band (`index`: one per band).
+  void ChooseQuantisers(const float* coef, uint8_t* index) const;
+  // The quantiser step of every coefficient from index 2 (its band's).
+  std::vector<float> QuantiserSteps(const uint8_t* index) const;
+  // The quantised values (the first two coefficients are sent as floats and stay 0).
+  std::vector<int32_t> Quantise(const float* coef, const uint8_t* index) const;
+  // Rounds values down where the bits saved are worth more than the error added.
+  void TrimForRate(const float* coef, const uint8_t* index, std::vector<int32_t>& value) const;
+  // The runs that code the values in the fewest bits.
+  RunPlan PlanRuns(const std::vector<int32_t>& value) const;
+  // Writes the channel: the two float coefficients, the band quantisers, the runs.
+  void WriteChannel(const float* coef, const uint8_t* index, const std::vector<int32_t>& value, const RunPlan& runs,
+                    qel::BitWriter& bits, float* intended) const;
 
   TransformVariant variant_;
   uint32_t rate_, channels_, codedChannels_, n_, blockValues_;

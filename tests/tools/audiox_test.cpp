@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_file.h"
 #include "tests/tools/tool_fixture.h"
@@ -75,11 +73,9 @@ TEST_F(AudioxRun, WritesWavAndRawOutput) {
       EXPECT_EQ(wav.bits, c.bits);
       EXPECT_EQ(wav.channels, c.channels);
       EXPECT_EQ(toolstest::Le32(bytes, 4), bytes.size() - 8);
-      // The data chunk, and the pad byte RIFF puts after an odd one.
-      const uint32_t dataSize = toolstest::Le32(bytes, 40);
-      EXPECT_EQ(dataSize + (dataSize & 1), bytes.size() - 44);
+      EXPECT_EQ(toolstest::Le32(bytes, 40), bytes.size() - 44);
       EXPECT_EQ(toolstest::Le32(bytes, 28), c.rate * c.bits * c.channels / 8);
-      data.assign(bytes.begin() + 44, bytes.begin() + 44 + std::min<size_t>(dataSize, bytes.size() - 44));
+      data.erase(data.begin(), data.begin() + 44);
     }
     if (c.data) {
       EXPECT_EQ(data, *c.data);

@@ -291,12 +291,12 @@ TEST_F(Qel2ExeDialog, CancelAnsweredAfterTheWorkerFinishedKeepsTheOutput) {
   AnswerAfter buffer([&] { result = bundler.Work(dir_.File("player.sh") + " " + out + " \"\" " + dir_.File("v.zth"), dialog); }, "y\n");
   std::istream answers(&buffer);
   Use(answers);
-  EXPECT_EQ(bundler.Button(2, dialog), 1);  // the question is asked while the worker runs
+  EXPECT_EQ(bundler.Button(qel::kDialogButtonCancel, dialog), 1);  // the question is asked while the worker runs
   EXPECT_EQ(result, 0);
   EXPECT_NE(out_.str().find("The compiler finished successfully before you cancelled!\n"), std::string::npos) << out_.str();
   EXPECT_TRUE(toolstest::Exists(out));
-  EXPECT_TRUE(dialog.ButtonEnabled(500));   // View stays available
-  EXPECT_EQ(bundler.Button(2, dialog), 0);  // now Cancel closes the dialog
+  EXPECT_TRUE(dialog.ButtonEnabled(qel::kDialogButtonView));  // View stays available
+  EXPECT_EQ(bundler.Button(qel::kDialogButtonCancel, dialog), 0);  // now Cancel closes the dialog
 }
 
 TEST_F(Qel2ExeDialog, CancelBeforeTheCopyDeletesTheOutput) {
@@ -305,13 +305,13 @@ TEST_F(Qel2ExeDialog, CancelBeforeTheCopyDeletesTheOutput) {
   qel::QelDialog dialog;
   std::istringstream yes("y\n");
   Use(yes);
-  EXPECT_EQ(bundler.Button(2, dialog), 1);
-  EXPECT_EQ(dialog.Text(2), "Cancelling...");
-  EXPECT_FALSE(dialog.ButtonEnabled(2));
+  EXPECT_EQ(bundler.Button(qel::kDialogButtonCancel, dialog), 1);
+  EXPECT_EQ(dialog.Text(qel::kDialogButtonCancel), "Cancelling...");
+  EXPECT_FALSE(dialog.ButtonEnabled(qel::kDialogButtonCancel));
   const std::string out = dir_.File("out.sh");
   EXPECT_EQ(bundler.Work(dir_.File("player.sh") + " " + out + " \"\" " + dir_.File("v.zth"), dialog), 8001);
   EXPECT_FALSE(toolstest::Exists(out));
-  EXPECT_FALSE(dialog.ButtonEnabled(500));
+  EXPECT_FALSE(dialog.ButtonEnabled(qel::kDialogButtonView));
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"player.sh", "v.zth"}));
 }
 

@@ -3,7 +3,9 @@
 // failed write keeps its reason (the file's error number) for the message.
 // The sound arrives as the bytes the sound reader delivers (8-bit unsigned or
 // 16-bit signed little-endian, channels interleaved) and is stored as it is,
-// in a plain 44-byte RIFF WAVE PCM header that the close completes.
+// after a plain 44-byte RIFF WAVE PCM header that the close completes. The
+// file ends with the sound, as Audiox's files always have (no pad byte after
+// odd data).
 //
 //   WavOutput wav(file, 22050, 16, 2);
 //   if (!wav.ok() || !wav.Write(bytes, n) || !wav.Finish()) ... QelFileErrorNumber(file) ...
@@ -30,8 +32,14 @@ class WavOutput {
   // Writes the header's sizes; false when that failed.
   bool Finish();
 
+  // For the I/O functions libsndfile calls.
+  qel::QelFile* file() const { return file_; }
+  bool IsPadByte(uint64_t position, uint64_t bytes) const;
+
  private:
   qel::QelFile* file_;
+  uint64_t dataEnd_ = 0;  // where the sound written so far ends
+  bool closing_ = false;
   SF_VIRTUAL_IO io_{};
   SNDFILE* sound_ = nullptr;
 };

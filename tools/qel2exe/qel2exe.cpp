@@ -19,15 +19,6 @@
 namespace qel2exe {
 namespace {
 
-constexpr int kFieldOutput = 301;
-constexpr int kFieldStatus = 302;
-constexpr int kFieldElapsed = 305;
-constexpr int kFieldRemaining = 306;
-constexpr int kFieldSize = 307;
-constexpr int kLabelElapsed = 105;
-constexpr int kButtonCancel = 2;
-constexpr int kButtonView = 500;
-constexpr int kButtonAbout = 501;
 constexpr uint32_t kKindZanther = 129;
 constexpr uint32_t kKindQuor = 131;
 constexpr size_t kWorkBytes = 32768;
@@ -60,145 +51,184 @@ const char* AboutText() {
 
 int Bundler::Work(const std::string& commandLine, qel::QelDialog& dialog) {
   dialog_ = &dialog;
-  dialog.EnableButton(kButtonView, false);
+  dialog.EnableButton(qel::kDialogButtonView, false);
   const int result = Run(commandLine);
   finished_ = true;
-  if (!cancel_) dialog.EnableButton(kButtonView, true);
+  if (!cancel_) dialog.EnableButton(qel::kDialogButtonView, true);
+  return result;
+}
+
+// What one run bundles: the names from the command line, then what the
+// inputs told.
+struct Bundler::Plan {
+  std::string playerGiven;  // the player's name as the command line gave it
+  std::string player;       // the player and the output as native paths
+  std::string output;
+  std::string outputName;   // the output's name as messages give it
+  std::string switches;     // the player switches
+  std::string files;        // the rest of the command line: the videos
+  bool overwriteOk = false;
+  std::vector<Video> videos;
+  std::vector<uint64_t> offsets;  // where each video will start in the output
+  uint64_t projected = 0;         // the output's size
+  std::string bundle;              // the bundle string
+  MarkerRegion region;            // where in the player it goes
+};
+
+int Bundler::Fail(int result) {
+  cancel_ = true;
   return result;
 }
 
 int Bundler::Run(std::string line) {
-  line = qel::Trim(line);
-  const std::string playerGiven = qel::GetAndRemoveFirstQuoted(line);
-  const std::string outputGiven = qel::GetAndRemoveFirstQuoted(line);
-  const std::string switches = qel::GetAndRemoveFirstQuoted(line);
-  if (playerGiven.empty() || outputGiven.empty()) {
-    qel::QelDialogMessage(SyntaxText(), 0);
-    cancel_ = true;
-    return kSyntax;
-  }
-  const bool overwriteOk = qel::GetSwitch(line, 'O');
-  const std::string player = tools::NativePath(ExecutableName(playerGiven));
-  const std::string outputName = ExecutableName(outputGiven);
-  const std::string output = tools::NativePath(outputName);
-  if (!qel::CheckForDup(player, output)) {
-    cancel_ = true;
-    return kBadOutput;
-  }
-  dialog_->SetText(kFieldOutput, outputName);
-  dialog_->SetText(kFieldStatus, "Opening input files...");
+  Plan plan;
+  int result = ReadCommandLine(std::move(line), plan);
+  if (result != kDone) return result;
+  dialog_->SetText(qel::kDialogFieldOutput, plan.outputName);
+  dialog_->SetText(qel::kDialogFieldStatus, "Opening input files...");
+  if ((result = MeasureInputs(plan)) != kDone) return result;
+  if ((result = PlaceBundleString(plan)) != kDone) return result;
+  if (!plan.overwriteOk && !qel::overwrite(plan.output, 1)) return Fail(kNotOverwritten);
+  if ((result = WriteOutput(plan)) != kDone) return result;
+  ShowFinished(plan.projected);
+  return kDone;
+}
 
-  uint64_t projected = 0;
-  {
-    qel::QelFilePtr playerFile(qel::QelFileOpen(0, player, qel::kQelFileRead));
-    if (!playerFile) {
-      qel::QelDialogMessage(qel::FileErrorText("Error opening the input EXE file.", ExecutableName(playerGiven), errno), 1);
-      cancel_ = true;
-      return kCannotOpen;
-    }
-    projected = RoundUp512(qel::QelFileSize(playerFile.get()));
+int Bundler::ReadCommandLine(std::string line, Plan& plan) {
+  line = qel::Trim(line);
+  plan.playerGiven = qel::GetAndRemoveFirstQuoted(line);
+  const std::string outputGiven = qel::GetAndRemoveFirstQuoted(line);
+  plan.switches = qel::GetAndRemoveFirstQuoted(line);
+  if (plan.playerGiven.empty() || outputGiven.empty()) {
+    qel::QelDialogMessage(SyntaxText(), 0);
+    return Fail(kSyntax);
   }
-  std::vector<Video> videos;
-  std::vector<uint64_t> offsets;
+  plan.overwriteOk = qel::GetSwitch(line, 'O');
+  plan.files = line;
+  plan.player = tools::NativePath(ExecutableName(plan.playerGiven));
+  plan.outputName = ExecutableName(outputGiven);
+  plan.output = tools::NativePath(plan.outputName);
+  if (!qel::CheckForDup(plan.player, plan.output)) return Fail(kBadOutput);
+  return kDone;
+}
+
+// The player's size and each video's place in the output, which give the
+// bundle string and the projected size.
+int Bundler::MeasureInputs(Plan& plan) {
+  {
+    qel::QelFilePtr playerFile(qel::QelFileOpen(0, plan.player, qel::kQelFileRead));
+    if (!playerFile) {
+      qel::QelDialogMessage(
+          qel::FileErrorText("Error opening the input EXE file.", ExecutableName(plan.playerGiven), errno), 1);
+      return Fail(kCannotOpen);
+    }
+    plan.projected = RoundUp512(qel::QelFileSize(playerFile.get()));
+  }
+  std::string& line = plan.files;
   for (std::string word = qel::GetAndRemoveFirstQuoted(line); !word.empty(); word = qel::GetAndRemoveFirstQuoted(line)) {
     GFile* g = GFileOpen(word.c_str(), kGFileTrueColour, nullptr, "", {});
     if (!g || (g->kind != kKindZanther && g->kind != kKindQuor) || g->fileSize < g->startOffset) {
       GFileClose(g);
       qel::QelDialogMessage("Error opening Qel video file: " + tools::NameAndExtension(word) + ".", 1);
-      cancel_ = true;
-      return kCannotOpen;
+      return Fail(kCannotOpen);
     }
     // The output is written before the videos are copied into it: one that
     // names a video would replace it.
-    if (!qel::CheckForDup(g->name, output)) {
+    if (!qel::CheckForDup(g->name, plan.output)) {
       GFileClose(g);
-      cancel_ = true;
-      return kBadOutput;
+      return Fail(kBadOutput);
     }
-    videos.push_back({g->name, g->startOffset});
-    offsets.push_back(projected);
-    projected += RoundUp512(g->fileSize - g->startOffset);
+    plan.videos.push_back({g->name, g->startOffset});
+    plan.offsets.push_back(plan.projected);
+    plan.projected += RoundUp512(g->fileSize - g->startOffset);
     GFileClose(g);
   }
-  const std::string bundle = MakeBundleString(offsets, switches);
+  plan.bundle = MakeBundleString(plan.offsets, plan.switches);
+  return kDone;
+}
 
+// The player's marker region, which must take the bundle string.
+int Bundler::PlaceBundleString(Plan& plan) {
   std::optional<MarkerRegion> region;
   {
-    qel::QelFilePtr playerFile(qel::QelFileOpen(0, player, qel::kQelFileRead));
+    qel::QelFilePtr playerFile(qel::QelFileOpen(0, plan.player, qel::kQelFileRead));
     if (playerFile) region = FindMarkerRegion(playerFile.get());
   }
   if (!region) {
     qel::QelDialogMessage("Unable to find the self-modification markers.", 1);
-    cancel_ = true;
-    return kCannotOpen;
+    return Fail(kCannotOpen);
   }
-  if (bundle.size() >= MarkerCapacity(region->kind)) {
+  if (plan.bundle.size() >= MarkerCapacity(region->kind)) {
     qel::QelDialogMessage("Too many input files to bundle.", 1);
-    cancel_ = true;
-    return kCannotOpen;
+    return Fail(kCannotOpen);
   }
-  if (!overwriteOk && !qel::overwrite(output, 1)) {
-    cancel_ = true;
-    return kNotOverwritten;
-  }
+  plan.region = *region;
+  return kDone;
+}
 
-  dialog_->SetText(kFieldSize, "Projecting: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
+int Bundler::WriteOutput(const Plan& plan) {
+  dialog_->SetText(qel::kDialogFieldSize, "Projecting: " + qel::CommaNum(static_cast<int64_t>(plan.projected)) + " bytes");
   startMs_ = qel::QelTimerRead();
   // Written under a temporary name beside the output (the guard removes it
   // on every path that does not commit), so a cancelled or failed run leaves
   // no output and an older one stays as it was.
-  qel::OutputGuard guard(output);
+  qel::OutputGuard guard(plan.output);
   qel::QelFilePtr file(guard.ok() ? qel::QelFileCreate(128000, guard.tempPath()) : nullptr);
   if (!file) {
-    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", outputName, guard.ok() ? errno : guard.error()), 1);
-    cancel_ = true;
-    return kBadOutput;
+    qel::QelDialogMessage(
+        qel::FileErrorText("Error creating the output file.", plan.outputName, guard.ok() ? errno : guard.error()), 1);
+    return Fail(kBadOutput);
   }
-  output_ = file.get();
-  outputShown_ = outputName;
-  projectedSize_ = projected;
-  struct OutputDone {
-    qel::QelFile*& output;
-    ~OutputDone() { output = nullptr; }
-  } outputDone{output_};
-
-  if (!CopyFile(player, 0)) return kCancelled;
-  const MarkerWrite marker = EncodeBundleString(*region, bundle);
-  qel::QelFileSetPos(file.get(), marker.position);
-  qel::QelFileWrite(file.get(), marker.bytes.data(), marker.bytes.size());
-  qel::QelFileSetPos(file.get(), qel::QelFileSize(file.get()));
-  for (const Video& v : videos)
-    if (!CopyFile(v.path, v.start)) return kCancelled;
-
-  output_ = nullptr;
+  if (!WriteContents(plan, file.get())) return kCancelled;
   if (!qel::QelFileClose(file.release())) {
-    qel::QelDialogMessage(qel::FileErrorText(kDiskFull, outputName, errno), 1);
-    cancel_ = true;
-    return kCancelled;
+    qel::QelDialogMessage(qel::FileErrorText(kDiskFull, plan.outputName, errno), 1);
+    return Fail(kCancelled);
   }
   // The output runs as the player did.
-  if (const std::optional<platform::FileStatus> st = platform::StatusOf(player))
+  if (const std::optional<platform::FileStatus> st = platform::StatusOf(plan.player))
     platform::SetPermissions(guard.tempPath(), st->permissions);
   if (cancel_) return kCancelled;
   // The rename over the output's name is what creates the output here.
   if (!guard.Commit()) {
     cancel_ = true;
     if (qel::StopRequested()) return kCancelled;
-    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", outputName, guard.error()), 1);
+    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", plan.outputName, guard.error()), 1);
     return kBadOutput;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputName_ = platform::AbsolutePath(output);
-  }
-  const uint64_t elapsed = qel::QelTimerRead() - startMs_;
-  dialog_->SetText(kFieldSize, "Final: " + qel::CommaNum(static_cast<int64_t>(projected)) + " bytes");
-  dialog_->SetText(kLabelElapsed, "Total time:");
-  dialog_->SetText(kFieldElapsed, qel::GetElapsedTime(elapsed));
-  dialog_->SetText(kFieldRemaining, "Done!");
-  dialog_->SetText(kFieldStatus, "Done!");
-  dialog_->SetProgress(100);
+  std::lock_guard<std::mutex> lock(mutex_);
+  outputName_ = platform::AbsolutePath(plan.output);
   return kDone;
+}
+
+// The player with the bundle string in its marker region, then the videos;
+// false when the copy was cancelled or failed.
+bool Bundler::WriteContents(const Plan& plan, qel::QelFile* file) {
+  output_ = file;
+  outputShown_ = plan.outputName;
+  projectedSize_ = plan.projected;
+  struct OutputDone {
+    qel::QelFile*& output;
+    ~OutputDone() { output = nullptr; }
+  } outputDone{output_};
+
+  if (!CopyFile(plan.player, 0)) return false;
+  const MarkerWrite marker = EncodeBundleString(plan.region, plan.bundle);
+  qel::QelFileSetPos(file, marker.position);
+  qel::QelFileWrite(file, marker.bytes.data(), marker.bytes.size());
+  qel::QelFileSetPos(file, qel::QelFileSize(file));
+  for (const Video& v : plan.videos)
+    if (!CopyFile(v.path, v.start)) return false;
+  return true;
+}
+
+void Bundler::ShowFinished(uint64_t size) {
+  const uint64_t elapsed = qel::QelTimerRead() - startMs_;
+  dialog_->SetText(qel::kDialogFieldSize, "Final: " + qel::CommaNum(static_cast<int64_t>(size)) + " bytes");
+  dialog_->SetText(qel::kDialogLabelElapsed, "Total time:");
+  dialog_->SetText(qel::kDialogFieldElapsed, qel::GetElapsedTime(elapsed));
+  dialog_->SetText(qel::kDialogFieldRemaining, "Done!");
+  dialog_->SetText(qel::kDialogFieldStatus, "Done!");
+  dialog_->SetProgress(100);
 }
 
 bool Bundler::CopyFile(const std::string& name, uint64_t start) {
@@ -249,21 +279,21 @@ bool Bundler::Progress(std::string_view text, int kind) {
 }
 
 void Bundler::ShowProgress(std::string_view text) {
-  dialog_->SetText(kFieldStatus, text);
+  dialog_->SetText(qel::kDialogFieldStatus, text);
   if (!output_ || projectedSize_ == 0) return;
   const uint64_t written = qel::QelFileSize(output_);
   const int percent = static_cast<int>(std::min<uint64_t>(99, written * 100 / projectedSize_));
   const uint64_t elapsed = qel::QelTimerRead() - startMs_;
   if (percent != 0)
-    dialog_->SetText(kFieldRemaining, qel::GetElapsedTime(uint64_t(100 - percent) * elapsed / uint64_t(percent)));
-  dialog_->SetText(kFieldElapsed, qel::GetElapsedTime(elapsed));
+    dialog_->SetText(qel::kDialogFieldRemaining, qel::GetElapsedTime(uint64_t(100 - percent) * elapsed / uint64_t(percent)));
+  dialog_->SetText(qel::kDialogFieldElapsed, qel::GetElapsedTime(elapsed));
   dialog_->SetTitle(std::to_string(percent) + "% - Qel Video to Exe");
   dialog_->SetProgress(percent);
 }
 
 int Bundler::Button(int id, qel::QelDialog& dialog) {
   switch (id) {
-    case kButtonCancel:
+    case qel::kDialogButtonCancel:
       if (finished_) return 0;
       if (qel::QelDialogAsk("Cancel the compiling?", true)) {
         cancel_ = true;
@@ -271,12 +301,12 @@ int Bundler::Button(int id, qel::QelDialog& dialog) {
           cancel_ = false;
           qel::QelDialogMessage("The compiler finished successfully before you cancelled!", 0);
         } else {
-          dialog.SetText(kButtonCancel, "Cancelling...");
-          dialog.EnableButton(kButtonCancel, false);
+          dialog.SetText(qel::kDialogButtonCancel, "Cancelling...");
+          dialog.EnableButton(qel::kDialogButtonCancel, false);
         }
       }
       return 1;
-    case kButtonView: {
+    case qel::kDialogButtonView: {
       std::string name;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -290,7 +320,7 @@ int Bundler::Button(int id, qel::QelDialog& dialog) {
       }).detach();
       return 1;
     }
-    case kButtonAbout:
+    case qel::kDialogButtonAbout:
       qel::QelDialogMessage(AboutText(), 0);
       return 1;
     default:

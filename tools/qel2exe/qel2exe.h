@@ -51,7 +51,17 @@ class Bundler {
   void WaitForViewers();
 
  private:
+  struct Plan;
+  // The steps of the worker; each returns kDone to go on, else the result.
   int Run(std::string line);
+  int ReadCommandLine(std::string line, Plan& plan);
+  int MeasureInputs(Plan& plan);
+  int PlaceBundleString(Plan& plan);
+  int WriteOutput(const Plan& plan);
+  bool WriteContents(const Plan& plan, qel::QelFile* file);
+  void ShowFinished(uint64_t size);
+  // Sets the cancel flag (the dialog then offers no View) and returns `result`.
+  int Fail(int result);
   bool CopyFile(const std::string& name, uint64_t start);
   void ShowProgress(std::string_view text);
 

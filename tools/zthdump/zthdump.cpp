@@ -1,5 +1,6 @@
 #include "tools/zthdump/zthdump.h"
 
+#include <md5.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include "platform/paths.h"
 #include "tools/zthdump/capture_backend.h"
 #include "tools/zthdump/image_files.h"
-#include "tools/zthdump/md5.h"
 
 namespace zthdump {
 
@@ -31,6 +31,35 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t* value) {
   const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
   if (errno || *end || text[0] == '-' || v > max) return false;
   *value = v;
+  return true;
+}
+
+// "3,3,1": frame numbers separated by commas.
+bool ParseSeeks(const std::string& v, std::vector<uint32_t>* seeks, std::string* error) {
+  size_t start = 0;
+  while (start <= v.size()) {
+    const size_t comma = v.find(',', start);
+    const std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    uint64_t n = 0;
+    if (!ParseNumber(item, 0xFFFFFFFFu, &n)) {
+      *error = "--seeks takes frame numbers separated by commas";
+      return false;
+    }
+    seeks->push_back(static_cast<uint32_t>(n));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool ParseYMode(const std::string& v, YModeChoice* yMode, std::string* error) {
+  if (v == "none") *yMode = YModeChoice::kNone;
+  else if (v == "interlace") *yMode = YModeChoice::kInterlace;
+  else if (v == "double") *yMode = YModeChoice::kDouble;
+  else {
+    *error = "--ymode takes none, interlace or double";
+    return false;
+  }
   return true;
 }
 
@@ -66,28 +95,9 @@ bool ParseArguments(const std::vector<std::string>& args, Options* o, std::strin
       }
       o->offset = n;
     } else if (a == "--seeks") {
-      if (!value(&v)) return false;
-      size_t start = 0;
-      while (start <= v.size()) {
-        const size_t comma = v.find(',', start);
-        const std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!ParseNumber(item, 0xFFFFFFFFu, &n)) {
-          *error = "--seeks takes frame numbers separated by commas";
-          return false;
-        }
-        o->seeks.push_back(static_cast<uint32_t>(n));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
+      if (!value(&v) || !ParseSeeks(v, &o->seeks, error)) return false;
     } else if (a == "--ymode") {
-      if (!value(&v)) return false;
-      if (v == "none") o->yMode = YModeChoice::kNone;
-      else if (v == "interlace") o->yMode = YModeChoice::kInterlace;
-      else if (v == "double") o->yMode = YModeChoice::kDouble;
-      else {
-        *error = "--ymode takes none, interlace or double";
-        return false;
-      }
+      if (!value(&v) || !ParseYMode(v, &o->yMode, error)) return false;
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       *error = "unknown option " + a;
       return false;
@@ -162,6 +172,78 @@ std::string FrameName(uint32_t n) {
   return name;
 }
 
+uint32_t OpenFlags(const Options& o, bool decode) {
+  uint32_t flags = kZanthOpenAllTracks | kZanthOpenNeverSkip;
+  switch (o.yMode) {
+    case YModeChoice::kNone: flags |= kZanthForceNoYMode; break;
+    case YModeChoice::kInterlace: flags |= kZanthForceInterlace; break;
+    case YModeChoice::kDouble: flags |= kZanthForceDouble; break;
+    default: break;
+  }
+  if (!decode) flags &= ~kZanthOpenAllTracks;
+  return flags;
+}
+
+// The MD5 of a frame: its pixels, then its palette, as 32 lower-case hex digits.
+std::string FrameDigest(const std::vector<uint8_t>& pixels, const Zanth* z) {
+  MD5_CTX context;
+  MD5Init(&context);
+  MD5Update(&context, pixels.data(), pixels.size());
+  MD5Update(&context, &z->palette[0][0], sizeof z->palette);
+  uint8_t digest[MD5_DIGEST_LENGTH];
+  MD5Final(digest, &context);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
+}
+
+// Frame 0, then either the listed seeks or the frames in playback order:
+// each one's MD5 printed, or its picture written to a PNG file.
+int DumpFrames(Zanth* z, const Options& o, FILE* out, FILE* err) {
+  const uint32_t w = z->header.width, h = z->header.height;
+  std::vector<uint8_t> pixels(size_t{w} * h, 0);
+  ZanthSetOutput(z, 0, 0, w, h, pixels.data(), 0);
+  std::vector<int64_t> steps{-1};
+  if (!o.seeks.empty()) {
+    for (uint32_t s : o.seeks) steps.push_back(s);
+  } else {
+    const uint32_t total = o.framesGiven ? o.frames : z->header.frameCount;
+    steps.assign(total, -1);
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (o.seeks.empty() && i > 0) ZanthAdvance(z);
+    if (steps[i] >= 0) ZanthSeek(z, static_cast<uint32_t>(steps[i]));
+    ZanthDecodeFrame(z);
+    const std::string name = FrameName(static_cast<uint32_t>(i));
+    if (o.md5) {
+      std::fprintf(out, "%s  %s\n", FrameDigest(pixels, z).c_str(), name.c_str());
+    } else if (!WritePalettePng(o.outDir + "/" + name + ".png", pixels.data(), w, h, z->palette)) {
+      std::fprintf(err, "zthdump: cannot write %s/%s.png\n", o.outDir.c_str(), name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The sound of each track the file was opened with, as the device received
+// it, to track_N.wav.
+int WriteTracks(const Options& o, uint32_t openFlags, FILE* err) {
+  for (int i = 0; i < 7; ++i) {
+    if (!(openFlags & (kZanthOpenTrack0 << i))) continue;
+    const CapturedTrack& t = Captured(i);
+    const std::string path = o.outDir + "/track_" + std::to_string(i) + ".wav";
+    if (!WriteWav(path, t.pcm, t.format.sampleRate, t.format.channels, t.format.bitsPerSample)) {
+      std::fprintf(err, "zthdump: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunDump(const Options& o, FILE* out, FILE* err) {
@@ -176,15 +258,7 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
     if (fd >= 0) ::close(fd);
     return 1;
   }
-  uint32_t flags = kZanthOpenAllTracks | kZanthOpenNeverSkip;
-  switch (o.yMode) {
-    case YModeChoice::kNone: flags |= kZanthForceNoYMode; break;
-    case YModeChoice::kInterlace: flags |= kZanthForceInterlace; break;
-    case YModeChoice::kDouble: flags |= kZanthForceDouble; break;
-    default: break;
-  }
-  if (!decode) flags &= ~kZanthOpenAllTracks;
-  Zanth* z = ZanthOpen(ZanthSource::File(fd), flags);
+  Zanth* z = ZanthOpen(ZanthSource::File(fd), OpenFlags(o, decode));
   if (!z) {
     std::fprintf(err, "zthdump: %s is not a usable Zanther file\n", o.file.c_str());
     ::close(fd);
@@ -199,46 +273,12 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
     else PrintInfo(z, sizes, types, out);
   } else {
     platform::MakeFolder(o.outDir);
-    const uint32_t w = z->header.width, h = z->header.height;
-    std::vector<uint8_t> pixels(size_t{w} * h, 0);
-    ZanthSetOutput(z, 0, 0, w, h, pixels.data(), 0);
-    // Frame 0, then either the listed seeks or playback order.
-    std::vector<int64_t> steps{-1};
-    if (!o.seeks.empty()) {
-      for (uint32_t s : o.seeks) steps.push_back(s);
-    } else {
-      const uint32_t total = o.framesGiven ? o.frames : z->header.frameCount;
-      steps.assign(total, -1);
-    }
-    for (size_t i = 0; i < steps.size(); ++i) {
-      if (o.seeks.empty() && i > 0) ZanthAdvance(z);
-      if (steps[i] >= 0) ZanthSeek(z, static_cast<uint32_t>(steps[i]));
-      ZanthDecodeFrame(z);
-      const std::string name = FrameName(static_cast<uint32_t>(i));
-      if (o.md5) {
-        Md5 md5;
-        md5.Update(pixels.data(), pixels.size());
-        md5.Update(z->palette, sizeof z->palette);
-        std::fprintf(out, "%s  %s\n", md5.HexDigest().c_str(), name.c_str());
-      } else if (!WritePalettePng(o.outDir + "/" + name + ".png", pixels.data(), w, h, z->palette)) {
-        std::fprintf(err, "zthdump: cannot write %s/%s.png\n", o.outDir.c_str(), name.c_str());
-        status = 1;
-        break;
-      }
-    }
+    status = DumpFrames(z, o, out, err);
     if (z->readError) std::fprintf(err, "zthdump: decoding stopped: the file is damaged\n");
     const uint32_t opened = z->openFlags;
     ZanthClose(z);  // plays out what is queued
     z = nullptr;
-    for (int i = 0; i < 7 && status == 0; ++i) {
-      if (!(opened & (kZanthOpenTrack0 << i))) continue;
-      const CapturedTrack& t = Captured(i);
-      const std::string path = o.outDir + "/track_" + std::to_string(i) + ".wav";
-      if (!WriteWav(path, t.pcm, t.format.sampleRate, t.format.channels, t.format.bitsPerSample)) {
-        std::fprintf(err, "zthdump: cannot write %s\n", path.c_str());
-        status = 1;
-      }
-    }
+    if (status == 0) status = WriteTracks(o, opened, err);
   }
   ZanthClose(z);
   ::close(fd);

@@ -133,66 +133,72 @@ std::string FormatReport(const FileFacts& f) {
   return r;
 }
 
+namespace {
+
+void AppendJsonGraphics(std::string& j, const GraphicsFacts& g) {
+  const Rates rates = RatesOf(g);
+  Append(j,
+         ",\"graphics\":{\"kindNumber\":%u,\"width\":%" PRId64 ",\"height\":%" PRId64 ",\"frames\":%" PRId64
+         ",\"colorDepth\":%" PRId64 ",\"rateNumerator\":%u,\"rateDenominator\":%u,\"framesPerSecond\":%" PRIu64
+         ".%" PRIu64 ",\"millisecondsPerFrame\":%" PRIu64 ".%" PRIu64 ",\"totalSize\":%" PRIu64
+         ",\"averageDataRate\":%" PRIu64 ",\"averageFrameSize\":%" PRIu64 "}",
+         g.kind, g.width, g.height, g.frames, g.depth, g.rateNumerator, g.rateDenominator, rates.tenthsFps / 10,
+         rates.tenthsFps % 10, rates.msPerFrame, rates.msPerFrameTenth, g.fileSize, rates.averageDataRate,
+         rates.averageFrameSize);
+  if (!g.zanther) return;
+  Append(j,
+         ",\"zanther\":{\"largestFrameSize\":%u,\"peakOneSecondDataRate\":%u,\"peakOneSecondStartFrame\":%u,"
+         "\"ringFrame\":%s,\"yInterlaced\":%s,\"yDoubled\":%s,\"tracks\":[",
+         g.largestFrame, g.peakSecondBytes, g.peakSecondFrame, JsonBool(g.headerFlags & 1), JsonBool(g.headerFlags & 2),
+         JsonBool(g.headerFlags & 4));
+  for (size_t i = 0; i < g.tracks.size(); ++i) {
+    const TrackFacts& t = g.tracks[i];
+    Append(j, "%s{\"track\":%i,\"rate\":%u,\"bits\":%i,\"channels\":%i,\"quorAudio\":%s}", i ? "," : "", t.slot,
+           t.rateHz, t.bits, t.stereo ? 2 : 1, JsonBool(t.quorAudio));
+  }
+  j += "]}";
+}
+
+void AppendJsonFilm(std::string& j, const qelav::AvFileFacts& m) {
+  Append(j, ",\"film\":{\"container\":%s,\"durationSeconds\":%.3f,\"streams\":[", JsonString(m.container).c_str(),
+         m.durationSeconds);
+  for (size_t i = 0; i < m.streams.size(); ++i) {
+    const qelav::AvStreamFacts& st = m.streams[i];
+    Append(j, "%s{\"type\":%s,\"codec\":%s", i ? "," : "", JsonString(st.type).c_str(), JsonString(st.codec).c_str());
+    if (st.type == "video")
+      Append(j, ",\"width\":%i,\"height\":%i,\"frameRate\":%.3f", st.width, st.height, st.frameRate);
+    if (st.type == "audio") Append(j, ",\"sampleRate\":%i,\"channels\":%i", st.sampleRate, st.channels);
+    j += "}";
+  }
+  j += "]}";
+}
+
+void AppendJsonEntry(std::string& j, const EntryFacts& e) {
+  std::tm t{};
+  localtime_r(&e.modified, &t);
+  char when[64];
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S%z", &t);
+  std::string stamp(when);
+  if (stamp.size() > 5) stamp.insert(stamp.size() - 2, ":");  // +0100 -> +01:00
+  Append(j,
+         ",\"directory\":%s,\"size\":%" PRIu64 ",\"lastModified\":%s,\"attributes\":{\"archive\":%s,\"readOnly\":%s,"
+         "\"hidden\":%s,\"system\":%s}",
+         JsonBool(e.directory), e.size, JsonString(stamp).c_str(), JsonBool(e.archive), JsonBool(e.readOnly),
+         JsonBool(e.hidden), JsonBool(e.system));
+}
+
+}  // namespace
+
 std::string FormatJson(const FileFacts& f) {
   std::string j = "{\"name\":" + JsonString(f.name) + ",\"resolvedName\":" + JsonString(f.resolvedName);
   if (f.graphicsKind) j += ",\"graphicsKind\":" + JsonString(*f.graphicsKind);
-  if (f.graphics) {
-    const GraphicsFacts& g = *f.graphics;
-    const Rates rates = RatesOf(g);
-    Append(j,
-           ",\"graphics\":{\"kindNumber\":%u,\"width\":%" PRId64 ",\"height\":%" PRId64 ",\"frames\":%" PRId64
-           ",\"colorDepth\":%" PRId64 ",\"rateNumerator\":%u,\"rateDenominator\":%u,\"framesPerSecond\":%" PRIu64
-           ".%" PRIu64 ",\"millisecondsPerFrame\":%" PRIu64 ".%" PRIu64 ",\"totalSize\":%" PRIu64
-           ",\"averageDataRate\":%" PRIu64 ",\"averageFrameSize\":%" PRIu64 "}",
-           g.kind, g.width, g.height, g.frames, g.depth, g.rateNumerator, g.rateDenominator, rates.tenthsFps / 10,
-           rates.tenthsFps % 10, rates.msPerFrame, rates.msPerFrameTenth, g.fileSize, rates.averageDataRate,
-           rates.averageFrameSize);
-    if (g.zanther) {
-      Append(j,
-             ",\"zanther\":{\"largestFrameSize\":%u,\"peakOneSecondDataRate\":%u,\"peakOneSecondStartFrame\":%u,"
-             "\"ringFrame\":%s,\"yInterlaced\":%s,\"yDoubled\":%s,\"tracks\":[",
-             g.largestFrame, g.peakSecondBytes, g.peakSecondFrame, JsonBool(g.headerFlags & 1),
-             JsonBool(g.headerFlags & 2), JsonBool(g.headerFlags & 4));
-      for (size_t i = 0; i < g.tracks.size(); ++i) {
-        const TrackFacts& t = g.tracks[i];
-        Append(j, "%s{\"track\":%i,\"rate\":%u,\"bits\":%i,\"channels\":%i,\"quorAudio\":%s}", i ? "," : "", t.slot,
-               t.rateHz, t.bits, t.stereo ? 2 : 1, JsonBool(t.quorAudio));
-      }
-      j += "]}";
-    }
-  }
+  if (f.graphics) AppendJsonGraphics(j, *f.graphics);
   if (f.sound)
     Append(j, ",\"sound\":{\"kind\":%s,\"rate\":%u,\"bits\":%u,\"channels\":%u}", JsonString(f.sound->kindName).c_str(),
            f.sound->rate, f.sound->bits, f.sound->channels);
-  if (f.film) {
-    const qelav::AvFileFacts& m = *f.film;
-    Append(j, ",\"film\":{\"container\":%s,\"durationSeconds\":%.3f,\"streams\":[", JsonString(m.container).c_str(),
-           m.durationSeconds);
-    for (size_t i = 0; i < m.streams.size(); ++i) {
-      const qelav::AvStreamFacts& st = m.streams[i];
-      Append(j, "%s{\"type\":%s,\"codec\":%s", i ? "," : "", JsonString(st.type).c_str(), JsonString(st.codec).c_str());
-      if (st.type == "video")
-        Append(j, ",\"width\":%i,\"height\":%i,\"frameRate\":%.3f", st.width, st.height, st.frameRate);
-      if (st.type == "audio") Append(j, ",\"sampleRate\":%i,\"channels\":%i", st.sampleRate, st.channels);
-      j += "}";
-    }
-    j += "]}";
-  }
+  if (f.film) AppendJsonFilm(j, *f.film);
   if (!f.problem.empty()) j += ",\"problem\":" + JsonString(f.problem);
-  if (f.entry) {
-    const EntryFacts& e = *f.entry;
-    std::tm t{};
-    localtime_r(&e.modified, &t);
-    char when[64];
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S%z", &t);
-    std::string stamp(when);
-    if (stamp.size() > 5) stamp.insert(stamp.size() - 2, ":");  // +0100 -> +01:00
-    Append(j,
-           ",\"directory\":%s,\"size\":%" PRIu64 ",\"lastModified\":%s,\"attributes\":{\"archive\":%s,\"readOnly\":%s,"
-           "\"hidden\":%s,\"system\":%s}",
-           JsonBool(e.directory), e.size, JsonString(stamp).c_str(), JsonBool(e.archive), JsonBool(e.readOnly),
-           JsonBool(e.hidden), JsonBool(e.system));
-  }
+  if (f.entry) AppendJsonEntry(j, *f.entry);
   return j + "}";
 }
 
