@@ -31,15 +31,17 @@ void ForgetConfinedEnvironment();  // commands_system.cpp
 
 namespace {
 
-constexpr const char* kProductTitle = "ZanthScript - V4.2a";
+std::string ProductTitle() { return std::string("ZanthScript - V") + platform::ToolSetVersion(); }
 
-constexpr const char* kUsageTitle = "ZanthScript V 4.2a - the Zanther script player";
+std::string UsageTitle() {
+  return std::string("ZanthScript V ") + platform::ToolSetVersion() + " - the Zanther script player";
+}
 constexpr const char* kUsageText = " Syntax:  ZanthScr  <Zanther Script[.zs]>";
 
-void ShowUsageBox() { platform::ShowMessageBox(kUsageTitle, kUsageText); }
+void ShowUsageBox() { platform::ShowMessageBox(UsageTitle(), kUsageText); }
 
 void ShowInformationBox() {
-  platform::ShowMessageBox(kProductTitle,
+  platform::ShowMessageBox(ProductTitle(),
                            "ZanthScript plays Zanther video files and runs ZanthScript (.zs) scripts.\r\n"
                            "Part of the Zanther tool set: ZanthScr, ZanthC, ZanthFR, zthinfo, Audiox, Pictox, QEL2EXE.");
 }
@@ -167,7 +169,7 @@ int RunProgram(int argc, const char* const* argv) {
 
   if (words.sawSwitch) {
     if (request == platform::StandardRequest::kHelp) {
-      std::printf("%s\n%s\n", kUsageTitle, kUsageText);
+      std::printf("%s\n%s\n", UsageTitle().c_str(), kUsageText);
       std::fflush(stdout);
     }
     ShowUsageBox();

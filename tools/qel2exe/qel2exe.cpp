@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "qelutil/console.h"
-#include "qelutil/graphics/gfile.h"
+#include "qelutil/graphics/gfile_ptr.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
 #include "qelutil/switches.h"
@@ -126,22 +126,18 @@ int Bundler::MeasureInputs(Plan& plan) {
   }
   std::string& line = plan.files;
   for (std::string word = qel::GetAndRemoveFirstQuoted(line); !word.empty(); word = qel::GetAndRemoveFirstQuoted(line)) {
-    GFile* g = GFileOpen(word.c_str(), kGFileTrueColour, nullptr, "", {});
+    const GFilePtr video(GFileOpen(word.c_str(), kGFileTrueColour, nullptr, "", {}));
+    const GFile* g = video.get();
     if (!g || (g->kind != kKindZanther && g->kind != kKindQuor) || g->fileSize < g->startOffset) {
-      GFileClose(g);
       qel::QelDialogMessage("Error opening Qel video file: " + tools::NameAndExtension(word) + ".", 1);
       return Fail(kCannotOpen);
     }
     // The output is written before the videos are copied into it: one that
     // names a video would replace it.
-    if (!qel::CheckForDup(g->name, plan.output)) {
-      GFileClose(g);
-      return Fail(kBadOutput);
-    }
+    if (!qel::CheckForDup(g->name, plan.output)) return Fail(kBadOutput);
     plan.videos.push_back({g->name, g->startOffset});
     plan.offsets.push_back(plan.projected);
     plan.projected += RoundUp512(g->fileSize - g->startOffset);
-    GFileClose(g);
   }
   plan.bundle = MakeBundleString(plan.offsets, plan.switches);
   return kDone;
