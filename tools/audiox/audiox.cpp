@@ -8,10 +8,10 @@
 #include "qelutil/progress.h"
 #include "qelutil/qel_file.h"
 #include "qelutil/sound/sfile_ptr.h"
+#include "qelutil/sound/wav_output.h"
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
 #include "qelutil/text_format.h"
-#include "tools/audiox/wav_output.h"
 #include "tools/common/tool_args.h"
 
 namespace audiox {
@@ -49,7 +49,7 @@ bool ParseRequest(std::string& line, Request& r) {
 
 // Copies the whole sound into `file`, through `wav` when the output is a WAV
 // file (else as raw bytes). False after a message, or when a stop was asked.
-bool CopySound(zanth::SFile* reader, qel::QelFile* file, WavOutput* wav, const std::string& output) {
+bool CopySound(zanth::SFile* reader, qel::QelFile* file, qel::WavOutput* wav, const std::string& output) {
   std::vector<uint8_t> buffer(kBufferBytes);
   uint64_t dataBytes = 0;
   while (!zanth::SFileEnded(reader)) {
@@ -92,10 +92,10 @@ bool Convert(std::string& line) {
     qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.ok() ? errno : guard.error()), 1);
     return false;
   }
-  std::unique_ptr<WavOutput> wav;
+  std::unique_ptr<qel::WavOutput> wav;
   if (qel::ExtensionIs(nativeOutput, ".wav")) {
     const zanth::SoundFormat format = zanth::SFileGetFormat(reader.get());
-    wav = std::make_unique<WavOutput>(file.get(), format.rate, format.bits, format.channels);
+    wav = std::make_unique<qel::WavOutput>(file.get(), format.rate, format.bits, format.channels);
     if (!wav->ok()) {
       qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file.get())), 1);
       return false;

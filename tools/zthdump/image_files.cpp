@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "qelutil/qel_file.h"
+#include "qelutil/sound/wav_output.h"
 
 namespace zthdump {
 
@@ -32,40 +34,16 @@ bool WritePalettePng(const std::string& path, const uint8_t* indices, uint32_t w
   return std::fflush(file.get()) == 0;
 }
 
-namespace {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-}  // namespace
-
 bool WriteWav(const std::string& path, const std::vector<uint8_t>& pcm, uint32_t sampleRate, uint16_t channels,
               uint16_t bitsPerSample) {
   const uint16_t blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
-  const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() / blockAlign * blockAlign);
-  std::vector<uint8_t> header;
-  header.insert(header.end(), {'R', 'I', 'F', 'F'});
-  PutU32(header, 36 + dataBytes);
-  header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutU32(header, 16);
-  PutU16(header, 1);
-  PutU16(header, channels);
-  PutU32(header, sampleRate);
-  PutU32(header, sampleRate * blockAlign);
-  PutU16(header, blockAlign);
-  PutU16(header, bitsPerSample);
-  header.insert(header.end(), {'d', 'a', 't', 'a'});
-  PutU32(header, dataBytes);
-  const platform::StreamPtr file = platform::OpenStream(path, "wb");
+  if (blockAlign == 0) return false;
+  const size_t dataBytes = pcm.size() / blockAlign * blockAlign;
+  qel::QelFilePtr file(qel::QelFileCreate(0, path));
   if (!file) return false;
-  if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) return false;
-  if (dataBytes && std::fwrite(pcm.data(), 1, dataBytes, file.get()) != dataBytes) return false;
-  return std::fflush(file.get()) == 0;
+  qel::WavOutput wav(file.get(), sampleRate, bitsPerSample, channels);
+  if (!wav.ok() || (dataBytes && !wav.Write(pcm.data(), dataBytes)) || !wav.Finish()) return false;
+  return qel::QelFileClose(file.release());
 }
 
 }  // namespace zthdump

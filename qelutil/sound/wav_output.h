@@ -4,44 +4,43 @@
 // The sound arrives as the bytes the sound reader delivers (8-bit unsigned or
 // 16-bit signed little-endian, channels interleaved) and is stored as it is,
 // after a plain 44-byte RIFF WAVE PCM header that the close completes. The
-// file ends with the sound, as Audiox's files always have (no pad byte after
-// odd data).
+// file ends with the sound, as the tools' WAV files always have (no pad byte
+// after odd data).
 //
-//   WavOutput wav(file, 22050, 16, 2);
+//   qel::WavOutput wav(file, 22050, 16, 2);
 //   if (!wav.ok() || !wav.Write(bytes, n) || !wav.Finish()) ... QelFileErrorNumber(file) ...
-
-#include <sndfile.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "qelutil/qel_file.h"
 
-namespace audiox {
+namespace qel {
 
 class WavOutput {
  public:
-  WavOutput(qel::QelFile* file, uint32_t rate, uint32_t bits, uint32_t channels);
+  WavOutput(QelFile* file, uint32_t rate, uint32_t bits, uint32_t channels);
   ~WavOutput();
   WavOutput(const WavOutput&) = delete;
   WavOutput& operator=(const WavOutput&) = delete;
 
-  bool ok() const { return sound_ != nullptr; }
+  bool ok() const;
   // Whole sample frames only.
   bool Write(const uint8_t* bytes, size_t n);
   // Writes the header's sizes; false when that failed.
   bool Finish();
 
   // For the I/O functions libsndfile calls.
-  qel::QelFile* file() const { return file_; }
+  QelFile* file() const { return file_; }
   bool IsPadByte(uint64_t position, uint64_t bytes) const;
 
  private:
-  qel::QelFile* file_;
+  struct Sound;
+  QelFile* file_;
+  std::unique_ptr<Sound> sound_;
   uint64_t dataEnd_ = 0;  // where the sound written so far ends
   bool closing_ = false;
-  SF_VIRTUAL_IO io_{};
-  SNDFILE* sound_ = nullptr;
 };
 
-}  // namespace audiox
+}  // namespace qel
