@@ -101,7 +101,15 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has no renameat2; nothing there renames files.
+  (void)from;
+  (void)to;
+  errno = ENOSYS;
+  return false;
+#else
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#endif
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
