@@ -124,6 +124,31 @@ TEST_F(TempFolder, HugeDimensionsAreRefusedBeforeAllocating) {
   EXPECT_NE(Errors().find("cut short"), std::string::npos) << Errors();
 }
 
+// An LZW-packed TIFF page of 64 x 8 pixels that claims 60000 samples a pixel: libtiff
+// would size its line buffers from that before decoding anything.
+TEST_F(TempFolder, TiffPagesOfAbsurdPixelSizeAreRefused) {
+  struct Tag { uint16_t id, type; uint32_t value; };
+  const std::vector<Tag> tags = {{256, 3, 64}, {257, 3, 8},     {258, 3, 8}, {259, 3, 5},  {262, 3, 2},
+                                 {273, 4, 134}, {277, 3, 60000}, {278, 3, 8}, {279, 4, 16}, {284, 3, 1}};
+  std::vector<uint8_t> tif = {'I', 'I', 42, 0, 8, 0, 0, 0, static_cast<uint8_t>(tags.size()), 0};
+  for (const Tag& t : tags) {
+    const uint8_t entry[12] = {static_cast<uint8_t>(t.id), static_cast<uint8_t>(t.id >> 8), static_cast<uint8_t>(t.type), 0, 1, 0, 0, 0,
+                               static_cast<uint8_t>(t.value), static_cast<uint8_t>(t.value >> 8), 0, 0};
+    tif.insert(tif.end(), entry, entry + 12);
+  }
+  tif.resize(tif.size() + 4 + 16, 0);  // no next page, then the strip
+  ASSERT_EQ(tif.size(), 134u + 16u);
+  WriteBytes("wide.tif", tif);
+  GFile* g = GFileOpen(Path("wide.tif").c_str(), 1, nullptr, "", Record);
+  if (g) {
+    while (GFileGet(g)) {
+    }
+    GFileClose(g);
+  }
+  EXPECT_NE(Errors().find("480000 bits per pixel"), std::string::npos) << Errors();
+  EXPECT_NE(Errors().find("wide.tif"), std::string::npos) << Errors();
+}
+
 TEST_F(TempFolder, MissingAndUnknownFilesAreNamed) {
   EXPECT_EQ(GFileOpen(Path("absent.bmp").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("absent.bmp"), std::string::npos);

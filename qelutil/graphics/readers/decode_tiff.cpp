@@ -5,12 +5,15 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <string>
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/tiff_memory.h"
 
 namespace qelgfx {
 namespace {
+
+constexpr uint32_t kMaxTiffBitsPerPixel = 64;
 
 class TiffDecoder final : public FrameDecoder {
  public:
@@ -62,6 +65,13 @@ class TiffDecoder final : public FrameDecoder {
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    // No picture we can show has more than 64 bits a pixel; a page that
+    // claims thousands of samples would make libtiff ask for gigabytes of
+    // line buffer before the first byte is decoded.
+    if (static_cast<uint32_t>(bits) * samples > kMaxTiffBitsPerPixel) {
+      error = "unsupported TIFF page: " + std::to_string(static_cast<uint32_t>(bits) * samples) + " bits per pixel";
+      return false;
+    }
     if (!PiecesInsideFile(t, error)) return false;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
