@@ -20,11 +20,12 @@ constexpr int kIoBufferBytes = 64 * 1024;
 
 }  // namespace
 
-void QuietLibav() {
+void SetUpLibav() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* debug = std::getenv("ZANTHER_DEBUG");
     av_log_set_level(debug && debug[0] == '1' ? AV_LOG_WARNING : AV_LOG_QUIET);
+    av_max_alloc(kMaxLibavAllocation);
   });
 }
 
@@ -79,7 +80,7 @@ int64_t AvInput::Seek(void* opaque, int64_t offset, int whence) {
 }
 
 std::unique_ptr<AvInput> AvInput::Open(AvBytes bytes, std::string& error) {
-  QuietLibav();
+  SetUpLibav();
   if (!bytes.readAt) {
     error = "the file cannot be opened";
     return nullptr;

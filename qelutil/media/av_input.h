@@ -29,9 +29,13 @@ struct AvBytes {
 // The bytes of a file (null readAt when it cannot be opened).
 AvBytes FileBytes(const std::string& path);
 
-// libav prints its warnings on stderr by default; ours are the messages that
-// matter to the user, so libav stays quiet unless ZANTHER_DEBUG=1 asks.
-void QuietLibav();
+// Called before any libav use. libav prints its warnings on stderr by
+// default; ours are the messages that matter to the user, so libav stays
+// quiet unless ZANTHER_DEBUG=1 asks. No single libav allocation may pass
+// kMaxLibavAllocation: a few bytes of a damaged header (a WAV LIST chunk of
+// 1.8 GB) must not make the demuxer ask for and clear gigabytes.
+constexpr size_t kMaxLibavAllocation = 256u << 20;
+void SetUpLibav();
 
 // The error of AvInput::Open for a file that is in none of the containers taken.
 inline constexpr const char* kNotAFilm = "the file is not in a film or sound format that can be read";

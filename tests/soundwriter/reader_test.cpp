@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -287,6 +288,30 @@ TEST(SoundReaderErrors, BadFilesAreReported) {
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_NE(g_errors[0].find("missing.wav"), std::string::npos);
   EXPECT_EQ(CSFileOpen(ScratchFolder().string() + "/missing.wav", {}, RecordProgress), nullptr);
+}
+
+// A WAV of 63 bytes whose LIST chunk claims 2.8 GB: the film sound source
+// (which takes the WAVs libsndfile refuses, here 3 channels in 1-byte
+// blocks) must not ask for and clear gigabytes on its word.
+TEST(SoundReaderErrors, HugeChunkSizesDoNotClaimMemory) {
+  static const char kWav[] =
+      "RIFF\xa6\x09\0\0WAVEfmt \x10\0\0\0\x01\0\x03\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0"
+      "LIST\x1a\0\0\xaaINFOIwsppqtp}\x82xpruz";
+  const std::vector<uint8_t> bytes(kWav, kWav + sizeof kWav - 1);
+  ASSERT_EQ(bytes.size(), 63u);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  g_errors.clear();
+  SFile* file = SFileOpen(WriteScratch("list.wav", bytes), {}, RecordProgress);
+  if (file) {
+    ReadAll(file);
+    SFileClose(file);
+  } else {
+    EXPECT_EQ(g_errors.size(), 1u);
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "kilobytes of peak memory added";
 }
 
 // A Zanther file cut inside its frames: the sound read so far, then a report.

@@ -15,6 +15,16 @@ namespace {
 
 constexpr uint32_t kMaxTiffBitsPerPixel = 64;
 
+// No picture we can show has more than 64 bits a pixel; a page that claims
+// thousands of samples would make libtiff ask for gigabytes of line buffer
+// before the first byte is decoded.
+bool PixelSizeSupported(uint16_t bits, uint16_t samples, std::string& error) {
+  const uint32_t bitsPerPixel = static_cast<uint32_t>(bits) * samples;
+  if (bitsPerPixel <= kMaxTiffBitsPerPixel) return true;
+  error = "unsupported TIFF page: " + std::to_string(bitsPerPixel) + " bits per pixel";
+  return false;
+}
+
 class TiffDecoder final : public FrameDecoder {
  public:
   explicit TiffDecoder(std::vector<uint8_t> file) : memory_(std::move(file)) {}
@@ -36,11 +46,12 @@ class TiffDecoder final : public FrameDecoder {
     TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     if (TiffErrorCount() != errorsBefore || memory_.shortRead) { error = "the file is damaged or cut short"; return false; }
+    if (!PixelSizeSupported(bits, samples, error)) return false;
     info_.kindName = "TIFF";
     info_.kind = kKindTiff;
     info_.width = static_cast<int>(w);
     info_.height = static_cast<int>(h);
-    info_.depth = bits * samples;
+    info_.depth = static_cast<int>(bits * samples);
     info_.frameCount = pages;
     return true;
   }
@@ -65,13 +76,7 @@ class TiffDecoder final : public FrameDecoder {
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-    // No picture we can show has more than 64 bits a pixel; a page that
-    // claims thousands of samples would make libtiff ask for gigabytes of
-    // line buffer before the first byte is decoded.
-    if (static_cast<uint32_t>(bits) * samples > kMaxTiffBitsPerPixel) {
-      error = "unsupported TIFF page: " + std::to_string(static_cast<uint32_t>(bits) * samples) + " bits per pixel";
-      return false;
-    }
+    if (!PixelSizeSupported(bits, samples, error)) return false;
     if (!PiecesInsideFile(t, error)) return false;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
