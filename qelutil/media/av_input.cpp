@@ -1,5 +1,6 @@
 #include "qelutil/media/av_input.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -25,8 +26,22 @@ void SetUpLibav() {
   std::call_once(once, [] {
     const char* debug = std::getenv("ZANTHER_DEBUG");
     av_log_set_level(debug && debug[0] == '1' ? AV_LOG_WARNING : AV_LOG_QUIET);
-    av_max_alloc(kMaxLibavAllocation);
   });
+}
+
+namespace {
+std::mutex gLimitMutex;
+int gLimitHolders = 0;
+}  // namespace
+
+ReadingLimit::ReadingLimit() {
+  std::lock_guard<std::mutex> lock(gLimitMutex);
+  if (gLimitHolders++ == 0) av_max_alloc(kMaxLibavReadAllocation);
+}
+
+ReadingLimit::~ReadingLimit() {
+  std::lock_guard<std::mutex> lock(gLimitMutex);
+  if (--gLimitHolders == 0) av_max_alloc(INT_MAX);  // libav's own default
 }
 
 const char* AllowedContainers() { return "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpegts,avi,ogg,flv,wav,mp3,aac,flac"; }
@@ -81,6 +96,7 @@ int64_t AvInput::Seek(void* opaque, int64_t offset, int whence) {
 
 std::unique_ptr<AvInput> AvInput::Open(AvBytes bytes, std::string& error) {
   SetUpLibav();
+  const ReadingLimit limit;
   if (!bytes.readAt) {
     error = "the file cannot be opened";
     return nullptr;
@@ -137,6 +153,7 @@ int AvInput::FindStream(int mediaType, int nth) const {
 }
 
 bool AvInput::Rewind() {
+  const ReadingLimit limit;
   if (avformat_seek_file(format_, -1, INT64_MIN, INT64_MIN, 0, AVSEEK_FLAG_BACKWARD) >= 0) return true;
   return av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) >= 0;
 }
@@ -154,6 +171,7 @@ std::string AvErrorText(int code) {
 }
 
 Feed FeedNextPacket(AvInput& input, int stream, AVCodecContext* decoder, AVPacket* packet, int* refusal) {
+  const ReadingLimit limit;
   for (;;) {
     if (av_read_frame(input.format(), packet) < 0) {
       avcodec_send_packet(decoder, nullptr);
@@ -172,6 +190,7 @@ Feed FeedNextPacket(AvInput& input, int stream, AVCodecContext* decoder, AVPacke
 }
 
 CodecContextPtr OpenStreamDecoder(const AvInput& input, int stream, int threads, std::string& error) {
+  const ReadingLimit limit;
   const AVStream* s = input.format()->streams[stream];
   const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
   if (!codec) {

@@ -31,11 +31,26 @@ AvBytes FileBytes(const std::string& path);
 
 // Called before any libav use. libav prints its warnings on stderr by
 // default; ours are the messages that matter to the user, so libav stays
-// quiet unless ZANTHER_DEBUG=1 asks. No single libav allocation may pass
-// kMaxLibavAllocation: a few bytes of a damaged header (a WAV LIST chunk of
-// 1.8 GB) must not make the demuxer ask for and clear gigabytes.
-constexpr size_t kMaxLibavAllocation = 256u << 20;
+// quiet unless ZANTHER_DEBUG=1 asks.
 void SetUpLibav();
+
+// libav believes the sizes a file declares and allocates for them before it
+// has read a byte of what they cover: a 63-byte WAV whose LIST chunk claims
+// 2.8 GB has the demuxer ask for and clear 1.8 GB. While a ReadingLimit
+// lives, no single libav allocation may pass kMaxLibavReadAllocation (a
+// decoded frame of the largest picture taken, 32 M pixels of 4 bytes, fits);
+// every call that parses outside bytes (open, probe, read, decode, seek)
+// holds one. Encoding is not limited: its buffers follow sizes we chose, and
+// the lossless encoder asks for far more than the picture. The limit is
+// process-wide: an encoder running on another thread meanwhile shares it.
+constexpr size_t kMaxLibavReadAllocation = 128u << 20;
+class ReadingLimit {
+ public:
+  ReadingLimit();
+  ~ReadingLimit();
+  ReadingLimit(const ReadingLimit&) = delete;
+  ReadingLimit& operator=(const ReadingLimit&) = delete;
+};
 
 // The error of AvInput::Open for a file that is in none of the containers taken.
 inline constexpr const char* kNotAFilm = "the file is not in a film or sound format that can be read";

@@ -134,6 +134,7 @@ class FilmSoundSource final : public SoundSource {
 
   // Decodes until some sound is ready; false at the end or on an error.
   bool Refill() {
+    const qelav::ReadingLimit limit;
     ready_.clear();
     readyAt_ = 0;
     while (ready_.empty()) {

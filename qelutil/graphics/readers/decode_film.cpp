@@ -135,6 +135,7 @@ class FilmDecoder final : public FrameDecoder {
   // The sorted, distinct times of the video stream's packets and the end of
   // the last one.
   bool ReadPictureTimes(std::vector<double>& times, double& end, std::string& error) {
+    const qelav::ReadingLimit limit;
     auto packet = qelav::NewPacket();
     AVFormatContext* f = input_->format();
     const double fallbackDuration = 1.0 / rate_;
@@ -193,6 +194,7 @@ class FilmDecoder final : public FrameDecoder {
 
   // The next decoded picture into pending_. False at the end (error empty) or on an error.
   bool ReceiveNext(std::string& error) {
+    const qelav::ReadingLimit limit;
     for (;;) {
       const int got = avcodec_receive_frame(decoder_.get(), pending_.get());
       if (got == 0) {
@@ -223,6 +225,7 @@ class FilmDecoder final : public FrameDecoder {
   }
 
   bool SeekTo(double due, std::string& error) {
+    const qelav::ReadingLimit limit;
     const AVStream* s = input_->format()->streams[stream_];
     const int64_t target = static_cast<int64_t>(std::floor(due / timeBase_));
     avcodec_flush_buffers(decoder_.get());
