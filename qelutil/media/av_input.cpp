@@ -21,7 +21,7 @@ constexpr int kIoBufferBytes = 64 * 1024;
 
 }  // namespace
 
-void SetUpLibav() {
+void QuietLibav() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* debug = std::getenv("ZANTHER_DEBUG");
@@ -95,7 +95,7 @@ int64_t AvInput::Seek(void* opaque, int64_t offset, int whence) {
 }
 
 std::unique_ptr<AvInput> AvInput::Open(AvBytes bytes, std::string& error) {
-  SetUpLibav();
+  QuietLibav();
   const ReadingLimit limit;
   if (!bytes.readAt) {
     error = "the file cannot be opened";

@@ -29,10 +29,9 @@ struct AvBytes {
 // The bytes of a file (null readAt when it cannot be opened).
 AvBytes FileBytes(const std::string& path);
 
-// Called before any libav use. libav prints its warnings on stderr by
-// default; ours are the messages that matter to the user, so libav stays
-// quiet unless ZANTHER_DEBUG=1 asks.
-void SetUpLibav();
+// libav prints its warnings on stderr by default; ours are the messages that
+// matter to the user, so libav stays quiet unless ZANTHER_DEBUG=1 asks.
+void QuietLibav();
 
 // libav believes the sizes a file declares and allocates for them before it
 // has read a byte of what they cover: a 63-byte WAV whose LIST chunk claims

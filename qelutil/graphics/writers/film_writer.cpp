@@ -452,7 +452,7 @@ std::unique_ptr<FilmWriter> MakeFilmWriter(FilmKind kind, const WriterSetup& set
     error = "the frame rate is not usable";
     return nullptr;
   }
-  qelav::SetUpLibav();
+  qelav::QuietLibav();
   auto w = std::make_unique<AvFilmWriter>(kind, setup, rateNumerator, rateDenominator);
   if (!w->Create(error)) return nullptr;
   return w;
