@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ std::vector<uint8_t> SmallBmp(uint8_t shade) {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    const std::string f = "/tmp/graphics_list_fuzz_" + std::to_string(::getpid());
+    const std::string f =
+        (std::filesystem::temp_directory_path() / ("graphics_list_fuzz_" + std::to_string(::getpid()))).string();
     ::mkdir(f.c_str(), 0777);
     ::mkdir((f + "/Sub").c_str(), 0777);
     for (int i = 1; i <= 4; ++i) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@ namespace {
 
 platform::MessageResult Quiet(std::string_view, std::string_view) { return platform::MessageResult::kOk; }
 
-// The input is written to one scratch file per process, removed at exit.
+// The input is written to one scratch file per process, removed at exit, in
+// the temporary folder (TMPDIR): on a disk file system each rewrite of the
+// truncated file waits for the disk, so a long run wants TMPDIR=/dev/shm.
 struct ScratchFileName {
-  std::string path = "/tmp/zanth_fuzz_script_" + std::to_string(getpid()) + ".zs";
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("zanth_fuzz_script_" + std::to_string(getpid()) + ".zs")).string();
   ~ScratchFileName() { std::remove(path.c_str()); }
 };
 
