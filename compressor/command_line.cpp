@@ -76,9 +76,10 @@ ParseResult ParseCommandLine(std::string line, Settings& s) {
   // Long options first, so that their words are not read as switches or names.
   s.rateDistortion = qel::GetLongOption(line, "rdo");
   s.scenePalettes = qel::GetLongOption(line, "scene-palettes");
+  s.seekable = qel::GetLongOption(line, "seekable");
   if (!qelgfx::FilmCommandLine(line, s.film, nullptr)) return ParseResult::kUsage;
   const int32_t every = qel::GetSwitchNum(line, 'J', 0);
-  s.keyEvery = every == 0 ? 268435456 : every;
+  s.keyEvery = every == 0 ? kNoForcedKeyFrames : every;
   s.mixOriginals = qel::GetSwitch(line, 'M');
   s.paletteControl = qel::GetSwitchNum(line, 'P', 0);
   // Other values would ask the reader for true-colour pixels, which the

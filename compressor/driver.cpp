@@ -136,6 +136,8 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
                            " has no frame timing, so a data rate leaves every frame the smallest size."
                            " Give a frame rate with /F, or an error percentage.",
                        1);
+  run.keyEvery = s.seekable && s.keyEvery == kNoForcedKeyFrames ? SeekableKeySpacing(run.duration10us) : s.keyEvery;
+  if (s.seekable) run.codedKey.assign(static_cast<size_t>(run.frameCount), 0);
   run.regularRate = ConvertRate(s.regularRate, run);
   run.keyRate = ConvertRate(s.keyRate, run);
   return true;

@@ -142,6 +142,7 @@ bool FirstPass(RunState& run) {
       run.bitModel->CountFrame(p.words.data(), analysis.current(), analysis.blockCount());
     else if (!DeliverFrame(run, p, d, key, rate, choice))
       return false;
+    if (!rehearsal && !run.codedKey.empty()) run.codedKey[static_cast<size_t>(d)] = key;
     changed = nextChanged;
   }
   return true;

@@ -33,6 +33,10 @@ struct RunState {
   uint32_t soundEstimate = 0;    // sound bytes per frame, taken from each frame's budget
   FrameHints hints;
   int32_t lastKeyFrame = 0;
+  int32_t keyEvery = kNoForcedKeyFrames;  // /J, or the spacing --seekable asks for
+  // --seekable: the frames the first pass coded as key frames (every block
+  // coded), which the second pass makes restart points.
+  std::vector<uint8_t> codedKey;
 
   OGFile* writer = nullptr;      // other-format output
   qel::QelFile* runStream = nullptr;
@@ -45,15 +49,26 @@ struct RunState {
 
   // The key-frame rule of frame d: true for a key frame (which becomes the
   // last key frame); `rate` receives the frame's rate setting.
+  // With --seekable, frame 0 is always a key frame.
   bool KeyRule(int32_t d, int32_t* rate) {
     const bool key = hints.keyFrame[static_cast<size_t>(d)] != 0 ||
-                     static_cast<uint32_t>(d - lastKeyFrame) >= static_cast<uint32_t>(settings->keyEvery);
+                     static_cast<uint32_t>(d - lastKeyFrame) >= static_cast<uint32_t>(keyEvery) ||
+                     (d == 0 && settings->seekable);
     if (key) lastKeyFrame = d;
     const int32_t override = hints.rateOverride[static_cast<size_t>(d)];
     *rate = override != -1 ? override : key ? keyRate : regularRate;
     return key;
   }
 };
+
+// The key-frame spacing of --seekable without /J: the most frames that fit
+// in 2 seconds (at least 1). An untimed film counts at the 10 frames a second
+// that untimed inputs are shown at.
+inline int32_t SeekableKeySpacing(uint32_t duration10us) {
+  constexpr uint32_t kTwoSeconds10us = 200000;
+  const uint32_t d = duration10us ? duration10us : 10000;
+  return d >= kTwoSeconds10us ? 1 : static_cast<int32_t>(kTwoSeconds10us / d);
+}
 
 inline constexpr const char* kDiskFullMessage = "Error writing to disk - probably out of disk space.";
 

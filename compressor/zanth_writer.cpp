@@ -3,6 +3,7 @@
 
 #include "compressor/palette_chunk.h"
 #include "compressor/run_state.h"
+#include "decoder/zanth_seek.h"
 #include "qelutil/byte_writer.h"
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
@@ -149,7 +150,18 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
     return false;
   }
   const uint64_t frameStart = qel::QelFileGetPos(out_);
-  if (changed && EncodePaletteChunk(lastWritten_, source.palette(), !key || i == 0, chunk_)) {
+  // --seekable: the key frames the first pass coded (every block) also spell
+  // out every colour, so that nothing of the frame depends on what the
+  // decoder held before; the ring frame, which only leads back to the start,
+  // is never one.
+  const bool codedKey = run_.codedKey.empty() ? key : run_.codedKey[static_cast<size_t>(i)] != 0;
+  const bool restart = codedKey && !run_.codedKey.empty() && !(run_.settings->ringFrame && i == n - 1);
+  if (restart) {
+    (void)EncodePaletteChunk(lastWritten_, source.palette(), false, chunk_);
+    qel::QelFileWrite(out_, chunk_.data(), chunk_.size());
+    type |= 1;
+    std::memcpy(lastWritten_, source.palette(), 768);
+  } else if (changed && EncodePaletteChunk(lastWritten_, source.palette(), !codedKey || i == 0, chunk_)) {
     qel::QelFileWrite(out_, chunk_.data(), chunk_.size());
     type |= 1;
     std::memcpy(lastWritten_, source.palette(), 768);
@@ -169,7 +181,7 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
   }
   qel::QelFileByteAlign(out_);
   PadTo(out_, 4);
-  size = static_cast<uint32_t>(qel::QelFileGetPos(out_) - frameStart);
+  size = static_cast<uint32_t>(qel::QelFileGetPos(out_) - frameStart) | (restart ? kZanthRestartPointFlag : 0u);
   return true;
 }
 

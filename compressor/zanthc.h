@@ -21,10 +21,13 @@
 
 namespace zanthc {
 
+// /J not given: no forced key frames.
+inline constexpr int32_t kNoForcedKeyFrames = 268435456;
+
 struct Settings {
   int32_t regularRate = 240000;        // /N: rate setting of regular frames
   int32_t keyRate = 20;                // /K: rate setting of key frames
-  int32_t keyEvery = 268435456;        // /J: a key frame at least every this many frames
+  int32_t keyEvery = kNoForcedKeyFrames;  // /J: a key frame at least every this many frames
   int32_t autoKeyPercent = 95;         // /V: auto key frame when this % of blocks change
   int32_t heightMode = 0;              // /Z: 0 none, 1 interlace, 2 double
   bool ringFrame = false;              // /G
@@ -44,14 +47,20 @@ struct Settings {
   // Long options (features beyond the classic encoder, which stays the default):
   bool rateDistortion = false;         // --rdo: block kinds by distortion + lambda x bits
   bool scenePalettes = false;          // --scene-palettes: true colour gets a palette per scene
+  // --seekable: every key frame (frame 0 always one) also carries all 256
+  // colours, so that it decodes the same from any earlier picture and palette,
+  // and is marked as a restart point in the size table; without /J a key
+  // frame comes at least every 2 seconds.
+  bool seekable = false;
 };
+
 
 enum class ParseResult { kOk, kUsage };
 
 // Reads the switches and the two names out of a command line (the text after
 // the program name, "/#" already taken). kUsage for a rejected /N or /K
-// value, an unknown switch or a missing name. The long options "--rdo" and
-// "--scene-palettes" may stand anywhere in the line.
+// value, an unknown switch or a missing name. The long options "--rdo",
+// "--scene-palettes" and "--seekable" may stand anywhere in the line.
 ParseResult ParseCommandLine(std::string line, Settings& settings);
 
 // Shows the usage text (three parts): on standard output when it was asked

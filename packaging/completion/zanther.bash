@@ -18,7 +18,7 @@ _zanther_spec() {
   case ${1##*/} in
     ZanthC)
       _zanther_slash='A# B# C# D# E# F# G H# I# J# K# L# M N# O P# Q# R# S# T# U# V# W# X# Y# Z# $# &= @= ## ?'
-      _zanther_long+=' --track=# --no-sound --quality=# --rdo --scene-palettes'
+      _zanther_long+=' --track=# --no-sound --quality=# --rdo --scene-palettes --seekable'
       _zanther_files=$pictures ;;
     Pictox)
       _zanther_slash='Z Q# I# U# $# T# D# P# X# Y# W# H# S# E# F# A# O &= ## ?'
