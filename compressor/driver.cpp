@@ -370,6 +370,8 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   }
   if (!reader || qel::StopRequested()) return 1;
   GFile* g = reader.get();
+  // What was saved of a damaged Zanther file is compressed.
+  for (const std::string& damage : g->damage) qel::StatusMessage("Warning: " + damage, 1);
 
   RunState run;
   if (!SetUpRun(run, s, hooks, g, scenes)) return 1;

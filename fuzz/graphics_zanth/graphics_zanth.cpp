@@ -3,6 +3,10 @@
 #include "tests/support/graphics_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  gfxfuzz::DecodeFrames(qelgfx::OpenZanthFile, data, size);
+  gfxfuzz::DecodeFrames(
+      [](std::unique_ptr<qelgfx::ByteSource> s, std::string& error) {
+        return qelgfx::OpenZanthFile(std::move(s), "input.zth", error);
+      },
+      data, size);
   return 0;
 }

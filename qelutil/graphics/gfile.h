@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qelutil/graphics/progress.h"
 
@@ -85,6 +86,10 @@ struct GFile {
   std::string soundFile;         // the file to take the sound from (the input itself, or a list's sound line)
   uint32_t trackFormat[8] = {};  // Zanther files: the sound track descriptors
   void* zanth = nullptr;         // Zanther files: the decoder handle (Zanth*), owned by the reader
+  // Damaged Zanther files among the input, one line each: "<file> is damaged
+  // (<reason>); <n> frames recovered." Their playable frames are delivered;
+  // the caller shows these as warnings.
+  std::vector<std::string> damage;
 
   // The current frame, valid after GFileGet.
   uint8_t* pixels = nullptr;     // rowWidth * bufferHeight bytes

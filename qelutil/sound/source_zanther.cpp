@@ -64,12 +64,17 @@ class ZantherSource final : public PcmSource {
       recordAt_ += size;
       ++frame_;
       if (!(type & (2u << track_))) continue;
-      if (size > kMaxRecordBytes) return Fail("A frame record is impossibly large.");
+      // What was saved of a damaged or cut-short file is the sound: a record
+      // that is not wholly in the file (cut, or a size that cannot be right)
+      // ends it, one whose chunks do not fit gives nothing, and a chunk that
+      // does not decode gives silence of its length, so that the rest stays
+      // in step with the frames.
+      if (size > kMaxRecordBytes || at + size > bytes_->size()) return false;
       record_.resize(size);
-      if (!bytes_->ReadAt(at, record_.data(), size)) return Fail("The file ends inside a frame.");
+      if (!bytes_->ReadAt(at, record_.data(), size)) return Fail("The file cannot be read.");
       FrameChunks chunks;
-      if (!LocateChunks(record_.data(), size, type, &chunks)) return Fail("A frame's chunks run past its end.");
-      if (!Decode(chunks.sound[track_], chunks.soundSize[track_], decoded_)) return false;
+      if (!LocateChunks(record_.data(), size, type, &chunks)) continue;
+      if (!Decode(chunks.sound[track_], chunks.soundSize[track_], decoded_)) continue;
       if (decoded_.empty()) continue;
       if (delivered_ + decoded_.size() > limit_) decoded_.resize(static_cast<size_t>(limit_ - delivered_));
       delivered_ += decoded_.size();
@@ -85,24 +90,24 @@ class ZantherSource final : public PcmSource {
     return false;
   }
 
+  // The PCM of one chunk; false for a chunk too damaged to say how long it is.
   bool Decode(const uint8_t* chunk, uint32_t chunkSize, std::vector<uint8_t>& pcm) {
-    if (chunkSize < 4) return Fail("A sound chunk is too short.");
+    if (chunkSize < 4) return false;
     if (!(descriptor_ & kCompressed)) {
       const uint32_t bytes = (chunkSize - 4) / format_.blockAlign() * format_.blockAlign();
       pcm.assign(chunk + 4, chunk + 4 + bytes);
       return true;
     }
-    if (chunkSize < 8) return Fail("A sound chunk is too short.");
+    if (chunkSize < 8) return false;
     uint32_t length = 0;
     std::memcpy(&length, chunk + 4, 4);
-    if (length > kMaxDecodedBytes) return Fail("A sound chunk announces an impossible length.");
-    if (length % format_.blockAlign() != 0) return Fail("A sound chunk announces a length of part of a sample.");
+    if (length > kMaxDecodedBytes || length % format_.blockAlign() != 0) return false;
     pcm.resize(length);
     if (length == 0) return true;
     uint8_t* ring = pcm.data();
     const bool ok = decoder_ ? TransformDecodeChunk(decoder_, chunk + 8, chunkSize - 8, length, ring, ring + length, ring)
                              : DpcmDecode(chunk + 8, chunkSize - 8, length, ring, ring + length, ring, static_cast<int>(format_.bits));
-    if (!ok) return Fail("A sound chunk is damaged.");
+    if (!ok) std::fill(pcm.begin(), pcm.end(), format_.bits == 8 ? uint8_t{0x80} : uint8_t{0});
     return true;
   }
 

@@ -82,6 +82,7 @@ TEST(Zthinfo, OtherKindsOfFile) {
     std::string name;
     const char* tz;
     std::string expected;
+    int exitCode = 0;  // 1 when the report names a problem
   } cases[] = {
       {dir.File("pic.bmp"), "UTC0",
        "  Information on " + dir.File("pic.bmp") + " (BMP file):\n"
@@ -107,7 +108,8 @@ TEST(Zthinfo, OtherKindsOfFile) {
       {dir.File(".hidden.bin"), "UTC0",
        "  Information on " + dir.File(".hidden.bin") + "\n    Not a recognised graphics or sound file.\n    Size: 5000\n"
        "    Last modified on 7/1/2026 at 12:00 pm\n"
-       "    Attributes: archive-yes  read only-yes  hidden-yes  system-no\n"},
+       "    Attributes: archive-yes  read only-yes  hidden-yes  system-no\n",
+       1},
       // Windows separators and another letter case find the same file.
       {dir.path() + "\\PIC.BMP", "UTC0",
        "  Information on " + dir.path() + "\\PIC.BMP (BMP file):\n"
@@ -119,14 +121,16 @@ TEST(Zthinfo, OtherKindsOfFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramResult r = Info({c.name}, c.tz);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.err, "");
   }
 }
 
 // A file no reader recognises, or one a reader finds damaged, says so in the
-// report (and in the JSON form), beside what the file system knows.
+// report (and in the JSON form), beside what the file system knows, and the
+// exit status is 1. A file with a Zanther signature is a Zanther file however
+// little of it is left.
 TEST(Zthinfo, UnrecognisedAndDamagedFilesSaySo) {
   zthtest::TempDir dir;
   std::vector<uint8_t> bmp = toolstest::Bmp24(8, 4, {10, 20, 30});
@@ -138,20 +142,23 @@ TEST(Zthinfo, UnrecognisedAndDamagedFilesSaySo) {
   WriteWholeFile(dir.File("notes.txt"), std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
   struct Case {
     const char* name;
+    std::string kind;  // the first line's end
     std::string line;  // the report's second line
   } cases[] = {
-      {"notes.txt", "    Not a recognised graphics or sound file."},
-      {"cut.bmp", "    Error reading " + dir.File("cut.bmp") + ": "},
-      {"cut.zth", "    Error reading " + dir.File("cut.zth") + ": "},
+      {"notes.txt", "", "    Not a recognised graphics or sound file."},
+      {"cut.bmp", "", "    Error reading " + dir.File("cut.bmp") + ": "},
+      {"cut.zth", " (Zanther file):", "    Damaged Zanther file: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramResult r = Info({dir.File(c.name)});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.rfind("  Information on " + dir.File(c.name) + c.kind + "\n", 0), 0u) << r.out;
     const size_t second = r.out.find('\n') + 1;
     EXPECT_EQ(r.out.compare(second, c.line.size(), c.line), 0) << r.out;
     EXPECT_NE(r.out.find("\n    Size: "), std::string::npos) << r.out;
     const ProgramResult json = Info({"--json", dir.File(c.name)});
+    EXPECT_EQ(json.exitCode, 1);
     EXPECT_NE(json.out.find(",\"problem\":\"" + c.line.substr(4)), std::string::npos) << json.out;
   }
 }
@@ -185,10 +192,33 @@ TEST(Zthinfo, JsonCarriesTheSameFacts) {
                        "},\"zanther\":{\"largestFrameSize\":" + std::to_string(stats.largest) +
                        ",\"peakOneSecondDataRate\":" + std::to_string(stats.peakBytes) +
                        ",\"peakOneSecondStartFrame\":" + std::to_string(stats.peakFrame) +
-                       ",\"ringFrame\":true,\"yInterlaced\":false,\"yDoubled\":false,\"tracks\":[{\"track\":1,"
+                       ",\"ringFrame\":true,\"yInterlaced\":false,\"yDoubled\":false,\"restartPoints\":0,\"tracks\":[{\"track\":1,"
                        "\"rate\":11025,\"bits\":8,\"channels\":2,\"quorAudio\":false}]},\"directory\":false,"
                        "\"size\":" + std::to_string(size) + ",\"lastModified\":\"2026-03-04T13:05:00+01:00\","
                        "\"attributes\":{\"archive\":true,\"readOnly\":false,\"hidden\":false,\"system\":false}}\n");
+}
+
+// A film made with ZanthC --seekable: the JSON counts the frames its size
+// table marks as restart points; the text report keeps its classic lines.
+TEST(Zthinfo, JsonCountsRestartPoints) {
+#ifndef ZANTHC_PATH
+  GTEST_SKIP() << "ZanthC is not part of this build (no compressor target)";
+#else
+  zthtest::TempDir dir;
+  WriteWholeFile(dir.File("in.zth"), toolstest::MovieBytes(32, 16, 45, 100));
+  const ProgramResult made = RunProgram(ZANTHC_PATH, {dir.File("in.zth"), dir.File("film.zth"), "--seekable"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::vector<uint8_t> film = zthtest::ReadBytes(dir.File("film.zth"));
+  uint32_t marked = 0;
+  for (uint32_t i = 0; i < toolstest::Le32(film, 12); ++i) marked += toolstest::Le32(film, 104 + 4 * i) & 1;
+  EXPECT_GE(marked, 3u);  // frames 0, 20 and 40 at least: a key frame every 2 seconds
+  const ProgramResult json = Info({"--json", dir.File("film.zth")});
+  EXPECT_EQ(json.exitCode, 0);
+  EXPECT_NE(json.out.find(",\"restartPoints\":" + std::to_string(marked) + ","), std::string::npos) << json.out;
+  const ProgramResult text = Info({dir.File("film.zth")});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.out.find("estart"), std::string::npos) << text.out;
+#endif
 }
 
 TEST(Zthinfo, UnknownNameIsAnErrorOnStandardError) {

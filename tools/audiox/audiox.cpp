@@ -12,6 +12,7 @@
 #include "qelutil/status.h"
 #include "qelutil/switches.h"
 #include "qelutil/text_format.h"
+#include "qelutil/zanther_damage.h"
 #include "tools/common/tool_args.h"
 
 namespace audiox {
@@ -81,6 +82,18 @@ bool Convert(std::string& line) {
   const std::string& output = r.output;
   zanth::SFilePtr reader(zanth::SFileOpen(r.input, r.settings, &qel::StandardProgressRoutine));
   if (!reader) return false;
+  // A damaged Zanther file gives the sound of what was saved; the output is
+  // complete for what the input holds.
+  if (zanth::SFileKindName(reader.get()) == "Zanther") {
+    const qel::ZantherDamage damage = qel::ZantherDamageOf(zanth::SFileResolvedName(reader.get()));
+    if (damage.damaged && damage.playableFrames == 0) {
+      qel::StatusMessage("Error reading " + zanth::SFileResolvedName(reader.get()) +
+                             ": the Zanther file is damaged before its first frame ends.",
+                         1);
+      return false;
+    }
+    if (damage.damaged) qel::StatusMessage("Warning: " + damage.warning, 1);
+  }
   const std::string nativeOutput = tools::NativePath(output);
   if (!qel::CheckForDup(zanth::SFileResolvedName(reader.get()), nativeOutput)) return false;
   if (!r.overwriteOk && !qel::overwrite(nativeOutput, 0)) return false;

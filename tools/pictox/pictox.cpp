@@ -105,6 +105,9 @@ bool Convert(std::string& line) {
   const GFileProgress report = [&progress](std::string_view text, int kind) { return progress(text, kind); };
   GFilePtr reader(GFileOpen(r.input.c_str(), r.paletteMode, &r.settings, "Copying", report));
   if (!reader) return false;
+  // What was saved of a damaged Zanther file is converted; the output is
+  // complete for what the input holds.
+  for (const std::string& damage : reader->damage) qel::StatusMessage("Warning: " + damage, 1);
   if (!tools::NameHasExtension(r.output)) r.output += ".flc";
   const std::string nativeOutput = tools::NativePath(r.output);
   if (!qel::CheckForDup(reader->name, nativeOutput) || !qel::CheckForDup(tools::NativePath(r.input), nativeOutput))

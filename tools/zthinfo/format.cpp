@@ -148,9 +148,9 @@ void AppendJsonGraphics(std::string& j, const GraphicsFacts& g) {
   if (!g.zanther) return;
   Append(j,
          ",\"zanther\":{\"largestFrameSize\":%u,\"peakOneSecondDataRate\":%u,\"peakOneSecondStartFrame\":%u,"
-         "\"ringFrame\":%s,\"yInterlaced\":%s,\"yDoubled\":%s,\"tracks\":[",
+         "\"ringFrame\":%s,\"yInterlaced\":%s,\"yDoubled\":%s,\"restartPoints\":%u,\"tracks\":[",
          g.largestFrame, g.peakSecondBytes, g.peakSecondFrame, JsonBool(g.headerFlags & 1), JsonBool(g.headerFlags & 2),
-         JsonBool(g.headerFlags & 4));
+         JsonBool(g.headerFlags & 4), g.restartPoints);
   for (size_t i = 0; i < g.tracks.size(); ++i) {
     const TrackFacts& t = g.tracks[i];
     Append(j, "%s{\"track\":%i,\"rate\":%u,\"bits\":%i,\"channels\":%i,\"quorAudio\":%s}", i ? "," : "", t.slot,

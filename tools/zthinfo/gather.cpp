@@ -3,14 +3,18 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_seek.h"
 #include "platform/files.h"
 #include "qelutil/graphics/gfile_ptr.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/progress.h"
 #include "qelutil/sound/sfile_ptr.h"
+#include "qelutil/zanther_damage.h"
 #include "tools/common/tool_args.h"
 #include "tools/zthinfo/zthinfo.h"
 
@@ -22,7 +26,37 @@ constexpr uint32_t kKindNoPicture = 512;
 // How the graphics reader says that no decoder knows the file's first bytes.
 constexpr const char* kNotGraphics = "not in a graphics format that can be read";
 
-GraphicsFacts FromReader(const GFile& g) {
+// The problem line of a damaged Zanther file: the decoder's reason and the
+// frames it can play. Empty for a whole file.
+std::string DamageText(const Zanth* z) {
+  const ZanthDamageReport report = ZanthDamage(z);
+  if (!report.damaged) return {};
+  return "Damaged Zanther file: " + std::string(report.reason, strnlen(report.reason, sizeof report.reason)) + "; " +
+         std::to_string(report.playableFrames) + (report.playableFrames == 1 ? " playable frame." : " playable frames.");
+}
+
+// A file with a Zanther signature that the graphics reader refused: what the
+// decoder can still say of it.
+std::string UnreadableZantherProblem(const std::string& path) {
+  struct Closer {
+    void operator()(Zanth* z) const { ZanthClose(z); }
+  };
+  std::unique_ptr<Zanth, Closer> z(ZanthOpen(path.c_str(), qel::kToolZantherOpen));
+  if (z) {
+    ZanthVerify(z.get());
+    std::string text = DamageText(z.get());
+    if (!text.empty()) return text;
+  }
+  return "Damaged Zanther file: its header or tables cannot be read; 0 playable frames.";
+}
+
+bool HasZantherSignature(const std::string& path) {
+  char head[4] = {};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  return f && std::fread(head, 1, 4, f.get()) == 4 && (std::memcmp(head, "ZTH2", 4) == 0 || std::memcmp(head, "ZTH4", 4) == 0);
+}
+
+GraphicsFacts FromReader(const GFile& g, std::string& damage) {
   GraphicsFacts f;
   f.kindName = g.kindName;
   f.kind = g.kind;
@@ -40,6 +74,9 @@ GraphicsFacts FromReader(const GFile& g) {
       f.peakSecondBytes = z->peakSecondBytes;
       f.peakSecondFrame = z->peakSecondFrame;
       f.headerFlags = z->header.headerFlags;
+      f.restartPoints = ZanthRestartPointCount(z);
+      // The reader has checked every frame (the count is final).
+      damage = DamageText(z);
     }
     for (int i = 0; i < 8; ++i) {
       const uint32_t d = g.trackFormat[i];
@@ -101,7 +138,8 @@ FileFacts GatherFacts(const std::string& given) {
   FileFacts facts;
   facts.name = given;
   std::string name = given;
-  std::string graphicsError, soundErrorText;
+  std::string graphicsError, soundErrorText, zantherDamage;
+  bool zantherSignature = false;
   if (!given.empty()) {
     // True-colour mode: no palette is made just to look at the file.
     const GFileProgress keepError = [&graphicsError](std::string_view text, int kind) {
@@ -112,10 +150,17 @@ FileFacts GatherFacts(const std::string& given) {
     if (g) {
       facts.graphicsKind = g->kindName;
       name = g->name;
-      if (g->kind != kKindNoPicture) facts.graphics = FromReader(*g);
+      if (g->kind != kKindNoPicture) facts.graphics = FromReader(*g, zantherDamage);
+    } else if (HasZantherSignature(tools::NativePath(given))) {
+      // A Zanther file too damaged to give a frame is still a Zanther file,
+      // never a sound file.
+      zantherSignature = true;
+      facts.graphicsKind = "Zanther";
+      name = tools::NativePath(given);
+      zantherDamage = UnreadableZantherProblem(name);
     }
   }
-  if (!given.empty() && !(facts.graphics && facts.graphics->zanther)) {
+  if (!given.empty() && !zantherSignature && !(facts.graphics && facts.graphics->zanther)) {
     soundError = &soundErrorText;
     zanth::SFilePtr s(zanth::SFileOpen(name, zanth::SoundSettings{}, KeepSoundError));
     soundError = nullptr;
@@ -134,7 +179,7 @@ FileFacts GatherFacts(const std::string& given) {
   }
   facts.resolvedName = name;
   if (!name.empty()) facts.entry = LookUp(tools::NativePath(name));
-  facts.problem = ProblemOf(facts, graphicsError, soundErrorText);
+  facts.problem = !zantherDamage.empty() ? zantherDamage : ProblemOf(facts, graphicsError, soundErrorText);
   return facts;
 }
 

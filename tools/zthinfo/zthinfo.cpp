@@ -34,7 +34,9 @@ int Run(const std::string& line, bool json) {
   // The report is the program's output: it goes to standard output as it
   // stands, not through the status line.
   qel::StatusMessage(json ? FormatJson(facts) : FormatReport(facts), 0);
-  return 0;
+  // A report that names a problem (a damaged file, one no reader knows) is
+  // not a success: scripts see it in the exit status.
+  return facts.problem.empty() ? 0 : 1;
 }
 
 }  // namespace zthinfo

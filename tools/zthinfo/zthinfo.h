@@ -41,6 +41,7 @@ struct GraphicsFacts {
   // Zanther files only.
   bool zanther = false;
   uint32_t largestFrame = 0, peakSecondBytes = 0, peakSecondFrame = 0, headerFlags = 0;
+  uint32_t restartPoints = 0;  // frames marked as restart points (ZanthC --seekable)
   std::vector<TrackFacts> tracks;
 };
 
@@ -66,7 +67,9 @@ struct FileFacts {
   std::optional<EntryFacts> entry;       // the file system knows the name
   // A file no reader could read: the reader's own error when one recognised
   // it and found it damaged, else "Not a recognised graphics or sound file.".
-  // Empty for files a reader read and for folders.
+  // A damaged or cut-short Zanther file (any file with a Zanther signature
+  // that is not whole): "Damaged Zanther file: <reason>; <n> playable
+  // frames.". Empty for files a reader read whole and for folders.
   std::string problem;
   bool ok() const { return graphicsKind || sound || entry; }
 };
@@ -84,7 +87,8 @@ std::string FormatReport(const FileFacts& facts);
 std::string FormatJson(const FileFacts& facts);
 
 // Runs the tool on its command line (the file name, quotes allowed). Returns
-// 0 when something could be reported, else 1.
+// 0 when the file was reported without a problem, else 1 (nothing could be
+// reported, or the report names a problem).
 int Run(const std::string& line, bool json);
 
 const char* UsageText();

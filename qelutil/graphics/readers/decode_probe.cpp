@@ -39,7 +39,7 @@ std::unique_ptr<FrameDecoder> OpenFrameDecoder(std::unique_ptr<ByteSource> sourc
   if (m[0] == 0xFF && m[1] == 0xD8) return OpenJpeg(std::move(source), error);
   if ((m[0] == 'I' && m[1] == 'I' && m[2] == 42 && m[3] == 0) || (m[0] == 'M' && m[1] == 'M' && m[2] == 0 && m[3] == 42))
     return OpenTiff(std::move(source), error);
-  if (std::memcmp(m, "ZTH2", 4) == 0 || std::memcmp(m, "ZTH4", 4) == 0) return OpenZanthFile(std::move(source), error);
+  if (std::memcmp(m, "ZTH2", 4) == 0 || std::memcmp(m, "ZTH4", 4) == 0) return OpenZanthFile(std::move(source), name, error);
   if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "AVI ", 4) == 0) {
     // The AVI reader takes the 8-bit and plain films of its era; what it
     // refuses (compressed video of later codecs) goes to the film reader.

@@ -1,10 +1,12 @@
 // Zanther files, through the decoder library: frames are decoded in order into
-// a picture of the file's size; going back reopens the file.
+// a picture of the file's size; going back reopens the file. A damaged or
+// cut-short file gives the frames the decoder can play, and says so.
 
 #include <cstring>
 
 #include "decoder/zanth.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
+#include "qelutil/zanther_damage.h"
 
 namespace qelgfx {
 namespace {
@@ -15,13 +17,14 @@ struct ZanthCloser {
 
 class ZanthDecoder final : public FrameDecoder {
  public:
-  explicit ZanthDecoder(std::unique_ptr<ByteSource> s) : source_(std::move(s)) {}
+  ZanthDecoder(std::unique_ptr<ByteSource> s, std::string name) : source_(std::move(s)), name_(std::move(name)) {}
 
   bool Open(std::string& error) {
     if (!source_->path() && !source_->ReadAll(image_)) { error = "cannot read the file"; return false; }
     if (!Reopen()) { error = "the Zanther file cannot be opened (damaged or not supported)"; return false; }
     const ZanthHeader& h = z_->header;
     if (!CheckDimensions(h.width, h.height, error)) return false;
+    if (h.frameCount == 0 && !info_.damage.empty()) { error = "the Zanther file is damaged before its first frame ends"; return false; }
     if (h.frameCount == 0 || h.frameCount > kMaxFrames) { error = "the frame count is not usable"; return false; }
     info_.kindName = "Zanther";
     info_.kind = kKindZanth;
@@ -71,13 +74,17 @@ class ZanthDecoder final : public FrameDecoder {
     z_.reset();
     picture_.clear();
     next_ = 0;
-    const uint32_t flags = kZanthOpenNeverSkip | kZanthOpenLoadAll;
+    const uint32_t flags = kZanthOpenNeverSkip | kZanthOpenLoadAll | qel::kToolZantherOpen;
     if (source_->path()) z_.reset(ZanthOpen(ZanthSource::Path(source_->path()->c_str()), flags));
     else z_.reset(ZanthOpen(ZanthSource::Image(image_.data(), image_.size()), flags));
+    // Every frame is checked first, so that the frame count is final: the
+    // same on every reopening, and the same as the warning says.
+    if (z_) info_.damage = qel::VerifyZantherFile(z_.get(), name_);
     return z_ != nullptr;
   }
 
   std::unique_ptr<ByteSource> source_;
+  std::string name_;
   std::vector<uint8_t> image_;
   std::unique_ptr<Zanth, ZanthCloser> z_;
   std::vector<uint8_t> picture_;
@@ -86,8 +93,9 @@ class ZanthDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, std::string& error) {
-  auto d = std::make_unique<ZanthDecoder>(std::move(s));
+std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& name,
+                                           std::string& error) {
+  auto d = std::make_unique<ZanthDecoder>(std::move(s), name);
   if (!d->Open(error)) return nullptr;
   return d;
 }

@@ -65,6 +65,9 @@ struct DecoderInfo {
   bool hasSound = false;
   uint32_t trackFormat[8] = {};  // sound descriptors, when the file has them
   uint64_t dataOffset = 0;       // where the video data starts inside the file
+  // A damaged file whose playable part the decoder keeps (frameCount counts
+  // it): "<file> is damaged (<reason>); <n> frames recovered."
+  std::string damage;
 };
 
 class FrameDecoder {
@@ -99,7 +102,9 @@ std::unique_ptr<FrameDecoder> OpenJpeg(std::unique_ptr<ByteSource> s, std::strin
 std::unique_ptr<FrameDecoder> OpenTiff(std::unique_ptr<ByteSource> s, std::string& error);
 std::unique_ptr<FrameDecoder> OpenFlic(std::unique_ptr<ByteSource> s, std::string& error);
 std::unique_ptr<FrameDecoder> OpenAvi(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, std::string& error);
+// `name` is the file as messages name it (a damaged file's warning).
+std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& name,
+                                           std::string& error);
 // Any film or sound file libavformat demuxes among the containers we take
 // (MP4/MOV, Matroska/WebM, MPEG-TS, AVI, Ogg, FLV): the first video stream
 // as RGB frames. Files without video are refused (the sound reader takes them).

@@ -67,6 +67,7 @@ bool ExpandEntries(GFile* g, const InputSequence& input) {
       }
       return Fail(g, e.path, "the file holds no picture");
     }
+    if (!info.damage.empty()) g->damage.push_back(info.damage);
     GFileState::Entry entry;
     entry.path = e.path;
     entry.info = info;

@@ -1,0 +1,36 @@
+#include "qelutil/zanther_damage.h"
+
+#include <cstring>
+#include <memory>
+
+namespace qel {
+
+std::string VerifyZantherFile(Zanth* z, const std::string& name) {
+  if (!z) return {};
+  ZanthVerify(z);
+  const ZanthDamageReport report = ZanthDamage(z);
+  if (!report.damaged) return {};
+  const std::string reason(report.reason, strnlen(report.reason, sizeof report.reason));
+  return name + " is damaged (" + reason + "); " + std::to_string(report.playableFrames) +
+         (report.playableFrames == 1 ? " frame" : " frames") + " recovered.";
+}
+
+ZantherDamage ZantherDamageOf(const std::string& path) {
+  struct Closer {
+    void operator()(Zanth* z) const { ZanthClose(z); }
+  };
+  std::unique_ptr<Zanth, Closer> z(ZanthOpen(path.c_str(), kZanthOpenSalvage));
+  ZantherDamage d;
+  if (!z) {
+    // Not even the header and tables could be read.
+    d.damaged = true;
+    d.warning = path + " is damaged (its header or tables cannot be read); 0 frames recovered.";
+    return d;
+  }
+  d.warning = VerifyZantherFile(z.get(), path);
+  d.damaged = !d.warning.empty();
+  d.playableFrames = z->header.frameCount;
+  return d;
+}
+
+}  // namespace qel
