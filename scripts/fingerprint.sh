@@ -53,7 +53,7 @@ want pictures && run "$PICTOX" cartoon320.flc "s????.bmp" /S10 /E12 /O
 if want films; then
   # ZanthC: the clips and seeds with the switches that steer the encoder.
   for clip in cartoon320.flc pan320.flc avi0.avi rle8_sound.avi gif0.gif; do
-    for sw in "" "/L5" "/L-1" "/N30000" "/K20" "/M" "/Q64 /P1" "--rdo" "--scene-palettes" "--rdo /N20000" "/Y"; do
+    for sw in "" "/L5" "/L-1" "/N30000" "/K20" "/M" "/Q64 /P1" "--rdo" "--scene-palettes" "--rdo /N20000" "/Y" "--seekable" "--seekable --rdo"; do
       name="c_${clip%.*}$(printf '%s' "$sw" | tr -c 'A-Za-z0-9' _).zth"
       run "$ZANTHC" "$clip" "$name" $sw /O
     done
