@@ -7,6 +7,9 @@ namespace qel {
 
 std::string VerifyZantherFile(Zanth* z, const std::string& name) {
   if (!z) return {};
+  // The tools read frames in order: the check needs no more than a few
+  // checkpoints.
+  ZanthSetCheckpointBudget(z, kToolCheckpointBudget);
   ZanthVerify(z);
   const ZanthDamageReport report = ZanthDamage(z);
   if (!report.damaged) return {};
@@ -22,9 +25,9 @@ ZantherDamage ZantherDamageOf(const std::string& path) {
   std::unique_ptr<Zanth, Closer> z(ZanthOpen(path.c_str(), kZanthOpenSalvage));
   ZantherDamage d;
   if (!z) {
-    // Not even the header and tables could be read.
+    // Not one frame is whole, or not even the tables are.
     d.damaged = true;
-    d.warning = path + " is damaged (its header or tables cannot be read); 0 frames recovered.";
+    d.warning = path + " is damaged (" + kNothingPlayable + "); 0 frames recovered.";
     return d;
   }
   d.warning = VerifyZantherFile(z.get(), path);

@@ -13,6 +13,9 @@ namespace qel {
 
 // The open flag the tools add to their own.
 inline constexpr uint32_t kToolZantherOpen = kZanthOpenSalvage;
+inline constexpr size_t kToolCheckpointBudget = size_t{4} << 20;
+// The reason given for a file that does not open even for salvage.
+inline constexpr const char* kNothingPlayable = "nothing of it can be played";
 
 // For a handle opened with kZanthOpenSalvage: checks every frame
 // (ZanthVerify, so the handle's frame count is final) and returns

@@ -43,11 +43,12 @@ std::string UnreadableZantherProblem(const std::string& path) {
   };
   std::unique_ptr<Zanth, Closer> z(ZanthOpen(path.c_str(), qel::kToolZantherOpen));
   if (z) {
+    ZanthSetCheckpointBudget(z.get(), qel::kToolCheckpointBudget);
     ZanthVerify(z.get());
     std::string text = DamageText(z.get());
     if (!text.empty()) return text;
   }
-  return "Damaged Zanther file: its header or tables cannot be read; 0 playable frames.";
+  return std::string("Damaged Zanther file: ") + qel::kNothingPlayable + "; 0 playable frames.";
 }
 
 bool HasZantherSignature(const std::string& path) {
