@@ -32,7 +32,7 @@ std::vector<uint64_t> RecordEnds(const std::vector<uint8_t>& file) {
   return ends;
 }
 
-ProgramResult Run(const char* program, const std::vector<std::string>& args) {
+ProgramResult RunTool(const char* program, const std::vector<std::string>& args) {
   return RunProgram(program, args, {"TZ=UTC0", "ZANTH_HEADLESS=1"});
 }
 
@@ -40,7 +40,7 @@ ProgramResult Run(const char* program, const std::vector<std::string>& args) {
 void ExpectRecovered(const ProgramResult& r, const std::string& film, uint32_t frames) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::regex warning("(^|\n)[A-Za-z]+: Warning: " + std::regex_replace(film, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                           R"( is damaged \([^)\n]+\); )" + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                           R"( is damaged \([^\n]+\); )" + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
                            " recovered\\.\n");
   EXPECT_TRUE(std::regex_search(r.err, warning)) << r.err;
 }
@@ -48,12 +48,12 @@ void ExpectRecovered(const ProgramResult& r, const std::string& film, uint32_t f
 // What zthinfo says of it: the extra line, in the report and in the JSON.
 void ExpectDamageReport(const std::string& film, uint32_t frames) {
   const std::string count = std::to_string(frames) + (frames == 1 ? " playable frame." : " playable frames.");
-  const ProgramResult text = Run(ZTHINFO_PATH, {film});
+  const ProgramResult text = RunTool(ZTHINFO_PATH, {film});
   EXPECT_EQ(text.exitCode, 1);
   EXPECT_EQ(text.out.rfind("  Information on " + film + " (Zanther file):\n", 0), 0u) << text.out;
   EXPECT_TRUE(std::regex_search(text.out, std::regex("\n    Damaged Zanther file: [^;\n]+; " + count + "\n"))) << text.out;
   if (frames > 0) EXPECT_NE(text.out.find("\n    Frames: " + std::to_string(frames) + "\n"), std::string::npos) << text.out;
-  const ProgramResult json = Run(ZTHINFO_PATH, {"--json", film});
+  const ProgramResult json = RunTool(ZTHINFO_PATH, {"--json", film});
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_TRUE(std::regex_search(json.out, std::regex(",\"problem\":\"Damaged Zanther file: [^;\"]+; " + count + "\""))) << json.out;
 }
@@ -82,9 +82,9 @@ TEST(Salvage, FilmsCutAtEveryTenth) {
     WriteWholeFile(film, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
     ExpectDamageReport(film, complete);
 
-    const ProgramResult pictox = Run(PICTOX_PATH, {film, dir.File("out.flc"), "/O"});
-    const ProgramResult zanthc = Run(ZANTHC_PATH, {film, dir.File("out.zth"), "/O"});
-    const ProgramResult audiox = Run(AUDIOX_PATH, {film, dir.File("out.wav"), "/O"});
+    const ProgramResult pictox = RunTool(PICTOX_PATH, {film, dir.File("out.flc"), "/O"});
+    const ProgramResult zanthc = RunTool(ZANTHC_PATH, {film, dir.File("out.zth"), "/O"});
+    const ProgramResult audiox = RunTool(AUDIOX_PATH, {film, dir.File("out.wav"), "/O"});
     if (complete == 0) {
       // Nothing was saved: each tool refuses the file, naming it.
       for (const ProgramResult* r : {&pictox, &zanthc, &audiox}) {
@@ -104,10 +104,10 @@ TEST(Salvage, FilmsCutAtEveryTenth) {
     EXPECT_EQ(zthtest::ReadWav(dir.File("out.wav")).data, sound);
   }
   // The whole film: no warning, and zthinfo is content.
-  const ProgramResult pictox = Run(PICTOX_PATH, {dir.File("whole.zth"), dir.File("out.flc"), "/O"});
+  const ProgramResult pictox = RunTool(PICTOX_PATH, {dir.File("whole.zth"), dir.File("out.flc"), "/O"});
   EXPECT_EQ(pictox.exitCode, 0);
   EXPECT_EQ(pictox.err.find("Warning"), std::string::npos) << pictox.err;
-  EXPECT_EQ(Run(ZTHINFO_PATH, {dir.File("whole.zth")}).exitCode, 0);
+  EXPECT_EQ(RunTool(ZTHINFO_PATH, {dir.File("whole.zth")}).exitCode, 0);
 #endif
 }
 
@@ -129,7 +129,7 @@ void WriteFlic(const std::string& path, int w, int h, int frames) {
 
 // Damaged records: play stops before the damaged frame and, in a film with
 // restart points, resumes at the next one, which shows exactly what it shows
-// in the whole film.
+// in the whole film. Key frames every 4 frames (/J4) and no others (/V100).
 TEST(Salvage, DamagedRecordsWithAndWithoutRestartPoints) {
 #ifndef ZANTHC_PATH
   GTEST_SKIP() << "ZanthC is not part of this build (no compressor target)";
@@ -138,9 +138,9 @@ TEST(Salvage, DamagedRecordsWithAndWithoutRestartPoints) {
   const int frames = 16;
   WriteFlic(dir.File("in.flc"), 32, 16, frames);
   for (const char* kind : {"seekable", "classic"}) {
-    std::vector<std::string> args{dir.File("in.flc"), dir.File(std::string(kind) + ".zth"), "/J4", "/N30", "/K30", "/O"};
+    std::vector<std::string> args{dir.File("in.flc"), dir.File(std::string(kind) + ".zth"), "/J4", "/V100", "/N30", "/K30", "/O"};
     if (std::string(kind) == "seekable") args.push_back("--seekable");
-    const ProgramResult made = Run(ZANTHC_PATH, args);
+    const ProgramResult made = RunTool(ZANTHC_PATH, args);
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
   struct Case {
@@ -174,14 +174,14 @@ TEST(Salvage, DamagedRecordsWithAndWithoutRestartPoints) {
     ExpectDamageReport(film, playable);
     if (playable == 0) continue;
 
-    const ProgramResult pictox = Run(PICTOX_PATH, {film, dir.File("out.flc"), "/O"});
+    const ProgramResult pictox = RunTool(PICTOX_PATH, {film, dir.File("out.flc"), "/O"});
     ExpectRecovered(pictox, film, playable);
     const std::vector<std::vector<uint8_t>> pictures = zthtest::ReadRgbFrames(dir.File(std::string(c.film) + ".zth"));
     ASSERT_EQ(pictures.size(), size_t(frames));
     std::vector<std::vector<uint8_t>> expected(pictures.begin(), pictures.begin() + c.frame);
     expected.insert(expected.end(), pictures.begin() + c.resumesAt, pictures.end());
     EXPECT_EQ(zthtest::ReadRgbFrames(dir.File("out.flc")), expected);
-    const ProgramResult zanthc = Run(ZANTHC_PATH, {film, dir.File("out.zth"), "/O"});
+    const ProgramResult zanthc = RunTool(ZANTHC_PATH, {film, dir.File("out.zth"), "/O"});
     ExpectRecovered(zanthc, film, playable);
     EXPECT_EQ(Le32(ReadBytes(dir.File("out.zth")), 12), playable);
   }
