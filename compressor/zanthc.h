@@ -54,7 +54,6 @@ struct Settings {
   bool seekable = false;
 };
 
-
 enum class ParseResult { kOk, kUsage };
 
 // Reads the switches and the two names out of a command line (the text after
