@@ -187,6 +187,11 @@ class ZantherPlayer {
     this.film = M._zw_open(p, this.bytes.length, 7);  // sound, never skip, salvage
     M._zw_free(p);
     if (!this.film) throw ZantherPlayer.refusal(this.bytes);
+    if (M._zw_frame_count(this.film) === 0 && M._zw_damaged(this.film)) {
+      this.M._zw_close(this.film);
+      this.film = 0;
+      throw ZantherPlayer.refusal(this.bytes);
+    }
     this.soundOpened = M._zw_open_tracks(this.film) !== 0;
     this.fresh = frame === 0;  // frame 0's sound is queued whole
     const w = this.width, h = this.height;
