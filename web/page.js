@@ -167,6 +167,8 @@
     // Frames the index pass has covered, and whether it has covered the film.
     get indexedFrames() { return player.index ? player.index.indexedFrames : 0; },
     get indexComplete() { return !!player.index && player.index.complete; },
+    // Bytes its checkpoints hold (in the WebAssembly memory).
+    get indexBytes() { return player.film ? module._zw_index_bytes(player.film) >>> 0 : 0; },
     // What the film lost to damage (null when nothing): reason, playableFrames, framesInFile.
     damage: () => player.damage(),
     // Whether the film's sound is playing through the page's sound device

@@ -110,6 +110,8 @@ EMSCRIPTEN_KEEPALIVE int zw_index_step(WebFilm* f, uint32_t budgetMs) { return Z
 EMSCRIPTEN_KEEPALIVE uint32_t zw_indexed_frames(const WebFilm* f) { return ZanthIndexedFrames(f->z); }
 // Frames a zw_seek_exact to `frame` would decode now.
 EMSCRIPTEN_KEEPALIVE uint32_t zw_seek_cost(const WebFilm* f, uint32_t frame) { return ZanthSeekCost(f->z, frame); }
+// Bytes the checkpoints of the index pass hold.
+EMSCRIPTEN_KEEPALIVE uint32_t zw_index_bytes(const WebFilm* f) { return static_cast<uint32_t>(ZanthCheckpointBytes(f->z)); }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_restart_points(const WebFilm* f) { return ZanthRestartPointCount(f->z); }
 
 // What the salvage open and the index pass found so far: 1 when frames were
