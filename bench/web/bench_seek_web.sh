@@ -13,4 +13,4 @@ maker=build/release/bench/web/bench_web_long_film
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$maker" "$dir/long.zth" "${1:-10}" >&2
-(cd /tmp && /usr/bin/python3 "$OLDPWD/bench/web/seek_page_bench.py" "$OLDPWD/build/web" "$dir/long.zth")
+/usr/bin/python3 bench/web/seek_page_bench.py build/web "$dir/long.zth"
