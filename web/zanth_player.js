@@ -13,7 +13,7 @@
 'use strict';
 
 // Why a film could not be opened: kind is 'fetch' (the download or the file
-// failed), 'damaged' (a Zanther file of which nothing can be played),
+// failed), 'damaged' (a Zanther file of which nothing can be played), 'memory',
 // 'not-zanther', or 'cancelled' (another film was asked for meanwhile).
 class ZantherOpenError extends Error {
   constructor(kind, message) {
@@ -182,7 +182,7 @@ class ZantherPlayer {
     const M = this.M;
     M.zanthAudio = this.device;
     const p = M._zw_alloc(this.bytes.length);
-    if (!p) throw new ZantherOpenError('fetch', 'the file does not fit in memory');
+    if (!p) throw new ZantherOpenError('memory', 'the file does not fit in memory');
     M.HEAPU8.set(this.bytes, p);
     this.film = M._zw_open(p, this.bytes.length, 7);  // sound, never skip, salvage
     M._zw_free(p);
