@@ -84,6 +84,20 @@ def draw_frames(folder, prefix, count, width, height):
         write_bmp(os.path.join(folder, '%s%03d.bmp' % (prefix, n + 1)), width, height, pixel)
 
 
+def draw_still_frames(folder, prefix, count, width, height):
+    """A still textured background with a ball and a box moving over it: most
+    blocks of a frame stay as they were, so a frame codes only what moved."""
+    for n in range(count):
+        def pixel(x, y, n=n):
+            dx, dy = x - (6 + n * 5) % width, y - height / 3 - 8 * math.sin(n / 4)
+            if dx * dx + dy * dy < 50:
+                return (250, 220, 40)
+            if abs(x - (width - 10 - n * 3) % width) < 6 and abs(y - 2 * height // 3) < 5:
+                return (30, 200, 90)
+            return ((x * 16) % 256, (y * 12) % 256, ((x // 4 + y // 4) * 40) % 256)
+        write_bmp(os.path.join(folder, '%s%03d.bmp' % (prefix, n + 1)), width, height, pixel)
+
+
 def draw_palette_frames(folder, prefix, count, width, height):
     """8-bit frames whose palettes change from frame to frame: the lower half
     of the palette cycles its colours, the upper half stays."""
@@ -156,21 +170,20 @@ def make_play_film(zanthc, folder):
 
 def make_seek_films(zanthc, folder):
     """Films for exact seeking, {name: path}: 'play' (above: sound, a ring
-    frame, only automatic key frames), 'palettes' (a palette change in every
-    frame), 'keys' (a key frame every 5 frames, /J5), 'ydouble' (coded every
-    other line, shown doubled)."""
+    frame), 'still' (a still background: frames code only what moved, 15
+    frames a second), 'palettes' (a palette change in every frame), 'keys'
+    ('still' with a key frame every 5 frames, /J5), 'ydouble' ('still' coded
+    every other line, shown doubled)."""
     films = {'play': make_play_film(zanthc, folder)}
+    draw_still_frames(folder, 's', 48, 80, 60)
     draw_palette_frames(folder, 'c', 30, 64, 48)
-    with open(os.path.join(folder, 'palettes.lst'), 'w') as f:
-        f.write('c???.bmp*1-30\n')
-    run_zanthc(zanthc, folder, ['palettes.lst', 'palettes', '/F10'])
-    with open(os.path.join(folder, 'keys.lst'), 'w') as f:
-        f.write('p???.bmp*1-40\n')
-    run_zanthc(zanthc, folder, ['keys.lst', 'keys', '/F10', '/J5'])
-    with open(os.path.join(folder, 'ydouble.lst'), 'w') as f:
-        f.write('p???.bmp*1-24\n')
-    run_zanthc(zanthc, folder, ['ydouble.lst', 'ydouble', '/Z2', '/F10'])
-    for name in ('palettes', 'keys', 'ydouble'):
+    for name, frames, options in (('still', 's???.bmp*1-48', ['/F15']),
+                                  ('palettes', 'c???.bmp*1-30', ['/F10']),
+                                  ('keys', 's???.bmp*1-40', ['/F10', '/J5']),
+                                  ('ydouble', 's???.bmp*1-24', ['/Z2', '/F10'])):
+        with open(os.path.join(folder, name + '.lst'), 'w') as f:
+            f.write(frames + '\n')
+        run_zanthc(zanthc, folder, [name + '.lst', name] + options)
         films[name] = os.path.join(folder, name + '.zth')
     return films
 

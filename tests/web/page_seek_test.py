@@ -63,7 +63,14 @@ class ExactSeeks(page_support.PageTest):
                             '%s: frame %d (step %d of %s) differs from in-order decoding' % (name, frame, i, what))
 
     def test_the_films_have_what_the_seeks_must_get_right(self):
-        # A palette that differs from frame to frame, a doubled picture: else the seeks below would prove less.
+        # Frames that a seek onto whatever the picture holds gets wrong (as
+        # zthdump --seeks does it), a palette that differs from frame to
+        # frame, a doubled picture: else the seeks below would prove less.
+        for name in ('still', 'keys', 'ydouble', 'palettes'):
+            with self.subTest(film=name), tempfile.TemporaryDirectory() as out:
+                web_support.native_dump(page_support.ARGS['zthdump'], self.films[name], out, '--seeks', '13')
+                _, _, rgb = web_support.read_palette_png(os.path.join(out, 'frame_00001.png'))
+                self.assertFalse(rgb == self.frames_in_order(name)[12][2])
         with tempfile.TemporaryDirectory() as out:
             web_support.native_dump(page_support.ARGS['zthdump'], self.films['palettes'], out)
             palettes = {web_support.read_png_palette(os.path.join(out, p))
@@ -73,7 +80,7 @@ class ExactSeeks(page_support.PageTest):
         self.assertEqual((w, h), (80, 120))
 
     def test_random_seeks_over_every_frame_equal_in_order_decoding(self):
-        for name in ('play', 'palettes', 'keys', 'ydouble'):
+        for name in ('play', 'still', 'palettes', 'keys', 'ydouble'):
             with self.subTest(film=name):
                 self.load(name)
                 count = self.script('return zanthPlayer.frameCount')
@@ -92,7 +99,7 @@ class ExactSeeks(page_support.PageTest):
                 self.assert_in_order(name, self.run_actions([['seek', f] for f in order]), order, 'seeks')
 
     def test_steps_back_and_forward_equal_in_order_decoding(self):
-        for name in ('play', 'palettes', 'keys'):
+        for name in ('still', 'palettes', 'keys'):
             with self.subTest(film=name):
                 self.load(name)
                 last = self.script('return zanthPlayer.frameCount') - 1
@@ -110,7 +117,12 @@ class ExactSeeks(page_support.PageTest):
         # Samples of what the page shows while it plays, with a second on (▶)
         # and a second back (◀) on the way: every picture is the frame that
         # in-order decoding gives.
-        self.load('play')
+        for name in ('play', 'still'):
+            with self.subTest(film=name):
+                self.check_playback(name)
+
+    def check_playback(self, name):
+        self.load(name)
         r = self.run_async('''
             const c = document.getElementById('screen');
             const grab = () => {
@@ -133,7 +145,7 @@ class ExactSeeks(page_support.PageTest):
         self.assertIsInstance(r, list, r)
         shown = [(frame, base64.b64decode(rgb)) for frame, rgb in r]
         self.assertGreater(len({frame for frame, _ in shown}), 10, 'the film played')
-        self.assert_in_order('play', shown, [frame for frame, _ in shown], 'playback')
+        self.assert_in_order(name, shown, [frame for frame, _ in shown], 'playback')
 
     def test_a_long_seek_shows_that_it_works_and_the_position_gives_the_time(self):
         self.load('play')
