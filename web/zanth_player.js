@@ -45,7 +45,8 @@ class ZantherPlayer {
     this.ticking = false;
     this.generation = 0;      // counts loads: a load that another one overtook gives up
     this.seekTarget = null;   // the latest frame asked for while a seek runs
-    this.seekRun = null;      // the Promise of the running seeks
+    this.seekRun = null;      // the Promise of the latest seeks
+    this.seeking = false;     // while they run
     this.seekingTo = 0;       // the frame they go to now
     this.working = false;     // a seek is running the index pass in slices
     this.workingAfterMs = 300;  // a seek whose decoding would take longer slices it
@@ -269,7 +270,7 @@ class ZantherPlayer {
   atLastFrame() { return this.currentFrame + 1 >= this.frameCount; }
 
   async play() {
-    if (this.seekRun) await this.seekRun.catch(() => {});
+    if (this.seeking) await this.seekRun.catch(() => {});
     if (!this.film || this.playing) return;
     // A film opened before the browser let sound play is opened again with
     // sound now (play is called from a gesture); so is one that starts
@@ -313,28 +314,33 @@ class ZantherPlayer {
   seek(frame) {
     if (!this.film) return Promise.reject(new Error('no film'));
     this.seekTarget = Number.isFinite(Number(frame)) ? Number(frame) : 0;
-    if (!this.seekRun) {
-      const run = this.runSeeks(this.film);
-      this.seekRun = run;
-      run.then(() => { this.seekRun = null; }, () => { this.seekRun = null; });
-    }
+    if (!this.seeking) this.seekRun = this.runSeeks(this.film);
     return this.seekRun;
   }
 
+  // Seeks to seekTarget until no newer one is asked for. `seeking` is set
+  // and cleared in the loop's own steps, not when its Promise settles, so
+  // that a seek asked for in the same task as the end of the last one
+  // starts a new run.
   async runSeeks(film) {
-    while (this.seekTarget !== null) {
-      if (this.film !== film) throw ZantherPlayer.closed();
-      const frame = this.clampFrame(this.seekTarget);
-      this.seekTarget = null;
-      this.seekingTo = frame;
-      if (this.index.costMs(frame) > this.workingAfterMs) {
-        await this.prepareSeek(film, frame);
+    this.seeking = true;
+    try {
+      while (this.seekTarget !== null) {
         if (this.film !== film) throw ZantherPlayer.closed();
-        if (this.seekTarget !== null) continue;
+        const frame = this.clampFrame(this.seekTarget);
+        this.seekTarget = null;
+        this.seekingTo = frame;
+        if (this.index.costMs(frame) > this.workingAfterMs) {
+          await this.prepareSeek(film, frame);
+          if (this.film !== film) throw ZantherPlayer.closed();
+          if (this.seekTarget !== null) continue;
+        }
+        this.seekNow(frame);
       }
-      this.seekNow(frame);
+      return this.currentFrame;
+    } finally {
+      this.seeking = false;
     }
-    return this.currentFrame;
   }
 
   // Runs the index pass up to `frame` in slices, showing that it works.
@@ -382,9 +388,9 @@ class ZantherPlayer {
   step(direction) {
     if (!this.film) return Promise.resolve(0);
     // While a seek runs, steps go on from where it goes.
-    const from = !this.seekRun ? this.currentFrame : this.seekTarget !== null ? this.seekTarget : this.seekingTo;
+    const from = !this.seeking ? this.currentFrame : this.seekTarget !== null ? this.seekTarget : this.seekingTo;
     if (this.playing) return this.seek(from + direction * Math.max(1, Math.floor(this.frameRate)));
-    if (direction < 0 || this.seekRun) return this.seek(from + direction);
+    if (direction < 0 || this.seeking) return this.seek(from + direction);
     if (this.atLastFrame() && !this.loop) return Promise.resolve(this.currentFrame);
     // Forwards, decoding in order gives the next frame exactly.
     this.M._zw_advance(this.film);

@@ -11,6 +11,7 @@ usage: page_seek_test.py SOURCE_DIR WEB_DIR ZTHDUMP ZANTHC
 import base64
 import os
 import random
+import struct
 import sys
 import tempfile
 import unittest
@@ -76,8 +77,10 @@ class ExactSeeks(page_support.PageTest):
             palettes = {web_support.read_png_palette(os.path.join(out, p))
                         for p in os.listdir(out) if p.endswith('.png')}
         self.assertEqual(len(palettes), 30)
-        w, h, _ = self.frames_in_order('ydouble')[0]
-        self.assertEqual((w, h), (80, 120))
+        with open(self.films['ydouble'], 'rb') as f:
+            _, stored, _, _, flags = struct.unpack_from('<5I', f.read(24), 4)
+        self.assertEqual(flags & 4, 4)
+        self.assertEqual(self.frames_in_order('ydouble')[0][1], 2 * stored)
 
     def test_random_seeks_over_every_frame_equal_in_order_decoding(self):
         for name in ('play', 'still', 'palettes', 'keys', 'ydouble'):
