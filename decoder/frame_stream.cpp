@@ -148,6 +148,12 @@ const uint8_t* FrameStream::Record(uint64_t offset, uint32_t size) {
   return Read(frameBuffer_, size) ? frameBuffer_ : nullptr;
 }
 
+const uint8_t* FrameStream::PeekRecord(uint64_t offset, uint32_t size, std::vector<uint8_t>& scratch) const {
+  if (!file_) return records_ + offset;
+  if (scratch.size() < size_t{size} + 8) scratch.resize(size_t{size} + 8);
+  return file_->ReadAt(dataOffset_ + offset, scratch.data(), size) == size ? scratch.data() : nullptr;
+}
+
 size_t FrameStream::FileRead(uint64_t offset, uint8_t* dst, size_t n) {
   const uint32_t start = ZanthMilliseconds();
   const size_t got = file_->ReadAt(dataOffset_ + offset, dst, n);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "decoder/zanth.h"
 
@@ -80,6 +81,10 @@ class FrameStream {
   // short read. Streaming reads it into the frame buffer, positioning the
   // stream first unless the record is next in it.
   const uint8_t* Record(uint64_t offset, uint32_t size);
+  // The same record without touching the stream: in memory it is where it
+  // is; streaming reads it into `scratch` (resized as needed) straight from
+  // the file. Null on a short read or when memory is short.
+  const uint8_t* PeekRecord(uint64_t offset, uint32_t size, std::vector<uint8_t>& scratch) const;
 
   // One read-ahead step: reads a block when at least 4096 bytes of the ring
   // are free and the file has more. False when nothing was read.

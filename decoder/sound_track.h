@@ -70,6 +70,21 @@ class SoundTracks {
 
   // Seek to frame 0: drops queued sound and clears every frame clock.
   void Reset();
+
+  // Exact seeking. The sound bytes a frame's chunk gives track i (0 when it
+  // has none or it is unusable).
+  uint32_t ChunkLength(int i, const FrameChunks& chunks) const;
+  // Decodes track i's chunk of `chunks` into `length` bytes at `dst`
+  // (carrying a transform decoder's state on). False when it is corrupt.
+  bool DecodeChunkTo(int i, const FrameChunks& chunks, uint8_t* dst, uint32_t length);
+  // Drops what track i holds and queues `n` bytes, as if they had just been
+  // written from a frame boundary; the master's frame clock starts at
+  // `frameEnd` bytes. A transform decoder is reset first when `resetDecoder`.
+  void Refill(int i, const uint8_t* bytes, uint32_t n, uint64_t frameEnd);
+  void ResetDecoder(int i);
+  // Restarts the back-ends of tracks refilled while paused, without the
+  // silence a resume after a seek puts first.
+  [[nodiscard]] bool StartRefilled();
   void Pause();
   // False when a back-end fails to restart.
   [[nodiscard]] bool Resume(int32_t mode, bool frameChanged, bool atFrameZero);

@@ -15,12 +15,9 @@ namespace {
 // 0: scalar only; 1: SIMD when the processor has it.
 std::atomic<uint32_t> gSimdSetting{1};
 
-const zanth::VideoDecoderTable& ChosenDecoders() {
-  if (gSimdSetting == 1) {
-    if (const zanth::VideoDecoderTable* simd = zanth::Sse2VideoDecoders()) return *simd;
-  }
-  return zanth::ScalarVideoDecoders();
-}
+}  // namespace
+
+namespace zanth {
 
 void BuildColourTable(Zanth* z) {
   zanth::OutputState& out = z->internal->output;
@@ -32,16 +29,34 @@ void BuildColourTable(Zanth* z) {
   }
 }
 
-}  // namespace
-
-namespace zanth {
+const VideoDecoderTable& ChosenDecoders() {
+  if (gSimdSetting == 1) {
+    if (const VideoDecoderTable* simd = Sse2VideoDecoders()) return *simd;
+  }
+  return ScalarVideoDecoders();
+}
 
 void EnterErrorState(Zanth* z, uint32_t error, const char* message) {
   if (!z->readError) platform::DebugOutput(message);
   z->readError = error;
 }
 
-void PrepareCurrentFrame(Zanth* z) {
+namespace {
+
+// Why a record could not be prepared: the debug message of the read-error
+// state and the words of a salvage report.
+struct Damage {
+  const char* debug;
+  const char* reason;
+};
+
+constexpr Damage kChunksDamage{"Corrupt Zanther frame record\r\n", "its chunks do not fit the record"};
+constexpr Damage kPaletteDamage{"Corrupt Zanther palette chunk\r\n", "its palette chunk does not decode"};
+constexpr Damage kVideoDamage{"Zanther video data ended early\r\n", "its video data ends early"};
+
+// Prepares the current frame once; returns the damage found, if any. A short
+// read enters the read-error state at once.
+const Damage* PrepareOnce(Zanth* z) {
   ZanthPrivate* p = z->internal;
   p->frameDue = false;
   const uint32_t frameCount = z->header.frameCount;
@@ -60,23 +75,37 @@ void PrepareCurrentFrame(Zanth* z) {
   p->record = p->frames.Record(p->recordOffsets[k], p->recordSize);
   if (!p->record) {
     EnterErrorState(z, kZanthShortRead, "Zanther file read came back short\r\n");
-    return;
+    return nullptr;
   }
-  const uint8_t type = p->recordTypes[k];
-  if (!LocateChunks(p->record, p->recordSize, type, &p->chunks)) {
-    EnterErrorState(z, kZanthCorruptData, "Corrupt Zanther frame record\r\n");
-    return;
-  }
+  if (!LocateChunks(p->record, p->recordSize, p->recordTypes[k], &p->chunks)) return &kChunksDamage;
   z->paletteChanged = 0;
   if (p->chunks.palette) {
+    uint8_t before[256][3];
+    std::memcpy(before, z->palette, sizeof before);
     if (ApplyPaletteChunk(p->chunks.palette, p->chunks.paletteSize, z->palette) != PaletteStatus::kOk) {
-      EnterErrorState(z, kZanthCorruptData, "Corrupt Zanther palette chunk\r\n");
-      return;
+      std::memcpy(z->palette, before, sizeof before);
+      return &kPaletteDamage;
     }
     if (static_cast<int64_t>(k) != p->paletteFrame) {
       z->paletteChanged = 1;
       p->paletteApplied = true;
     }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void PrepareCurrentFrame(Zanth* z) {
+  // A salvaged film leaves a damaged frame out and prepares the frame that
+  // takes its place; each round removes a frame, so this ends.
+  while (const Damage* damage = PrepareOnce(z)) {
+    if (!z->internal->salvage || z->readError) {
+      EnterErrorState(z, kZanthCorruptData, damage->debug);
+      return;
+    }
+    CutDamagedFrame(z, z->currentFrame, damage->reason);
+    if (z->readError) return;
   }
 }
 
@@ -131,6 +160,8 @@ void ZanthAdvance(Zanth* z) {
   if (p->decodedOnce) RecordFrameTime(z->stats, z->currentFrame, ZanthMilliseconds() - z->stats.decodeStartTime);
   p->decodedOnce = false;
   ++z->currentFrame;
+  // The ring frame, or frame 0 again without one, starts the next lap.
+  if (z->currentFrame == z->header.frameCount) ++p->lap;
   PrepareCurrentFrame(z);
   ZanthSoundService();
 }
@@ -140,8 +171,27 @@ void ZanthSeek(Zanth* z, uint32_t frame) {
   const uint32_t target = frame == 0 ? 0 : frame - 1;
   if (target == z->currentFrame) return;
   z->currentFrame = target;
+  if (target == 0) z->internal->lap = 1;
   PrepareCurrentFrame(z);
 }
+
+namespace {
+
+// The current frame's video did not decode. A salvaged film leaves the frame
+// out, puts the true picture of the frame that takes its place back, and
+// decodes that one; otherwise the handle stops showing new pictures.
+uint8_t VideoDamaged(Zanth* z) {
+  if (!z->internal->salvage) {
+    EnterErrorState(z, kZanthCorruptData, kVideoDamage.debug);
+    return 0;
+  }
+  CutDamagedFrame(z, z->currentFrame, kVideoDamage.reason);
+  const uint32_t next = z->currentFrame < z->header.frameCount ? z->currentFrame : 0;
+  if (z->readError || !ZanthSeekExact(z, next)) return 0;
+  return ZanthDecodeFrame(z);
+}
+
+}  // namespace
 
 uint8_t ZanthDecodeFrame(Zanth* z) {
   if (!z || z->readError) return 0;
@@ -172,7 +222,9 @@ uint8_t ZanthDecodeFrame(Zanth* z) {
     p->decoders = &ChosenDecoders();
     if (!p->decoders->Get(p->output.target)(p->chunks.video, p->chunks.videoSize, p->trees, p->format,
                                            p->output.target, p->changedMap))
-      EnterErrorState(z, kZanthCorruptData, "Zanther video data ended early\r\n");
+      return VideoDamaged(z);
+    if (p->fullRedraw) std::memset(p->changedMap, 1, (size_t{p->format.blocksX} * p->format.blocksY + 15) / 16);
+    p->fullRedraw = false;
   }
   ZanthSoundService();
   z->stats.decodeEndTime = ZanthMilliseconds();

@@ -3,14 +3,19 @@
 // the public operations.
 
 #include <cstdint>
+#include <memory>
 
 #include "decoder/big_tree.h"
 #include "decoder/dirty_rects.h"
 #include "decoder/frame_record.h"
 #include "decoder/frame_stream.h"
+#include "decoder/picture_state.h"
+#include "decoder/seek_index.h"
+#include "decoder/sound_position.h"
 #include "decoder/sound_track.h"
 #include "decoder/video_decode.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_seek.h"
 
 namespace zanth {
 
@@ -73,6 +78,20 @@ struct ZanthPrivate {
   uint32_t pausedFrame = 0;
 
   uint64_t memoryBytes = 0;
+
+  // Exact seeking: the checkpoints and their pass (made at the first use),
+  // the picture a seek decodes into, where the sound stands.
+  std::unique_ptr<zanth::SeekIndex> index;
+  size_t checkpointBudget = kZanthDefaultCheckpointBudget;
+  zanth::PictureState seekState;
+  zanth::SoundPositioner soundPosition;
+  uint32_t lap = 1;
+  bool fullRedraw = false;       // the next decode reports every block as changed
+  bool soundRefilled = false;    // a seek while paused queued the sound anew
+
+  // Salvage: frames that cannot be played are left out of the tables.
+  bool salvage = false;
+  ZanthDamageReport damage;
 };
 
 namespace zanth {
@@ -81,8 +100,20 @@ namespace zanth {
 // its chunks, applying its palette); used by open, advance and seek.
 void PrepareCurrentFrame(Zanth* z);
 
+// The video decoders ZanthMMXMode's setting chooses.
+const VideoDecoderTable& ChosenDecoders();
+
 // Puts the handle into its read-error state with a debug message.
 void EnterErrorState(Zanth* z, uint32_t error, const char* message);
+
+// Salvage: record `k` (playable numbering) is damaged for `why`. The film
+// resumes at the next restart point or ends before it; the tables, the
+// header's frame count, the index and the report follow. A current frame at
+// or beyond the cut moves with it and is prepared again.
+void CutDamagedFrame(Zanth* z, uint32_t k, const char* why);
+
+// Rebuilds the 16-bit colour table from the palette.
+void BuildColourTable(Zanth* z);
 
 // Adds to the handle's memory figures.
 void AccountMemory(Zanth* z, int64_t bytes);

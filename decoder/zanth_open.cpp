@@ -2,6 +2,7 @@
 // buffering chosen, frame 0 prepared, tracks opened.
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -172,16 +173,43 @@ StepError ReadTrees(const HeaderReader& in, Zanth* z) {
   return nullptr;
 }
 
+// A file cut short keeps the records that are whole; the ring frame goes
+// unless it is whole too.
+void KeepCompleteRecords(Zanth* z, uint64_t available) {
+  ZanthPrivate* p = z->internal;
+  const uint32_t n = p->recordCount;
+  uint32_t whole = 0;
+  while (whole < n && p->recordOffsets[whole + 1] <= available) ++whole;
+  ZanthHeader& h = z->header;
+  ZanthDamageReport& report = p->damage;
+  report.damaged = 1;
+  report.firstDamagedFrame = whole;
+  if (whole >= h.frameCount)
+    std::snprintf(report.reason, sizeof report.reason, "the file ends inside its ring frame");
+  else
+    std::snprintf(report.reason, sizeof report.reason, "the file ends inside frame %u of %u", whole + 1, h.frameCount);
+  if (whole < n) {
+    p->ringFrame = false;
+    h.headerFlags &= ~1u;
+    if (h.frameCount > whole) h.frameCount = whole;
+    p->recordCount = h.frameCount;
+  }
+}
+
 // Record positions; every record must lie inside the file.
 StepError PlaceRecords(const HeaderReader& in, Zanth* z, SizeFigures* figures) {
   ZanthPrivate* p = z->internal;
   const uint32_t n = p->recordCount;
   p->recordOffsets[0] = 0;
   for (uint32_t i = 0; i < n; ++i) p->recordOffsets[i + 1] = p->recordOffsets[i] + (p->recordSizes[i] & ~3u);
-  if (p->recordOffsets[n] > in.size() - p->frameDataOffset) return "Truncated Zanther file: frame records\r\n";
+  if (p->recordOffsets[n] > in.size() - p->frameDataOffset) {
+    if (!p->salvage) return "Truncated Zanther file: frame records\r\n";
+    KeepCompleteRecords(z, in.size() - p->frameDataOffset);
+    if (z->header.frameCount == 0) return "Truncated Zanther file: frame records\r\n";
+  }
   uint32_t framesPerSecond = p->period ? 100000 / p->period : 100000;
   if (framesPerSecond == 0) framesPerSecond = 1;
-  *figures = MeasureFrameSizes(p->recordSizes, n, framesPerSecond);
+  *figures = MeasureFrameSizes(p->recordSizes, p->recordCount, framesPerSecond);
   z->largestFrame = figures->largest;
   z->peakSecondBytes = figures->peakSecondBytes;
   z->peakSecondFrame = figures->peakSecondFrame;
@@ -319,7 +347,9 @@ Zanth* NewHandle(Zanth* handleMemory, bool callerMemory) {
 StepError ReadFile(const ZanthSource& source, const HeaderReader& in, const uint8_t* image, Zanth* z,
                    uint32_t readAheadSize, uint32_t* flags) {
   SizeFigures figures;
+  z->internal->salvage = (*flags & kZanthOpenSalvage) != 0;
   StepError error = ReadHeader(in, z);
+  z->internal->damage.framesInFile = z->header.frameCount;
   if (!error) {
     SetTiming(z, *flags);
     error = ReadTables(in, z);
@@ -375,6 +405,7 @@ Zanth* ZanthOpen(const ZanthSource& source, uint32_t flags, uint32_t readAheadSi
   if (StepError error = ReadFile(source, in, opened.image, z, readAheadSize, &flags))
     return Fail(z, callerMemory, error);
   StartAtFrameZero(z, flags);
+  if (z->header.frameCount == 0) return Fail(z, callerMemory, "No playable Zanther frames\r\n");
 
   z->stats.openTimeMs = ZanthMilliseconds() - start;
   z->stats.openReadTimeMs = z->stats.readTimeMs;

@@ -90,6 +90,15 @@ uint32_t ZanthSoundEnable(Zanth* z, int32_t mode) {
     return 1;
   }
   if (!p->soundPaused) return 1;
+  if (p->soundRefilled) {
+    // A seek while paused queued the sound of the frame shown: play it from
+    // there, the frame waiting for its sound as in play.
+    p->soundRefilled = false;
+    if (!p->tracks.StartRefilled()) return 0;
+    p->soundPaused = false;
+    p->waitingForSound = p->period != 0;
+    return 1;
+  }
   const bool ok = p->tracks.Resume(mode, z->currentFrame != p->pausedFrame, z->currentFrame == 0);
   if (!ok) return 0;
   p->soundPaused = false;

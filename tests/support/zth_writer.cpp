@@ -358,9 +358,12 @@ VideoStream EncodeImage(const uint8_t* image, const uint8_t* previous, uint32_t 
 std::vector<uint8_t> EncodeMovie(const Movie& m) {
   const size_t frames = m.images.size();
   std::vector<VideoStream> streams;
+  auto restart = [&m](size_t i) { return i < m.restartPoints.size() && m.restartPoints[i]; };
   for (size_t i = 0; i < frames; ++i)
-    streams.push_back(EncodeImage(m.images[i].data(), i ? m.images[i - 1].data() : nullptr, m.width, m.height, m.zth4));
-  if (m.ringFrame) streams.push_back(EncodeImage(m.images[0].data(), m.images[frames - 1].data(), m.width, m.height, m.zth4));
+    streams.push_back(EncodeImage(m.images[i].data(), i && !restart(i) ? m.images[i - 1].data() : nullptr, m.width,
+                                  m.height, m.zth4));
+  const std::vector<uint8_t>& ringImage = m.ringImage.empty() ? m.images[0] : m.ringImage;
+  if (m.ringFrame) streams.push_back(EncodeImage(ringImage.data(), m.images[frames - 1].data(), m.width, m.height, m.zth4));
   const VideoTrees trees = VideoTrees::For(streams);
   FileSpec spec;
   spec.signature = m.zth4 ? "ZTH4" : "ZTH2";
@@ -379,7 +382,13 @@ std::vector<uint8_t> EncodeMovie(const Movie& m) {
     const std::vector<std::array<uint8_t, 3>>* wanted = nullptr;
     if (ring) wanted = &firstPalette;
     else if (i < m.palettes.size() && !m.palettes[i].empty()) wanted = &m.palettes[i];
-    if (wanted && (*wanted != current || i == 0)) {
+    if (!ring && restart(i)) {
+      if (wanted) current = *wanted;
+      PaletteWriter all;
+      for (const auto& c : current) all.Colour(c[0], c[1], c[2]);
+      f.palette = all.Chunk();
+      f.sizeFlagBits = 1;
+    } else if (wanted && (*wanted != current || i == 0)) {
       f.palette = PaletteWriter::Between(current, *wanted).Chunk();
       current = *wanted;
     }

@@ -148,6 +148,11 @@ struct Movie {
   std::array<uint32_t, 7> trackFormat{};
   // Per frame, optional; one entry more than `images` is the ring frame's.
   std::vector<std::array<std::optional<std::vector<uint8_t>>, 7>> sound;
+  // Frames coded as restart points: every block, all 256 colours, marked in
+  // the size table.
+  std::vector<bool> restartPoints;
+  // What the ring frame turns the last image into (empty: the first image).
+  std::vector<uint8_t> ringImage;
 };
 
 VideoStream EncodeImage(const uint8_t* image, const uint8_t* previous, uint32_t width, uint32_t height, bool zth4);
