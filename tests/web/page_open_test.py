@@ -21,6 +21,7 @@ import page_support  # noqa: E402
 page_support.configure(sys.argv)
 
 CUTS = (0.3, 0.6, 0.9)
+BROKEN = 40  # the frame whose record is broken
 
 
 def make_open_films(zanthc, folder):
@@ -39,7 +40,31 @@ def make_open_films(zanthc, folder):
     write('header_cut', data[:60])
     for cut in CUTS:
         write('cut%d' % (cut * 100), data[:int(len(data) * cut)])
+    write('broken%d' % BROKEN, break_record(data, BROKEN))
     return made
+
+
+def record_layout(data):
+    """(frame count, [(offset, size, type byte) of each frame record]), by
+    the header and the tables."""
+    frames, flags = struct.unpack_from('<I4xI', data, 12)
+    tree = struct.unpack_from('<I', data, 52)[0]
+    records = frames + (flags & 1)
+    layout, at = [], 104 + 5 * records + tree
+    for k in range(records):
+        size = struct.unpack_from('<I', data, 104 + 4 * k)[0] & ~3
+        layout.append((at, size, data[104 + 4 * records + k]))
+        at += size
+    return frames, layout
+
+
+def break_record(data, k):
+    """The film with frame k's first sound chunk claiming more bytes than its
+    record holds: a frame that only decoding it finds damaged."""
+    start, _, kind = record_layout(data)[1][k]
+    assert kind & 2, 'frame %d has a sound chunk' % k
+    at = start + (4 * data[start] if kind & 1 else 0)
+    return data[:at] + struct.pack('<I', 0x7ffffff0) + data[at + 4:]
 
 
 def complete_frames(path):
@@ -47,15 +72,8 @@ def complete_frames(path):
     by the file's header and size table."""
     with open(path, 'rb') as f:
         data = f.read()
-    frames, flags = struct.unpack_from('<I4xI', data, 12)
-    tree = struct.unpack_from('<I', data, 52)[0]
-    records = frames + (flags & 1)
-    end = 104 + 5 * records + tree
-    for k in range(frames):
-        end += struct.unpack_from('<I', data, 104 + 4 * k)[0] & ~3
-        if end > len(data):
-            return k
-    return frames
+    frames, layout = record_layout(data)
+    return next((k for k in range(frames) if layout[k][0] + layout[k][1] > len(data)), frames)
 
 
 # What the page shows: the status line, the panel, the controls.
@@ -154,6 +172,27 @@ class FailedAndDamagedOpens(page_support.PageTest):
                 self.wait_for('!zanthPlayer.playing', 10)
                 self.assertEqual(self.script('return zanthPlayer.currentFrame'), playable - 1)
                 self.assertTrue(self.canvas_rgb()[2] == whole[playable - 1][2])
+        self.assertEqual(self.uncaught_errors(), [])
+
+    def test_damage_found_after_the_open_shrinks_the_film_on_the_page(self):
+        # The page opens the film whole; the index pass, in the page's idle
+        # time, finds the broken frame, and the seek bar, the panel and the
+        # warning follow.
+        whole = self.frames_in_order('play')
+        self.load('broken%d' % BROKEN)
+        self.wait_for('zanthPlayer.indexComplete', 30)
+        damage = self.script('return zanthPlayer.damage()')
+        self.assertEqual((damage['playableFrames'], damage['firstDamagedFrame']), (BROKEN, BROKEN))
+        state = self.state()
+        self.assertEqual(state['warning'], 'Damaged Zanther file: %s. %d of 60 frames can be played.'
+                         % (damage['reason'], BROKEN))
+        self.assertIn('frame %d of 60' % (BROKEN + 1), damage['reason'])
+        self.assertIn('Frames: %d\n' % BROKEN, state['info'])
+        self.assertEqual((state['frameCount'], state['seekBar'][0]), (BROKEN, str(BROKEN - 1)))
+        for frame in (BROKEN - 1, 3, BROKEN + 5):
+            shown = self.run_async('return await zanthPlayer.seek(a[0]);', frame)
+            self.assertEqual(shown, min(frame, BROKEN - 1))
+            self.assertTrue(self.canvas_rgb()[2] == whole[shown][2], 'frame %d' % shown)
         self.assertEqual(self.uncaught_errors(), [])
 
 
