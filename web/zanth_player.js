@@ -196,7 +196,12 @@ class ZantherPlayer {
     this.soundOpened = M._zw_open_tracks(this.film) !== 0;
     this.fresh = frame === 0;  // frame 0's sound is queued whole
     const w = this.width, h = this.height;
-    this.index = new ZantherIndex(M, this.film, w, h, { onFrameCount: () => this.onDamage(this) });
+    this.index = new ZantherIndex(M, this.film, w, h, {
+      onFrameCount: () => {
+        this.onDamage(this);
+        this.onChange(this);
+      },
+    });
     this.canvas.width = w;
     this.canvas.height = h;
     this.image = new ImageData(Math.max(w, 1), Math.max(h, 1));
