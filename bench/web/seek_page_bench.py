@@ -2,7 +2,8 @@
 headless Chromium, loads the film, lets the index pass cover it in the page's
 idle time, then times 100 seeks to random frames (seek to the picture on the
 canvas) beside the baseline of the same run, a step of one frame forward in
-order (decode and draw).
+order (decode and draw); last, opened anew, a seek to its last frame before
+the pass has begun.
 
 usage: seek_page_bench.py WEB_DIR FILM.zth
 """
@@ -27,6 +28,21 @@ for (const frame of a[0]) {
   ms.push(performance.now() - start);
 }
 return ms;
+'''
+
+# Right after a fresh open, before the pass has begun: a seek to the last
+# frame, with whether the page showed that it worked.
+FIRST = '''
+await zanthPlayer.load('long.zth');
+const stage = document.getElementById('stage');
+let shown = false;
+const watch = new MutationObserver(() => { shown = shown || stage.classList.contains('working'); });
+watch.observe(stage, { attributes: true });
+const start = performance.now();
+await zanthPlayer.seek(zanthPlayer.frameCount - 1);
+const ms = performance.now() - start;
+watch.disconnect();
+return [ms, shown];
 '''
 
 STEPS = '''
@@ -70,8 +86,9 @@ def main():
             rng = random.Random(30)
             step_ms = run(driver, STEPS, frames // 2, 100)
             seek_ms = run(driver, TIMED, [rng.randrange(frames) for _ in range(100)])
-            if isinstance(seek_ms, dict) or isinstance(step_ms, dict):
-                raise RuntimeError('the page failed: %r %r' % (seek_ms, step_ms))
+            first = run(driver, FIRST)
+            if any(isinstance(r, dict) for r in (seek_ms, step_ms, first)):
+                raise RuntimeError('the page failed: %r %r %r' % (seek_ms, step_ms, first))
         finally:
             driver.quit()
             server.shutdown()
@@ -82,6 +99,8 @@ def main():
     print('one frame forward in order (baseline): %.2f ms' % step_ms)
     print('100 random exact seeks: median %.1f ms (%.1fx the baseline), worst %.1f ms (%.1fx)'
           % (median, median / step_ms, worst, worst / step_ms))
+    print('after a fresh open, a seek to the last frame: %.1f s (%s)'
+          % (first[0] / 1000, 'showing "Working..."' if first[1] else 'without the working sign'))
 
 
 if __name__ == '__main__':
