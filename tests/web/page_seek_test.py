@@ -150,6 +150,30 @@ class ExactSeeks(page_support.PageTest):
         self.assertGreater(len({frame for frame, _ in shown}), 10, 'the film played')
         self.assert_in_order(name, shown, [frame for frame, _ in shown], 'playback')
 
+    def test_dragging_the_seek_bar_ends_on_the_frame_let_go(self):
+        # Input events faster than the seeks (each one sliced here): the page
+        # ends on the last position, exactly, and the bar stays there.
+        for name in ('still', 'palettes'):
+            with self.subTest(film=name):
+                self.load(name)
+                r = self.run_async('''
+                    zanthPlayer.workingAfterMs = 0;
+                    const bar = document.getElementById('seek');
+                    for (const v of [3, 9, 27, 14, 22, 25]) {
+                      bar.value = String(v);
+                      bar.dispatchEvent(new Event('input'));
+                      await new Promise((r) => setTimeout(r, 0));
+                    }
+                    while (zanthPlayer.working || zanthPlayer.currentFrame !== 25) {
+                      await new Promise((r) => requestAnimationFrame(r));
+                    }
+                    zanthPlayer.workingAfterMs = 300;
+                    await new Promise((r) => setTimeout(r, 50));
+                    return [zanthPlayer.currentFrame, bar.value];''')
+                self.assertEqual(r, [25, '25'])
+                self.assertTrue(self.canvas_rgb()[2] == self.frames_in_order(name)[25][2])
+        self.assertEqual(self.uncaught_errors(), [])
+
     def test_a_long_seek_shows_that_it_works_and_the_position_gives_the_time(self):
         self.load('play')
         # Any seek that decodes frames counts as long here.
