@@ -44,6 +44,7 @@
       if (p.film) $('info').textContent = p.info().join('\n');
     },
   });
+
   // The largest whole-number scale at which the film fits the stage.
   function fit() {
     const w = player.width, h = player.height;
