@@ -19,9 +19,12 @@ uint32_t FrameCount(const Zanth* z) { return z->header.frameCount; }
 SeekIndex::SeekIndex(const Zanth* z, size_t budget) : budget_(budget) {
   pictureBytes_ = size_t{z->header.width} * z->internal->storedHeight;
   pass_.pixels.assign(pictureBytes_, 0);
+  // As many checkpoints as the budget holds beside the pass's own pictures
+  // and the checkpoints at frame 1, spread evenly over the film.
   const uint64_t perPicture = pictureBytes_ + sizeof(Checkpoint);
-  const uint64_t whole = uint64_t{FrameCount(z)} * perPicture;
-  const uint64_t wanted = budget_ ? (whole + budget_ - 1) / budget_ : kZanthMinCheckpointSpacing;
+  const uint64_t room = budget_ > 6 * perPicture ? budget_ - 6 * perPicture : perPicture;
+  const uint64_t fits = std::max<uint64_t>(1, room / perPicture);
+  const uint64_t wanted = (uint64_t{FrameCount(z)} + fits - 1) / fits;
   spacing_ = static_cast<uint32_t>(std::max<uint64_t>(kZanthMinCheckpointSpacing, std::min<uint64_t>(wanted, 1u << 30)));
 }
 

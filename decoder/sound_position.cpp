@@ -12,8 +12,10 @@ bool SoundPositioner::Extend(const SoundTracks& tracks, uint32_t frames, const C
     const uint32_t j = static_cast<uint32_t>(totals_[m].size() - 1);
     FrameChunks chunks;
     if (!chunksOf(j, &chunks)) return false;
+    // Play cuts a chunk to the ring's free space; no chunk gives more than a ring.
     for (int i = 0; i < 7; ++i)
-      if (tracks.track(i)) totals_[i].push_back(totals_[i].back() + tracks.ChunkLength(i, chunks));
+      if (const SoundTrack* t = tracks.track(i))
+        totals_[i].push_back(totals_[i].back() + std::min(tracks.ChunkLength(i, chunks), t->ringSize));
   }
   return true;
 }
@@ -23,6 +25,10 @@ bool SoundPositioner::Extend(const SoundTracks& tracks, uint32_t frames, const C
 bool SoundPositioner::PositionTrack(SoundTracks& tracks, int i, uint32_t end, uint64_t start, uint64_t clock,
                                     const ChunksOf& chunksOf) {
   const std::vector<uint64_t>& totals = totals_[i];
+  // No more than a ring's worth can be queued: a file whose sound runs far
+  // ahead of its pictures gives the last of it.
+  const uint64_t ring = tracks.track(i)->ringSize;
+  if (totals[end] > ring) start = std::max(start, totals[end] - ring);
   if (totals[end] <= start) {
     tracks.Refill(i, nullptr, 0, clock);
     return true;

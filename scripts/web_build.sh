@@ -11,6 +11,6 @@ if [ ! -f build/web-wasm/build.ninja ]; then
 fi
 cmake --build build/web-wasm -j "$(nproc)"
 mkdir -p build/web
-cp web/index.html web/style.css web/page.js web/zanth_player.js web/zanth_audio.js web/zanth_worklet.js build/web/
+cp web/index.html web/style.css web/page.js web/zanth_index.js web/zanth_player.js web/zanth_audio.js web/zanth_worklet.js build/web/
 cp build/web-wasm/zanth.js build/web-wasm/zanth.wasm build/web/
 echo "web player built in build/web/"

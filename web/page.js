@@ -2,7 +2,8 @@
 // ?src=URL), the buttons and the keys of ZanthPlay (space, left/right, f, l),
 // whole-number scaling, and window.zanthPlayer for embedding and tests:
 //   load(url) -> Promise (frame 0 shown), play(), pause(), seek(frame) ->
-//   Promise (that frame shown), currentFrame, frameCount, frameRate.
+//   Promise (that frame shown), currentFrame, frameCount, frameRate. Seeks
+// are exact; the index pass behind them runs in idle time (zanth_index.js).
 
 'use strict';
 
@@ -20,15 +21,27 @@
   }
 
   let seeking = false;
+  const buttons = ['play', 'back', 'forward', 'seek'];
   const player = new ZantherPlayer(module, canvas, {
     workletUrl: 'zanth_worklet.js',
     onChange: (p) => {
       const last = Math.max(0, p.frameCount - 1);
       seekBar.max = String(last);
       if (!seeking) seekBar.value = String(Math.min(p.currentFrame, last));
-      $('position').textContent = `${p.currentFrame} / ${p.frameCount}`;
+      $('position').textContent = p.film ? position(p) : '';
       $('play').textContent = p.playing ? 'Pause' : 'Play';
-      for (const id of ['play', 'back', 'forward', 'seek']) $(id).disabled = !p.film;
+      for (const id of buttons) $(id).disabled = !p.film;
+      stage.classList.toggle('working', p.working);
+      stage.setAttribute('aria-busy', p.working ? 'true' : 'false');
+    },
+    onDamage: (p) => {
+      const damage = p.damage();
+      const warning = $('warning');
+      warning.hidden = !damage;
+      warning.textContent = damage
+        ? `Damaged Zanther file: ${damage.reason}. ${p.frameCount} of ${damage.framesInFile} frames can be played.`
+        : '';
+      if (p.film) $('info').textContent = p.info().join('\n');
     },
   });
 
@@ -46,8 +59,12 @@
   new ResizeObserver(fit).observe(stage);
   document.addEventListener('fullscreenchange', fit);
 
+  // Opens a film in place of the one shown; a film that does not open leaves
+  // the page empty, with the reason.
   async function open(source, name) {
     status('');
+    stage.classList.remove('loaded');
+    $('info').textContent = '';
     try {
       await player.load(source, name);
       stage.classList.add('loaded');
@@ -55,10 +72,23 @@
       fit();
       return player.currentFrame;
     } catch (e) {
-      status(`Cannot open ${name || (source && source.name) || source}: ${e.message || e}`);
+      if (e.kind !== 'cancelled') status(`Cannot open ${name || ZantherPlayer.nameOf(source)}: ${e.message || e}.`);
       throw e;
     }
   }
+
+  // The controls never throw: what goes wrong is said on the page.
+  const report = (e) => {
+    if (e && e.kind === 'cancelled') return;
+    status(`${e && e.message ? e.message : e}`);
+  };
+  const safely = (action) => (...args) => {
+    try {
+      Promise.resolve(action(...args)).catch(report);
+    } catch (e) {
+      report(e);
+    }
+  };
 
   $('file').addEventListener('change', (e) => {
     const file = e.target.files[0];
@@ -79,33 +109,42 @@
   });
 
   const toggleFullScreen = () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else stage.requestFullscreen().catch((e) => status(`Full screen refused: ${e.message}`));
+    if (document.fullscreenElement) return document.exitFullscreen();
+    return stage.requestFullscreen().catch((e) => status(`Full screen refused: ${e.message}`));
   };
   const setLoop = (on) => {
     player.loop = on;
     $('loop').checked = on;
   };
 
-  $('play').addEventListener('click', () => player.toggle());
-  $('back').addEventListener('click', () => player.step(-1));
-  $('forward').addEventListener('click', () => player.step(1));
-  $('fullscreen').addEventListener('click', toggleFullScreen);
+  const toggle = safely(() => player.toggle());
+  const back = safely(() => player.step(-1));
+  const forward = safely(() => player.step(1));
+  $('play').addEventListener('click', toggle);
+  $('back').addEventListener('click', back);
+  $('forward').addEventListener('click', forward);
+  $('fullscreen').addEventListener('click', safely(toggleFullScreen));
   $('loop').addEventListener('change', (e) => setLoop(e.target.checked));
-  seekBar.addEventListener('input', () => {
+  seekBar.addEventListener('input', safely(async () => {
+    if (!player.film) return;
     seeking = true;
-    player.seek(Number(seekBar.value)).finally(() => { seeking = false; });
-  });
-  canvas.addEventListener('click', () => player.toggle());
+    try {
+      await player.seek(Number(seekBar.value));
+    } finally {
+      seeking = false;
+      seekBar.value = String(player.currentFrame);
+    }
+  }));
+  canvas.addEventListener('click', toggle);
 
   document.addEventListener('keydown', (e) => {
     if (e.target instanceof HTMLInputElement && e.target.type !== 'range' && e.target.type !== 'checkbox') return;
     if (e.ctrlKey || e.altKey || e.metaKey) return;
     switch (e.key) {
-      case ' ': player.toggle(); break;
-      case 'ArrowLeft': player.step(-1); break;
-      case 'ArrowRight': player.step(1); break;
-      case 'f': case 'F': toggleFullScreen(); break;
+      case ' ': toggle(); break;
+      case 'ArrowLeft': back(); break;
+      case 'ArrowRight': forward(); break;
+      case 'f': case 'F': safely(toggleFullScreen)(); break;
       case 'l': case 'L': setLoop(!player.loop); break;
       default: return;
     }
@@ -121,6 +160,18 @@
     get frameCount() { return player.frameCount; },
     get frameRate() { return player.frameRate; },
     get playing() { return player.playing; },
+    // Whether a seek is running the index pass in slices (the page shows it).
+    get working() { return player.working; },
+    // How long a seek may decode before it is sliced and shown as working (ms).
+    get workingAfterMs() { return player.workingAfterMs; },
+    set workingAfterMs(ms) { player.workingAfterMs = Number(ms); },
+    // Frames the index pass has covered, and whether it has covered the film.
+    get indexedFrames() { return player.index ? player.index.indexedFrames : 0; },
+    get indexComplete() { return !!player.index && player.index.complete; },
+    // Bytes its checkpoints hold (in the WebAssembly memory).
+    get indexBytes() { return player.film ? module._zw_index_bytes(player.film) >>> 0 : 0; },
+    // What the film lost to damage (null when nothing): reason, playableFrames, framesInFile.
+    damage: () => player.damage(),
     // Whether the film's sound is playing through the page's sound device
     // (false for a silent film, or before the browser lets sound play).
     get soundOpen() { return player.soundOpened; },
@@ -157,7 +208,7 @@ async function renderTrackOffline(player, module, track) {
   M.zanthAudio = device;
   const p = M._zw_alloc(player.bytes.length);
   M.HEAPU8.set(player.bytes, p);
-  const film = M._zw_open(p, player.bytes.length, 3);  // sound, never skip
+  const film = M._zw_open(p, player.bytes.length, 7);  // sound, never skip, salvage
   M._zw_free(p);
   M.zanthAudio = saved;  // the opened tracks keep their device
   if (!film) {
@@ -187,4 +238,23 @@ function openedIndex(M, film, track) {
   let n = 0;
   for (let i = 0; i < track; i++) if (opened & (1 << i)) n++;
   return n;
+}
+
+// "m:ss.cc" (or "h:mm:ss.cc") of a time in 10-us units.
+function clockText(units) {
+  const hundredths = Math.floor(units / 1000);
+  const cc = String(hundredths % 100).padStart(2, '0');
+  const seconds = Math.floor(hundredths / 100);
+  const ss = String(seconds % 60).padStart(2, '0');
+  const minutes = Math.floor(seconds / 60);
+  if (minutes < 60) return `${minutes}:${ss}.${cc}`;
+  return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}:${ss}.${cc}`;
+}
+
+// The position: the time of the frame shown and the film's length, then the
+// frame (0-based) and the frames; a film without timing gives frames only.
+function position(player) {
+  const frame = player.currentFrame, frames = player.frameCount, period = player.period;
+  const frameText = `frame ${frame} / ${frames}`;
+  return period ? `${clockText(frame * period)} / ${clockText(frames * period)}  ${frameText}` : frameText;
 }

@@ -10,37 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "decoder/sound_backend.h"
 #include "decoder/zanth.h"
+#include "fuzz/common/drain_backend.h"
 
 namespace {
-
-// Takes whatever the tracks queue, at once.
-bool Open(zanth::BackendTrack*, uint32_t) { return true; }
-void Service() {}
-void Close(zanth::BackendTrack*) {}
-uint64_t Played(zanth::BackendTrack* t) {
-  // Drains here, so both the ring reading and the timing paths run.
-  const uint32_t n = t->fill.load();
-  uint32_t left = n;
-  while (left > 0) {
-    const uint32_t run = std::min<uint32_t>(left, static_cast<uint32_t>(t->ringEnd - t->readPos));
-    volatile uint8_t sink = t->readPos[run - 1];
-    (void)sink;
-    t->readPos += run;
-    if (t->readPos == t->ringEnd) t->readPos = t->ringStart;
-    left -= run;
-  }
-  t->fill.fetch_sub(n);
-  auto* played = reinterpret_cast<uintptr_t*>(&t->backendData);
-  *played += n;
-  return *played;
-}
-void Reset(zanth::BackendTrack* t) { t->backendData = nullptr; }
-void Stop(zanth::BackendTrack*) {}
-bool Start(zanth::BackendTrack*) { return true; }
-void VolumeAndPan(zanth::BackendTrack*, int32_t, int32_t) {}
-const zanth::SoundBackend kDrain{"drain", Open, Service, Close, Played, Reset, Stop, Start, VolumeAndPan};
 
 void Exercise(Zanth* z, uint8_t options) {
   const uint32_t w = z->header.width, h = z->header.height;
@@ -73,8 +46,7 @@ void Exercise(Zanth* z, uint8_t options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = zanth::InstallSoundBackend(kDrain);
-  (void)installed;
+  fuzzsound::InstallDrain();
   const uint8_t options = size ? data[size - 1] : 0;
   uint32_t flags = kZanthOpenAllTracks | ((options & 16) ? 0 : kZanthOpenNeverSkip);
   static const uint32_t kYModes[4] = {0, kZanthForceInterlace, kZanthForceDouble, kZanthForceNoYMode};

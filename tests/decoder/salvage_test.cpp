@@ -72,6 +72,7 @@ std::vector<std::vector<uint8_t>> PlayInOrder(Zanth* z, uint32_t count) {
     pictures.push_back(DecodeTo8Bit(z, buffer));
     ZanthAdvance(z);
   }
+  ZanthSetOutput(z, 0, 0, 0, 0, nullptr, 0);  // the buffer goes with this call
   return pictures;
 }
 

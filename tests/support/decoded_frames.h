@@ -17,4 +17,8 @@ struct DecodedFrames {
 // Decodes the frames and the ring frame. False when the file does not open.
 bool DecodeAllFrames(const std::string& path, DecodedFrames& decoded);
 
+// Decodes `records` records in playback order, on through the ring frame (or
+// frame 0 again) into the later laps: what a player shows one after another.
+bool DecodeInPlayOrder(const std::string& path, uint32_t records, DecodedFrames& decoded);
+
 }  // namespace zthtest

@@ -1,121 +1,30 @@
-"""The player page in headless Chromium (selenium): frames on the canvas
-equal zthdump's after loading and seeking, playback advances at the film's
-rate, and an OfflineAudioContext fed through the page's AudioWorklet receives
-exactly the samples of the decoded track.
+"""The player page in headless Chromium (selenium): playback advances at the
+film's rate, the keys step, pause and loop, films open by address and by the
+file picker, and an OfflineAudioContext fed through the page's AudioWorklet
+receives exactly the samples of the decoded track. (Seeks: page_seek_test.py;
+failed opens and damaged films: page_open_test.py.)
 
 usage: browser_test.py SOURCE_DIR WEB_DIR ZTHDUMP ZANTHC
 """
 
 import base64
-import functools
-import http.server
 import os
-import shutil
 import struct
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import films  # noqa: E402
+import page_support  # noqa: E402
 import web_support  # noqa: E402
 
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
-
-SOURCE, WEB, ZTHDUMP, ZANTHC = (os.path.abspath(a) for a in sys.argv[1:5])
+ARGS = page_support.configure(sys.argv)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{'.wasm': 'application/wasm'})
-
-    def log_message(self, *args):
-        pass
-
-
-def start_server(folder):
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
-                                             functools.partial(QuietHandler, directory=folder))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-def start_browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for a in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
-              '--autoplay-policy=no-user-gesture-required', '--window-size=800,700'):
-        options.add_argument(a)
-    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-    driver.set_script_timeout(120)
-    return driver
-
-
-class PlayerPage(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = tempfile.TemporaryDirectory()
-        root = cls.scratch.name
-        site = os.path.join(root, 'site')
-        shutil.copytree(WEB, site)
-        cls.films = films.make_films(ZANTHC, os.path.join(site, 'films'))
-        cls.server = start_server(site)
-        cls.base = 'http://127.0.0.1:%d/' % cls.server.server_address[1]
-        cls.driver = start_browser()
-        cls.driver.get(cls.base + 'index.html')
-        for _ in range(200):
-            if cls.driver.execute_script('return !!window.zanthPlayer'):
-                break
-            time.sleep(0.1)
-        else:
-            raise RuntimeError('the page did not set up window.zanthPlayer')
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.shutdown()
-        cls.scratch.cleanup()
-
-    def run_async(self, script, *args):
-        """Runs `script` (which awaits and returns a value) in the page."""
-        return self.driver.execute_async_script(
-            'const done = arguments[arguments.length - 1];'
-            '(async (...a) => {' + script + '})(...Array.from(arguments).slice(0, -1))'
-            '.then(done, (e) => done({error: String(e && e.message || e)}));', *args)
-
-    def load(self, name):
-        r = self.run_async('return await zanthPlayer.load(a[0]);', 'films/%s.zth' % name)
-        self.assertNotIsInstance(r, dict, r)
-        self.assertEqual(r, 0)
-
-    def canvas_rgb(self):
-        data = self.driver.execute_script(
-            'const c = document.getElementById("screen");'
-            'const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;'
-            'let s = ""; for (let i = 0; i < d.length; i += 4)'
-            '  s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);'
-            'return [c.width, c.height, btoa(s)];')
-        return data[0], data[1], base64.b64decode(data[2])
-
-    def test_loaded_and_sought_frames_equal_zthdumps(self):
-        # Seeks forwards, backwards, to the last frame and to the first, as the
-        # seek bar would; zthdump --seeks does the same on the native decoder.
-        for name, seeks in (('level_4', [5, 2, 11, 0, 7]), ('play', [30, 59, 10, 0]), ('ydouble', [6, 1])):
-            with self.subTest(film=name), tempfile.TemporaryDirectory() as out:
-                web_support.native_dump(ZTHDUMP, self.films[name], out,
-                                        '--seeks', ','.join(str(s + 1) for s in seeks))
-                self.load(name)
-                for i, frame in enumerate([None] + seeks):
-                    if frame is not None:
-                        shown = self.run_async('return await zanthPlayer.seek(a[0]);', frame)
-                        self.assertEqual(shown, frame)
-                        self.assertEqual(self.driver.execute_script('return zanthPlayer.currentFrame'), frame)
-                    w, h, rgb = web_support.read_palette_png(os.path.join(out, 'frame_%05d.png' % i))
-                    cw, ch, canvas = self.canvas_rgb()
-                    self.assertEqual((cw, ch), (w, h))
-                    self.assertTrue(canvas == rgb, 'frame %s of %s differs from zthdump\'s' % (frame, name))
+class PlayerPage(page_support.PageTest):
+    make_films = staticmethod(films.make_films)
 
     def test_playing_advances_at_the_films_rate(self):
         self.load('play')
@@ -183,19 +92,6 @@ class PlayerPage(unittest.TestCase):
         self.assertLessEqual(abs(end[0] - start[0] - expected), 2.0,
                              '%d frames, expected %.1f' % (end[0] - start[0], expected))
 
-    def press(self, key):
-        from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.driver).send_keys(key).perform()
-
-    def wait_for(self, script, seconds=5.0):
-        end = time.time() + seconds
-        while time.time() < end:
-            value = self.driver.execute_script('return ' + script)
-            if value:
-                return value
-            time.sleep(0.05)
-        self.fail('timed out waiting for ' + script)
-
     def test_keys_step_pause_and_loop_through_the_ring_frame(self):
         from selenium.webdriver.common.keys import Keys
         self.load('play')
@@ -226,7 +122,7 @@ class PlayerPage(unittest.TestCase):
 
     def test_opening_by_address_and_by_file_picker(self):
         from selenium.webdriver.common.by import By
-        driver = start_browser()
+        driver = page_support.start_browser()
         try:
             driver.get(self.base + 'index.html?src=films/level_4.zth')
             for _ in range(200):
@@ -250,20 +146,21 @@ class PlayerPage(unittest.TestCase):
             # A file that is not a film is refused with a message.
             bad = os.path.join(self.scratch.name, 'not_a_film.zth')
             with open(bad, 'wb') as f:
-                f.write(b'ZTH4' + bytes(200))
+                f.write(b'RIFF' + bytes(200))
             driver.find_element(By.ID, 'file').send_keys(bad)
             for _ in range(100):
                 if driver.find_element(By.ID, 'status').text:
                     break
                 time.sleep(0.1)
-            self.assertIn('not a usable Zanther file', driver.find_element(By.ID, 'status').text)
+            self.assertEqual(driver.find_element(By.ID, 'status').text,
+                             'Cannot open not_a_film.zth: not a Zanther file.')
         finally:
             driver.quit()
 
     def test_offline_audio_context_receives_the_decoded_track(self):
         for name in ('level_0', 'level_0_8bit_stereo', 'level_6', 'play'):
             with self.subTest(film=name), tempfile.TemporaryDirectory() as out:
-                web_support.native_dump(ZTHDUMP, self.films[name], out)
+                web_support.native_dump(ARGS['zthdump'], self.films[name], out)
                 channels, bits, rate, pcm = web_support.wav_data(os.path.join(out, 'track_0.wav'))
                 self.load(name)
                 r = self.run_async(

@@ -4,6 +4,7 @@ make_films(zanthc, folder) writes one film per sound level of ZanthC
 (/L-1 no sound, /L0 lossless DPCM, /L1../L9 transform-coded) with 8- and
 16-bit, mono and stereo tracks at several rates, a film coded every other
 line, and a longer film for timed playback; returns {name: path}.
+make_seek_films(zanthc, folder) writes the films the seek tests go through.
 """
 
 import math
@@ -28,6 +29,21 @@ def write_bmp(path, width, height, pixel):
     info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     with open(path, 'wb') as f:
         f.write(header + info + data)
+
+
+def write_bmp8(path, width, height, palette, index):
+    """An 8-bit bottom-up BMP; palette: 256 (r, g, b); index(x, y) -> 0..255."""
+    row = (width + 3) & ~3
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        line = bytes(index(x, y) for x in range(width))
+        data += line + bytes(row - len(line))
+    colours = b''.join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 54 + len(colours)
+    header = struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 8, 0, len(data), 2835, 2835, 256, 0)
+    with open(path, 'wb') as f:
+        f.write(header + info + colours + data)
 
 
 def write_wav(path, rate, bits, channels, seconds, kind, seed):
@@ -66,6 +82,34 @@ def draw_frames(folder, prefix, count, width, height):
                 return (20, 30, 200)
             return ((x * 4 + n * 5) % 256, (y * 5) % 256, (x + y + n * 9) % 256)
         write_bmp(os.path.join(folder, '%s%03d.bmp' % (prefix, n + 1)), width, height, pixel)
+
+
+def draw_still_frames(folder, prefix, count, width, height):
+    """A still textured background with a ball and a box moving over it: most
+    blocks of a frame stay as they were, so a frame codes only what moved."""
+    for n in range(count):
+        def pixel(x, y, n=n):
+            dx, dy = x - (6 + n * 5) % width, y - height / 3 - 8 * math.sin(n / 4)
+            if dx * dx + dy * dy < 50:
+                return (250, 220, 40)
+            if abs(x - (width - 10 - n * 3) % width) < 6 and abs(y - 2 * height // 3) < 5:
+                return (30, 200, 90)
+            return ((x * 16) % 256, (y * 12) % 256, ((x // 4 + y // 4) * 40) % 256)
+        write_bmp(os.path.join(folder, '%s%03d.bmp' % (prefix, n + 1)), width, height, pixel)
+
+
+def draw_palette_frames(folder, prefix, count, width, height):
+    """8-bit frames whose palettes change from frame to frame: the lower half
+    of the palette cycles its colours, the upper half stays."""
+    for n in range(count):
+        palette = [((i * 2 + n * 23) % 256, (i * 5 + n * 11) % 256, (255 - i * 2 - n * 7) % 256) for i in range(128)]
+        palette += [(i, 255 - i, (i * 3) % 256) for i in range(128, 256)]
+
+        def index(x, y, n=n):
+            if (x - (n * 2) % width) ** 2 + (y - height // 2) ** 2 < 49:
+                return 200
+            return (x + y * 2 + n) % 128 if (x // 8 + y // 8) % 2 else 128 + (x * 3 + y) % 128
+        write_bmp8(os.path.join(folder, '%s%03d.bmp' % (prefix, n + 1)), width, height, palette, index)
 
 
 # (name, level, rate, bits, channels, sound kind)
@@ -108,14 +152,39 @@ def make_films(zanthc, folder):
         f.write('f???.bmp*1-12\n')
     run_zanthc(zanthc, folder, ['ydouble.lst', 'ydouble', '/Z2', '/F10'])
     films['ydouble'] = os.path.join(folder, 'ydouble.zth')
-    # A longer film for timed playback: 15 frames a second, 4 seconds, with a
-    # ring frame, sound 16-bit mono.
+    films['play'] = make_play_film(zanthc, folder)
+    return films
+
+
+def make_play_film(zanthc, folder):
+    """A longer film for timed playback: 15 frames a second, 4 seconds, with
+    a ring frame, sound 16-bit mono; returns its path."""
+    os.makedirs(folder, exist_ok=True)
     draw_frames(folder, 'p', 60, 80, 60)
     write_wav(os.path.join(folder, 'play.wav'), 22050, 16, 1, 4.2, 'music', 7)
     with open(os.path.join(folder, 'play.lst'), 'w') as f:
         f.write('p???.bmp*1-60\nplay.wav\n')
     run_zanthc(zanthc, folder, ['play.lst', 'play', '/L4', '/F15', '/G'])
-    films['play'] = os.path.join(folder, 'play.zth')
+    return os.path.join(folder, 'play.zth')
+
+
+def make_seek_films(zanthc, folder):
+    """Films for exact seeking, {name: path}: 'play' (above: sound, a ring
+    frame), 'still' (a still background: frames code only what moved, 15
+    frames a second), 'palettes' (a palette change in every frame), 'keys'
+    ('still' with a key frame every 5 frames, /J5), 'ydouble' ('still' coded
+    every other line, shown doubled)."""
+    films = {'play': make_play_film(zanthc, folder)}
+    draw_still_frames(folder, 's', 48, 80, 60)
+    draw_palette_frames(folder, 'c', 30, 64, 48)
+    for name, frames, options in (('still', 's???.bmp*1-48', ['/F15']),
+                                  ('palettes', 'c???.bmp*1-30', ['/F10']),
+                                  ('keys', 's???.bmp*1-40', ['/F10', '/J5']),
+                                  ('ydouble', 's???.bmp*1-24', ['/Z2', '/F10'])):
+        with open(os.path.join(folder, name + '.lst'), 'w') as f:
+            f.write(frames + '\n')
+        run_zanthc(zanthc, folder, [name + '.lst', name] + options)
+        films[name] = os.path.join(folder, name + '.zth')
     return films
 
 

@@ -12,7 +12,7 @@ if [ ! -f "$web/zanth.js" ] || [ ! -f "$web/index.html" ]; then
   echo "skipped: no web build in $web (bash scripts/setup.sh web, or bash scripts/web.sh --build-only)"
   exit 77
 fi
-if [ "$test" = browser_test.py ]; then
+if [ "$test" != wasm_decoder_test.py ]; then
   for need in /usr/bin/chromium /usr/bin/chromedriver; do
     [ -x "$need" ] || { echo "skipped: $need is not installed (bash scripts/setup.sh web)"; exit 77; }
   done

@@ -1,6 +1,7 @@
 """The WebAssembly decoder under node against the native decoder: every frame
 (indices and palette) and every byte of every sound track of the fuzz corpus
-films and of ZanthC films of every sound level must be identical.
+films and of ZanthC films of every sound level must be identical, also with
+the index pass running between the frames as the page runs it.
 
 usage: wasm_decoder_test.py SOURCE_DIR WEB_DIR ZTHDUMP ZANTHC
 """
@@ -18,10 +19,11 @@ import web_support  # noqa: E402
 SOURCE, WEB, ZTHDUMP, ZANTHC = (os.path.abspath(a) for a in sys.argv[1:5])
 
 
-def wasm_md5_lines(film):
+def wasm_md5_lines(film, *options):
     env = dict(os.environ, NODE_PATH='/usr/share/nodejs')
     r = subprocess.run(['node', '--no-experimental-fetch', os.path.join(web_support.HERE, 'wasm_dump.js'),
-                        os.path.join(WEB, 'zanth.js'), film], capture_output=True, text=True, timeout=300, env=env)
+                        os.path.join(WEB, 'zanth.js'), film] + list(options),
+                       capture_output=True, text=True, timeout=300, env=env)
     if r.returncode != 0:
         raise RuntimeError('wasm_dump %s failed: %s' % (film, r.stderr))
     return r.stdout.splitlines()
@@ -43,6 +45,13 @@ class WasmDecoderMatchesNative(unittest.TestCase):
         self.assertTrue(any(l.endswith('frame_00000') for l in native), native)
         self.assertEqual(wasm, native)
         return native
+
+    def test_the_index_pass_beside_playback_changes_nothing(self):
+        # The page runs slices of the pass between the frames it plays.
+        for name in ('level_0', 'level_6', 'ydouble', 'play'):
+            with self.subTest(film=name):
+                film = self.films[name]
+                self.assertEqual(wasm_md5_lines(film, '--index'), web_support.native_md5_lines(ZTHDUMP, film))
 
     def test_fuzz_corpus_films(self):
         corpus = web_support.corpus_films(SOURCE)

@@ -4,7 +4,11 @@
 // and "<md5 of the PCM bytes>  track_<i>" per sound track, as a capture
 // device behind the web sound back-end received them.
 //
-//   node --no-experimental-fetch wasm_dump.js build/web/zanth.js FILM.zth
+//   node --no-experimental-fetch wasm_dump.js build/web/zanth.js FILM.zth [--index]
+//
+// --index opens as the page does (keeping what is playable of a damaged
+// file) and runs a slice of the index pass before every frame, as the page
+// does while it plays: what is decoded must not change.
 
 'use strict';
 
@@ -13,7 +17,8 @@ const fs = require('fs');
 const path = require('path');
 
 async function main() {
-  const [modulePath, film] = process.argv.slice(2);
+  const [modulePath, film, option] = process.argv.slice(2);
+  const indexing = option === '--index';
   if (!modulePath || !film) {
     console.error('usage: wasm_dump.js zanth.js FILM.zth');
     process.exit(2);
@@ -36,7 +41,7 @@ async function main() {
   const bytes = fs.readFileSync(film);
   const p = M._zw_alloc(bytes.length);
   M.HEAPU8.set(bytes, p);
-  const f = M._zw_open(p, bytes.length, 3);  // sound, never skip
+  const f = M._zw_open(p, bytes.length, indexing ? 7 : 3);  // sound, never skip (, salvage)
   M._zw_free(p);
   if (!f) {
     console.error(`wasm_dump: ${film} is not a usable Zanther file`);
@@ -46,6 +51,7 @@ async function main() {
   const w = M._zw_width(f), h = M._zw_height(f), frames = M._zw_frame_count(f);
   const lines = [];
   for (let i = 0; i < frames; i++) {
+    if (indexing) M._zw_index_step(f, 1);
     if (i > 0) M._zw_advance(f);
     M._zw_decode(f);
     const md5 = crypto.createHash('md5');

@@ -72,6 +72,19 @@ def read_palette_png(path):
     return w, h, bytes(rgb)
 
 
+def read_png_palette(path):
+    """The PLTE chunk (RGB triples) of a PNG file."""
+    with open(path, 'rb') as f:
+        b = f.read()
+    i = 8
+    while i < len(b):
+        n, kind = struct.unpack_from('>I4s', b, i)
+        if kind == b'PLTE':
+            return b[i + 8:i + 8 + n]
+        i += 12 + n
+    return None
+
+
 def native_dump(zthdump, film, out, *extra):
     """Runs zthdump FILM OUT [extra...]; returns its standard output."""
     r = subprocess.run([zthdump, film, out] + list(extra), capture_output=True, text=True, timeout=300)

@@ -12,6 +12,8 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/decoded_frames.h"
+#include "tests/support/png_image.h"
 #include "tests/support/zth_writer.h"
 
 namespace {
@@ -158,3 +160,131 @@ TEST_F(ZanthPlayRun, ErrorsAreClearAndExitWithOne) {
 }
 
 }  // namespace
+
+// What the window shows after seeks, steps, pauses and laps: the snapshot of
+// the last picture shown (ZANTH_SNAPSHOT) is one that in-order decoding
+// gives, never a mixture left over from other frames.
+namespace {
+
+constexpr uint32_t kSeekW = 64, kSeekH = 48, kSeekFrames = 48;
+
+class ZanthPlaySeeks : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/zanthplay_seek_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    // A band that moves over a still background, the palette changing every
+    // twelve frames, and a ring frame that leaves one block of its own.
+    zthtest::Movie m;
+    m.width = kSeekW;
+    m.height = kSeekH;
+    m.frameRate = 40;
+    m.ringFrame = true;
+    for (uint32_t f = 0; f < kSeekFrames; ++f) {
+      std::vector<uint8_t> img(kSeekW * kSeekH);
+      for (uint32_t y = 0; y < kSeekH; ++y)
+        for (uint32_t x = 0; x < kSeekW; ++x) img[y * kSeekW + x] = uint8_t((x / 8 + y / 8) % 5);
+      for (uint32_t y = 8; y < 40; ++y)
+        for (uint32_t x = 0; x < 12; ++x) img[y * kSeekW + (x + 4 * f) % kSeekW] = uint8_t(10 + f % 6);
+      m.images.push_back(std::move(img));
+      std::vector<std::array<uint8_t, 3>> palette(256);
+      for (int i = 0; i < 256; ++i) palette[size_t(i)] = {uint8_t((i * 5 + f) % 64), uint8_t(i % 64), uint8_t(63 - i % 64)};
+      m.palettes.push_back(f % 12 == 0 ? palette : std::vector<std::array<uint8_t, 3>>{});
+    }
+    m.ringImage = m.images[0];
+    for (uint32_t y = 44; y < 48; ++y) std::fill_n(m.ringImage.begin() + y * kSeekW, 4, uint8_t(30));
+    const std::vector<uint8_t> bytes = zthtest::EncodeMovie(m);
+    Write("film.zth", bytes);
+    Write("cut.zth", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 6 / 10));
+    ASSERT_TRUE(zthtest::DecodeInPlayOrder(dir_ + "/film.zth", 3 * (kSeekFrames + 1), played_));
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+
+  static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             std::streamsize(bytes.size()));
+  }
+
+  // The playback positions (lap x 49 + frame) whose picture the snapshot is.
+  static std::vector<size_t> MatchingPositions(const std::string& png) {
+    zthtest::PaletteImage shot;
+    std::vector<size_t> found;
+    if (!zthtest::ReadPalettePng(png, shot) || shot.width != kSeekW || shot.height != kSeekH) return found;
+    std::vector<uint8_t> colours;
+    for (const auto& c : shot.palette) colours.insert(colours.end(), c.begin(), c.end());
+    colours.resize(768);
+    for (size_t i = 0; i < played_.pixels.size(); ++i)
+      if (played_.pixels[i] == shot.indices && played_.palettes[i] == colours) found.push_back(i);
+    return found;
+  }
+
+  static Result PlayWith(const std::string& events, const std::string& args) {
+    std::ofstream(dir_ + "/events.txt") << events;
+    std::filesystem::remove(dir_ + "/shot.png");
+    return Play(args, "ZANTH_EVENTS='" + dir_ + "/events.txt' ZANTH_SNAPSHOT='" + dir_ + "/shot.png'");
+  }
+
+  static std::string dir_;
+  static zthtest::DecodedFrames played_;
+};
+std::string ZanthPlaySeeks::dir_;
+zthtest::DecodedFrames ZanthPlaySeeks::played_;
+
+}  // namespace
+
+// Paused steps are exact and land where counted: the position is known.
+TEST_F(ZanthPlaySeeks, StepsWhilePausedShowTheFrameCounted) {
+  struct Case {
+    std::string events;
+    size_t position;  // in play order
+  } cases[] = {
+      {"0 key space\n0 key Right\n0 key Right\n0 key Right\n0 key Left\n0 key Escape\n", 1},
+      {"0 key space\n0 key Right\n0 key Right\n0 key Right\n0 key Left\n0 key Left\n0 key Right\n0 key Escape\n", 1},
+      {"0 key space\n0 key f\n0 key Right\n0 key Right\n0 key f\n0 key Left\n0 key Escape\n", 0},
+  };
+  for (const Case& c : cases) {
+    const Result r = PlayWith(c.events, "--fast '" + dir_ + "/film.zth'");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<size_t> at = MatchingPositions(dir_ + "/shot.png");
+    ASSERT_FALSE(at.empty()) << "the picture shown is no frame of the film\n" << c.events;
+    EXPECT_EQ(at.front(), c.position) << c.events;
+  }
+}
+
+// Seeks while playing, steps back after a pause, and the second lap of a
+// looping film: whatever frame the timing lands on, it is a true one.
+TEST_F(ZanthPlaySeeks, SeeksWhilePlayingAndLoopingShowTrueFrames) {
+  const std::string film = "'" + dir_ + "/film.zth'";
+  const struct Case {
+    std::string events, args;
+    bool secondLap;
+  } cases[] = {
+      {"300 key Right\n360 key Right\n700 key space\n700 key Left\n700 key Left\n700 key Escape\n", film, false},
+      {"500 key Right\n900 key Left\n950 key Escape\n", film, false},
+      {"2300 key space\n2300 key Left\n2300 key Left\n2300 key Left\n2300 key Escape\n", "--loop " + film, true},
+      {"2300 key Right\n2500 key Escape\n", "--loop " + film, true},
+  };
+  for (const Case& c : cases) {
+    const Result r = PlayWith(c.events, c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<size_t> at = MatchingPositions(dir_ + "/shot.png");
+    ASSERT_FALSE(at.empty()) << "the picture shown is no frame of the film\n" << c.events;
+    // The ring frame's own block shows in the second lap's first frames only.
+    if (c.secondLap) EXPECT_GT(at.back(), size_t{kSeekFrames}) << c.events;
+  }
+}
+
+TEST_F(ZanthPlaySeeks, ACutFilmPlaysItsWholeFramesWithAWarning) {
+  const Result r = PlayWith("", "--fast '" + dir_ + "/cut.zth'");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("ZanthPlay: warning: '" + dir_ + "/cut.zth' is damaged (the file ends inside frame "),
+            std::string::npos)
+      << r.out;
+  int shown = 0, dropped = -1;
+  ASSERT_TRUE(Counts(r.out, shown, dropped)) << r.out;
+  EXPECT_GT(shown, 10);
+  EXPECT_LT(shown, int(kSeekFrames));
+  const std::vector<size_t> at = MatchingPositions(dir_ + "/shot.png");
+  ASSERT_FALSE(at.empty());
+  EXPECT_EQ(at.front(), size_t(shown - 1));
+}

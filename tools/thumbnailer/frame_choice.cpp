@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_seek.h"
 #include "tools/thumbnailer/thumbnailer.h"
 
 namespace thumbnailer {
@@ -62,7 +63,8 @@ bool IsRepresentative(const uint8_t* indices, size_t pixelCount, const uint8_t p
 bool PickFrame(const std::string& path, RgbImage& frame, std::string& error) {
   // No sound tracks are opened: a thumbnail is silent and must not take the
   // sound device from a film that is playing.
-  std::unique_ptr<Zanth, ZanthCloser> z(ZanthOpen(path.c_str(), kZanthOpenNeverSkip));
+  // A damaged film gives a thumbnail of what it holds.
+  std::unique_ptr<Zanth, ZanthCloser> z(ZanthOpen(path.c_str(), kZanthOpenNeverSkip | kZanthOpenSalvage));
   if (!z) {
     error = "cannot open '" + path + "' as a Zanther file";
     return false;

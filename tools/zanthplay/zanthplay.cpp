@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_seek.h"
+#include "display/snapshot.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/time.h"
@@ -69,10 +71,13 @@ void OnEvent(const platform::Event& e, void* context) {
 
 class FilePlayer {
  public:
-  FilePlayer(Zanth* z, std::unique_ptr<platform::Window> window, const Options& o, Summary& s)
+  FilePlayer(Zanth* z, std::unique_ptr<platform::Window> window, const Options& o, Summary& s, std::string name,
+             std::string snapshotPath)
       : z_(z), window_(std::move(window)), options_(o), loop_(o.loop), summary_(s),
-        picture_(size_t{z->header.width} * z->header.height, 0) {
+        picture_(size_t{z->header.width} * z->header.height, 0), name_(std::move(name)),
+        snapshotPath_(std::move(snapshotPath)) {
     ZanthSetOutput(z_, 0, 0, z->header.width, z->header.height, picture_.data(), 0);
+    NoteDamage();
   }
 
   // Plays to the end (or until quit); true when the user asked to quit.
@@ -81,7 +86,8 @@ class FilePlayer {
       platform::PumpEvents();
       if (Handle(r)) return true;
       if (paused_) {
-        platform::SleepMs(5);
+        // Idle: the index pass gets the time, and sleeps once it is done.
+        if (ZanthIndexStep(z_, 5)) platform::SleepMs(5);
         continue;
       }
       ShowFrame();
@@ -105,7 +111,9 @@ class FilePlayer {
       platform::PumpEvents();
       Redraw(r);
       if (!r.actions.empty()) break;
-      platform::SleepMs(1);
+      // The wait goes to the index pass a little at a time, so that exact
+      // seeks are quick later; once it is done the wait sleeps.
+      if (ZanthIndexStep(z_, 2)) platform::SleepMs(1);
     }
   }
 
@@ -127,10 +135,7 @@ class FilePlayer {
         case Action::kQuit: r.quit = true; return true;
         case Action::kFullScreen: window_->SetFullScreen(!window_->fullScreen()); break;
         case Action::kLoop: loop_ = !loop_; break;
-        case Action::kPause:
-          paused_ = !paused_;
-          ZanthSoundEnable(z_, paused_ ? 0 : 1);
-          break;
+        case Action::kPause: TogglePause(); break;
         case Action::kBack: Step(-1); break;
         case Action::kForward: Step(1); break;
       }
@@ -144,38 +149,46 @@ class FilePlayer {
     window_->Present(true);
   }
 
-  void Step(int step) {
-    {
-      if (paused_) {
-        // The frame prepared is the one after the picture; one back is two back.
-        if (step < 0) SeekTo(int64_t(shownFrame_) - 1);
-        ShowFrame();
-        ZanthAdvance(z_);
-      } else {
-        ZanthSoundEnable(z_, 0);
-        SeekTo(int64_t(z_->currentFrame) + step * int64_t(FramesPerSecond()));
-        ZanthSoundEnable(z_, -1);
-      }
+  // Pausing stops the sound; going on puts the sound and the picture back
+  // exactly where in-order play has them at the frame after the one shown.
+  void TogglePause() {
+    paused_ = !paused_;
+    if (paused_) {
+      ZanthSoundEnable(z_, 0);
+      return;
     }
+    ZanthSoundEnable(z_, 1);
+    (void)ZanthSeekExact(z_, z_->currentFrame);
   }
 
-  // Prepares 0-based frame `frame`, kept inside the file.
-  void SeekTo(int64_t frame) {
-    frame = std::clamp<int64_t>(frame, 0, int64_t(z_->header.frameCount) - 1);
-    ZanthSeek(z_, uint32_t(frame + 1));
+  // Paused: shows the frame before or after the one shown. Playing: seeks a
+  // second back or on. Both show exactly what in-order play shows there.
+  void Step(int step) {
+    const int64_t last = int64_t(z_->header.frameCount) - 1;
+    if (paused_) {
+      // Before any picture, the first step forward shows frame 0.
+      const int64_t shown = anyShown_ ? int64_t(shownFrame_) : -1;
+      const int64_t target = std::clamp<int64_t>(shown + step, 0, last);
+      // The frame after the one shown is prepared already, in order.
+      if (target != int64_t(z_->currentFrame)) (void)ZanthSeekExact(z_, uint32_t(target));
+      ShowFrame();
+      if (target < last || loop_) ZanthAdvance(z_);
+      return;
+    }
+    const int64_t target = int64_t(z_->currentFrame) + step * int64_t(FramesPerSecond());
+    (void)ZanthSeekExact(z_, uint32_t(std::clamp<int64_t>(target, 0, last)));
   }
 
+  // Decodes the prepared frame and shows it. Every frame's video is decoded
+  // (the file is opened so), so a late frame only skips the showing: its
+  // changes still reach the window's surface, to be shown with the next.
   void ShowFrame() {
     const uint64_t start = platform::PerformanceCounter();
     const uint32_t frame = z_->currentFrame;
-    const bool late = ZanthDecodeFrame(z_) && !(z_->openFlags & kZanthOpenNeverSkip);
-    if (late) {
-      ++summary_.framesDropped;
-      return;
-    }
+    const bool late = ZanthDecodeFrame(z_) != 0;
+    NoteDamage();
     const platform::Rect whole{0, 0, int32_t(z_->header.width), int32_t(z_->header.height)};
-    if (z_->paletteChanged && frame != paletteFrame_) {
-      paletteFrame_ = frame;
+    if (z_->paletteChanged) {
       for (int i = 0; i < 256; ++i)
         palette_[i] = uint32_t(z_->palette[i][0]) << 16 | uint32_t(z_->palette[i][1]) << 8 | z_->palette[i][2];
       window_->Update(picture_.data(), ptrdiff_t(z_->header.width), palette_, &whole, 1);
@@ -186,12 +199,41 @@ class FilePlayer {
                           int32_t(z_->dirtyHeight)});
       window_->Update(picture_.data(), ptrdiff_t(z_->header.width), palette_, rects_.data(), rects_.size());
     }
+    if (late && !paused_) {
+      ++summary_.framesDropped;
+      return;
+    }
     const double ms = double(platform::PerformanceCounter() - start) * 1000.0 / double(platform::PerformanceFrequency());
     window_->Present();
+    if (!snapshotPath_.empty()) {
+      shownPicture_ = picture_;
+      std::copy(std::begin(palette_), std::end(palette_), shownPalette_);
+    }
     shownFrame_ = frame;
+    anyShown_ = true;
     ++summary_.framesShown;
     totalMs_ += ms;
     summary_.worstDecodeMs = std::max(summary_.worstDecodeMs, ms);
+  }
+
+  // A damaged film is said so once, when it is first found.
+  void NoteDamage() {
+    if (damageNoted_) return;
+    const ZanthDamageReport report = ZanthDamage(z_);
+    if (!report.damaged) return;
+    damageNoted_ = true;
+    std::fprintf(stderr, "ZanthPlay: warning: '%s' is damaged (%s); playing its %u whole frames of %u\n",
+                 name_.c_str(), report.reason, report.playableFrames, report.framesInFile);
+  }
+
+ public:
+  // The picture last shown, as ZANTH_SNAPSHOT asks for it (film size, 8-bit
+  // with its palette); nothing when none was shown or none is asked for.
+  void WriteSnapshot() const {
+    if (snapshotPath_.empty() || shownPicture_.empty()) return;
+    if (!zanth::WritePalettePng(snapshotPath_, z_->header.width, z_->header.height, shownPicture_.data(),
+                                ptrdiff_t(z_->header.width), shownPalette_))
+      std::fprintf(stderr, "ZANTH_SNAPSHOT: cannot write '%s'\n", snapshotPath_.c_str());
   }
 
  public:
@@ -206,9 +248,14 @@ class FilePlayer {
   Summary& summary_;
   std::vector<uint8_t> picture_;
   uint32_t palette_[256] = {};
-  uint32_t paletteFrame_ = 0xFFFFFFFF;
   uint32_t shownFrame_ = 0;
+  bool anyShown_ = false;
   std::vector<platform::Rect> rects_;
+  bool damageNoted_ = false;
+  std::string name_;
+  std::string snapshotPath_;
+  std::vector<uint8_t> shownPicture_;
+  uint32_t shownPalette_[256] = {};
 };
 
 }  // namespace
@@ -256,7 +303,10 @@ int Run(const Options& options, FILE* out, FILE* err) {
   Summary summary;
   double totalMs = 0;
   int status = 0;
-  const uint32_t flags = options.fast ? 0 : kZanthOpenAllTracks;
+  // Every frame's video is decoded even when late, so that pictures stay
+  // true; a damaged film plays what it holds.
+  const uint32_t flags = (options.fast ? 0 : kZanthOpenAllTracks) | kZanthOpenNeverSkip | kZanthOpenSalvage;
+  const std::string snapshotPath = zanth::SnapshotPathFromEnvironment();
   // Bundled videos first (offsets into this program's file), then the files named.
   std::vector<std::pair<std::string, int64_t>> items;
   for (const uint64_t offset : options.bundledOffsets) items.emplace_back(options.bundleFile, int64_t(offset));
@@ -295,8 +345,9 @@ int Run(const Options& options, FILE* out, FILE* err) {
       status = 1;
       continue;
     }
-    FilePlayer player(z.get(), std::move(window), options, summary);
+    FilePlayer player(z.get(), std::move(window), options, summary, file, snapshotPath);
     const bool quit = player.Play(requests);
+    player.WriteSnapshot();
     totalMs += player.totalMs_;
     if (quit) break;
   }

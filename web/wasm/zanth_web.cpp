@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_seek.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ struct WebFilm {
   std::vector<uint8_t> bytes;    // the file; the decoder reads it in place
   std::vector<uint8_t> indices;  // width x height
   std::vector<uint8_t> rgba;     // width x height x 4
+  ZanthDamageReport damage;      // as of the last zw_damaged
   Zanth* z = nullptr;
 };
 
@@ -35,15 +37,18 @@ EMSCRIPTEN_KEEPALIVE void zw_free(uint8_t* p) { delete[] p; }
 // Options of zw_open.
 constexpr int kWithSound = 1;   // open every track through the sound back-end
 constexpr int kNeverSkip = 2;   // never drop the picture of a late frame
+constexpr int kSalvage = 4;     // keep what is playable of a damaged or cut-short file
 
 // Opens the film held in `data` (zw_alloc'd; copied, so it may be freed
-// after). Null when the bytes are not a usable Zanther file.
+// after). Null when the bytes are not a usable Zanther file (with kSalvage:
+// when not even one frame of it can be played).
 EMSCRIPTEN_KEEPALIVE WebFilm* zw_open(const uint8_t* data, uint32_t size, int options) {
   auto* f = new (std::nothrow) WebFilm;
   if (!f) return nullptr;
   f->bytes.assign(data, data + size);
   const uint32_t flags = ((options & kWithSound) ? kZanthOpenAllTracks : 0) |
-                         ((options & kNeverSkip) ? kZanthOpenNeverSkip : 0);
+                         ((options & kNeverSkip) ? kZanthOpenNeverSkip : 0) |
+                         ((options & kSalvage) ? kZanthOpenSalvage : 0);
   f->z = ZanthOpen(ZanthSource::Image(f->bytes.data(), f->bytes.size()), flags);
   if (!f->z) {
     delete f;
@@ -97,6 +102,30 @@ EMSCRIPTEN_KEEPALIVE int zw_decode(WebFilm* f) {
 EMSCRIPTEN_KEEPALIVE void zw_advance(WebFilm* f) { ZanthAdvance(f->z); }
 // Prepares 0-based frame `frame` (the ring frame is frameCount).
 EMSCRIPTEN_KEEPALIVE void zw_seek(WebFilm* f, uint32_t frame) { ZanthSeek(f->z, frame + 1); }
+// Prepares 0-based frame `frame` exactly as in-order decoding has it (see
+// decoder/zanth_seek.h); 0 when the file could not be read on the way.
+EMSCRIPTEN_KEEPALIVE int zw_seek_exact(WebFilm* f, uint32_t frame) { return ZanthSeekExact(f->z, frame) ? 1 : 0; }
+// The index pass for about `budgetMs`; 1 once it has covered the film.
+EMSCRIPTEN_KEEPALIVE int zw_index_step(WebFilm* f, uint32_t budgetMs) { return ZanthIndexStep(f->z, budgetMs) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_indexed_frames(const WebFilm* f) { return ZanthIndexedFrames(f->z); }
+// Frames a zw_seek_exact to `frame` would decode now.
+EMSCRIPTEN_KEEPALIVE uint32_t zw_seek_cost(const WebFilm* f, uint32_t frame) { return ZanthSeekCost(f->z, frame); }
+// Bytes the checkpoints of the index pass hold.
+EMSCRIPTEN_KEEPALIVE uint32_t zw_index_bytes(const WebFilm* f) { return static_cast<uint32_t>(ZanthCheckpointBytes(f->z)); }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_restart_points(const WebFilm* f) { return ZanthRestartPointCount(f->z); }
+
+// What the salvage open and the index pass found so far: 1 when frames were
+// lost, after which zw_damage_* give the details.
+EMSCRIPTEN_KEEPALIVE int zw_damaged(WebFilm* f) {
+  f->damage = ZanthDamage(f->z);
+  return f->damage.damaged ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE uint32_t zw_damage_frames_in_file(const WebFilm* f) { return f->damage.framesInFile; }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_damage_playable_frames(const WebFilm* f) { return f->damage.playableFrames; }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_damage_first_frame(const WebFilm* f) { return f->damage.firstDamagedFrame; }
+// The reason as a NUL-terminated string (ASCII).
+EMSCRIPTEN_KEEPALIVE const char* zw_damage_reason(const WebFilm* f) { return f->damage.reason; }
+
 EMSCRIPTEN_KEEPALIVE uint32_t zw_not_yet_due(WebFilm* f) { return ZanthNotYetDue(f->z); }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_sound_enable(WebFilm* f, int32_t mode) { return ZanthSoundEnable(f->z, mode); }
 EMSCRIPTEN_KEEPALIVE void zw_service() { ZanthSoundService(); }
