@@ -65,6 +65,7 @@ struct DecoderInfo {
   bool hasSound = false;
   uint32_t trackFormat[8] = {};  // sound descriptors, when the file has them
   uint64_t dataOffset = 0;       // where the video data starts inside the file
+  std::string shortfall;         // how the input falls short of what its container promised; "" when whole
 };
 
 class FrameDecoder {
