@@ -29,6 +29,9 @@ namespace zanthc {
 
 namespace {
 
+// The least cut of the sound's end that is worth a warning: a twentieth of a second.
+constexpr uint64_t kAudibleCutMs = 50;
+
 // The sound is optional: a sound that cannot be opened is reported and the
 // file is made without it, so this routine shows errors without stopping.
 int SoundOpenProgress(const char* text, int kind) {
@@ -340,11 +343,14 @@ void ReportSummary(const RunState& run, uint64_t outputSize, uint64_t startMs, c
                 qel::GetElapsedTime(qel::QelTimerRead() - startMs).c_str(), static_cast<unsigned long long>(from),
                 static_cast<unsigned long long>(outputSize), static_cast<unsigned long long>(ratio10 / 10),
                 static_cast<unsigned long long>(ratio10 % 10));
+  qel::StatusRetire();
   qel::StatusMessage(text, 0);
   if (sound) {
+    // Less than a twentieth of a second is the rounding of frame and sample
+    // times, not sound that was lost.
     const uint64_t cutMs = SoundPastTheFilm(sound->name, sound->options);
-    if (cutMs > 0)
-      qel::StatusMessage("Warning: the sound is " + qel::GetElapsedTime(cutMs) +
+    if (cutMs >= kAudibleCutMs)
+      qel::StatusMessage("Warning: the sound is " + qel::GetElapsedTime((cutMs + 50) / 100 * 100) +
                              " longer than the film; that much of its end was cut.",
                          1);
   }

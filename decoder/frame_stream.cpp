@@ -43,7 +43,7 @@ uint32_t SimulatedReadRate() { return gSimulatedReadRate; }
 
 bool FileInput::OpenPath(const char* path) {
   Close();
-  fd_ = platform::OpenFile(path, O_RDONLY);
+  fd_ = platform::OpenRegularFile(path);
   if (fd_ < 0) return false;
   owned_ = true;
 #ifdef POSIX_FADV_SEQUENTIAL

@@ -73,13 +73,13 @@ bool WritePalettePng(const std::string& path, uint32_t width, uint32_t height, c
 
 std::string SnapshotPathFromEnvironment() {
   const char* path = std::getenv("ZANTH_SNAPSHOT");
-  return path && *path ? platform::AbsolutePath(path) : std::string();
+  return path && *path ? path : std::string();
 }
 
 void WriteSnapshotIfAsked(DisplaySurface& surface) {
-  const char* path = std::getenv("ZANTH_SNAPSHOT");
-  if (!path || !*path) return;
-  if (!WriteSurfacePng(path, surface)) std::fprintf(stderr, "ZANTH_SNAPSHOT: cannot write '%s'\n", path);
+  const std::string path = SnapshotPathFromEnvironment();
+  if (path.empty()) return;
+  if (!WriteSurfacePng(path, surface)) std::fprintf(stderr, "ZANTH_SNAPSHOT: cannot write '%s'\n", path.c_str());
 }
 
 }  // namespace zanth

@@ -20,9 +20,8 @@ struct DisplaySurface;
 [[nodiscard]] bool WritePalettePng(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
                                    ptrdiff_t pitch, const uint32_t colours[256]);
 
-// The path ZANTH_SNAPSHOT names, made absolute (empty when not set). A
-// program takes it once at start-up, so that a later change of folder does
-// not move it.
+// The path ZANTH_SNAPSHOT names (empty when not set); programs make it
+// absolute at start-up (platform::AnchorOutputSettings).
 std::string SnapshotPathFromEnvironment();
 
 // The snapshot at window close, when ZANTH_SNAPSHOT names a file; a failure

@@ -44,7 +44,7 @@ bool WriteAll(int fd, const char* data, size_t count) {
 
 }  // namespace
 
-bool CopyFileContents(const std::string& source, const std::string& target) {
+bool CopyFileContents(const std::string& source, const std::string& target, uint64_t maxBytes) {
   // Not blocking: a pipe or device named as the source must not hang the player.
   Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat sourceStat{};
@@ -58,12 +58,20 @@ bool CopyFileContents(const std::string& source, const std::string& target) {
   Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (out.get() < 0) return false;
   bool ok = true;
+  int error = 0;
+  uint64_t copied = 0;
   char piece[kPieceBytes];
   for (;;) {
     const ssize_t n = ::read(in.get(), piece, sizeof piece);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
+    if (static_cast<uint64_t>(n) > maxBytes - copied) {
+      ok = false;
+      error = ENOSPC;
+      break;
+    }
+    copied += static_cast<uint64_t>(n);
     if (!WriteAll(out.get(), piece, static_cast<size_t>(n))) {
       ok = false;
       break;
@@ -73,8 +81,12 @@ bool CopyFileContents(const std::string& source, const std::string& target) {
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     futimens(out.get(), times);
   }
+  if (!ok && error == 0) error = errno;
   ok = out.Close() && ok;
-  if (!ok) ::unlink(target.c_str());
+  if (!ok) {
+    ::unlink(target.c_str());
+    if (error != 0) errno = error;
+  }
   return ok;
 }
 

@@ -21,6 +21,9 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kMarkerPrefix = ".zanth-deleted.";
+// A copy into the overlay is made under this name beside its target and
+// takes the target's name only when it is whole.
+constexpr std::string_view kPartialPrefix = ".zanth-partial.";
 constexpr uint64_t kEntryBytes = 4096;
 
 struct ViewState {
@@ -91,6 +94,12 @@ std::string MarkerOf(const std::string& view) {
 
 bool IsMarkerName(std::string_view name) { return name.substr(0, kMarkerPrefix.size()) == kMarkerPrefix; }
 
+// Names the view keeps for itself: no script sees, opens, makes or deletes
+// them, so a marker cannot be taken away to bring a deleted file back.
+bool IsReservedName(std::string_view name) {
+  return IsMarkerName(name) || name.substr(0, kPartialPrefix.size()) == kPartialPrefix;
+}
+
 uint64_t Footprint(const std::string& native) {
   struct stat st{};
   if (lstat(native.c_str(), &st) != 0) return 0;
@@ -147,7 +156,7 @@ class Walk {
     const bool realFolder = realVisible_ && S_ISDIR(real_.st_mode);
     const std::string parent = path_;
     path_ = JoinView(path_, part);
-    if (inOverlay_ ? !overlayFolder : !realFolder) {
+    if ((inOverlay_ ? !overlayFolder : !realFolder) || IsReservedName(part)) {
       inOverlay_ = realVisible_ = false;
       return;
     }
@@ -203,7 +212,7 @@ bool ListEntry(const Entry& e, std::vector<std::string>& names) {
         const std::string name = d->d_name;
         if (IsMarkerName(name)) {
           hidden.insert(name.substr(kMarkerPrefix.size()));
-        } else if (seen.insert(name).second) {
+        } else if (!IsReservedName(name) && seen.insert(name).second) {
           names.push_back(name);
         }
       }
@@ -216,7 +225,7 @@ bool ListEntry(const Entry& e, std::vector<std::string>& names) {
       listed = true;
       while (dirent* d = readdir(dir.get())) {
         const std::string name = d->d_name;
-        if (!hidden.count(name) && seen.insert(name).second) names.push_back(name);
+        if (!IsReservedName(name) && !hidden.count(name) && seen.insert(name).second) names.push_back(name);
       }
     }
   }
@@ -260,7 +269,7 @@ bool MakeOverlayFolders(const std::string& native) {
 // Checks that a new entry may be made at `view` and makes the overlay's
 // folders for it; the entry itself is charged by the caller's Adjust.
 bool PrepareNewEntry(const std::string& view, const Entry& e) {
-  if (view == "/" || IsMarkerName(NameOf(view))) {
+  if (view == "/" || IsReservedName(NameOf(view))) {
     errno = EACCES;
     return false;
   }
@@ -303,6 +312,32 @@ bool WithoutWritePermission(const std::string& native) {
   return stat(native.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Copies the native file `from` over the overlay file `target` whole or not
+// at all: the bytes go to a name of its own beside the target, counted as
+// they come against the room left (the target's old `before` bytes included,
+// since the copy replaces it), and the copy takes the target's name only
+// when it is complete. A source that claims no size but goes on (files of
+// /proc) stops at the cap with ENOSPC, and the target is as it was.
+bool CopyIntoOverlay(const std::string& from, const std::string& target, uint64_t before) {
+  const uint64_t room = ViewFreeBytes() + before;
+  if (room < kEntryBytes) {
+    errno = ENOSPC;
+    return false;
+  }
+  static uint64_t copies = 0;
+  const std::string partial = target.substr(0, target.rfind('/') + 1) + std::string(kPartialPrefix) +
+                              std::to_string(::getpid()) + "." + std::to_string(++copies);
+  if (!CopyFileContents(from, partial, room - kEntryBytes)) return false;
+  if (::rename(partial.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(partial.c_str());
+    errno = error;
+    return false;
+  }
+  Adjust(before, Footprint(target));
+  return true;
+}
+
 // Copies a real file into the overlay at the same view path.
 bool CopyUp(const std::string& view, const Entry& e) {
   struct stat st{};
@@ -316,9 +351,7 @@ bool CopyUp(const std::string& view, const Entry& e) {
     return false;
   }
   if (!PrepareNewEntry(view, e)) return false;
-  if (!CopyFileContents(e.real, e.overlay)) return false;
-  Adjust(0, Footprint(e.overlay));
-  return true;
+  return CopyIntoOverlay(e.real, e.overlay, Footprint(e.overlay));
 }
 
 // Hides every real entry of the folder `view` (its overlay folder exists):
@@ -343,7 +376,7 @@ bool RemoveOverlayFolder(const std::string& native) {
     while (dirent* d = readdir(dir.get())) {
       const std::string_view name = d->d_name;
       if (name == "." || name == "..") continue;
-      if (!IsMarkerName(name)) {
+      if (!IsReservedName(name)) {
         errno = ENOTEMPTY;
         return false;
       }
@@ -498,10 +531,21 @@ bool ViewChangeFolder(const std::string& viewPath) {
   const Entry e = Look(view);
   if (!e.exists || !e.isFolder) return false;
   if (::access(ReadPathOf(e).c_str(), X_OK) != 0) return false;
+  // Only the view's folder moves: the process stays where it started, so
+  // nothing the player opens by a relative name follows the script.
   State().currentFolder = view;
-  // Programs started later begin in the real folder when there is one.
-  if (e.realVisible) (void)::chdir(e.real.c_str());
   return true;
+}
+
+std::string ViewProgramFolder() {
+  const ViewState& s = State();
+  const Entry e = Look(s.currentFolder);
+  const std::string real = e.realVisible ? RealPath(e.real) : std::string();
+  const std::string title = RealPath(s.settings.titleFolder);
+  struct stat st{};
+  if (!real.empty() && !title.empty() && IsWithin(real, title) && stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return real;
+  return title.empty() ? s.settings.titleFolder : title;
 }
 
 int ViewOpen(std::string_view name, int flags, bool* inOverlay) {
@@ -622,14 +666,15 @@ bool ViewCopy(const std::string& source, const std::string& target) {
   struct stat st{};
   const std::string from = ReadPathOf(s);
   if (stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  struct stat old{};
+  if (stat(t.overlay.c_str(), &old) == 0 && old.st_dev == st.st_dev && old.st_ino == st.st_ino) return false;
   const uint64_t before = Footprint(t.overlay);
   const uint64_t needed = kEntryBytes + static_cast<uint64_t>(st.st_size);
   if (needed > before && !HasRoom(needed - before)) return false;
   if (!PrepareNewEntry(target, t)) return false;
-  const bool ok = CopyFileContents(from, t.overlay);
-  Adjust(before, Footprint(t.overlay));
-  if (ok) RemoveMarker(target);
-  return ok;
+  if (!CopyIntoOverlay(from, t.overlay, before)) return false;
+  RemoveMarker(target);
+  return true;
 }
 
 bool ViewMakeFolder(const std::string& viewPath) {

@@ -22,7 +22,11 @@
 //     new folders happen in the overlay only; a real file opened for writing
 //     is copied into the overlay first.
 //   - A deleted real entry is hidden by an empty marker file named
-//     ".zanth-deleted.<name>" in the overlay's mirror of its folder. Folders
+//     ".zanth-deleted.<name>" in the overlay's mirror of its folder. Names
+//     beginning ".zanth-deleted." or ".zanth-partial." (a copy being made)
+//     are the view's own: they are never listed, opened, made or deleted.
+//   - A copy into the overlay (a copy-up, FILECOPY's target) is whole or not
+//     there: its bytes are counted against the cap as they are copied. Folders
 //     that hold real entries cannot be renamed (as on a read-only disc).
 //   - Every overlay entry counts 4096 bytes plus its length against a cap
 //     (1 GiB by default); past the cap, writes and new entries fail as on a
@@ -92,9 +96,15 @@ std::string ResolvePath(std::string_view name, PathUse use);
 // against the merged view. A trailing "/" is kept; "" gives the current folder.
 std::string ViewFullPath(std::string_view name);
 
-// The view's current folder; changing it needs a folder of the view.
+// The view's current folder; changing it needs a folder of the view. The
+// process's own current folder never moves while confined.
 const std::string& ViewCurrentFolder();
 bool ViewChangeFolder(const std::string& viewPath);
+
+// The native folder a started program begins in: the view's current folder
+// when it is a real folder inside the title's folder (links resolved), else
+// the title's folder; never a folder outside the title.
+std::string ViewProgramFolder();
 
 // Opens `name` as open(2) would with `flags` (O_RDONLY, O_RDWR, with or
 // without O_CREAT | O_TRUNC, plus O_CLOEXEC / O_NONBLOCK), reading through

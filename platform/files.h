@@ -49,6 +49,15 @@ using StreamPtr = std::unique_ptr<std::FILE, StreamCloser>;
 // fopen(3) with `mode` ("rb", "wb", ...); null with errno on failure.
 StreamPtr OpenStream(const std::string& path, const char* mode);
 
+// Opens `path` for reading only when it is a regular file, and never waits on
+// the way: the open itself does not block (a named pipe without a writer, a
+// device), the kind is taken from the open file, and only a regular file is
+// kept and switched back to blocking reads. Pictures, sounds and films are
+// read through these. -1 (null) with errno on failure: EISDIR for a folder,
+// ENODEV for a pipe, device or socket.
+int OpenRegularFile(const std::string& path);
+StreamPtr OpenRegularStream(const std::string& path);  // mode "rb"
+
 // ---- Examining ----
 
 enum class FileKind { kFile, kFolder, kLink, kOther };  // kOther: device, pipe, socket

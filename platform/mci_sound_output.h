@@ -72,8 +72,12 @@ class MciOutputLock {
 std::unique_ptr<MciSoundOutput> OpenMciSoundOutput(const MciSoundFormat& format, MciSoundSource& source,
                                                    const std::string& name);
 
-// The capture file of output `name` under capture path `path`; `name` is
-// kept to letters, digits, "-" and "_" (others become "_").
+// The capture file of output `name` under capture path `path`: `path` with
+// "_mci_" and the name before the extension. The name is kept to letters,
+// digits, "-" and "_" (others become "_") and shortened so that the file's
+// own name stays within NAME_MAX; when either changed it, "." and 16
+// hexadecimal digits of a hash of the name as given follow it, so two names
+// never share a file (a name kept as it was holds no ".").
 std::string MciCapturePath(const std::string& path, const std::string& name);
 
 // The outputs themselves, for tests.

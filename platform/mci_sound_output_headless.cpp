@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +18,18 @@
 
 namespace platform {
 namespace {
+
+// 16 hexadecimal digits of the FNV-1a hash of `text`.
+std::string HashDigits(const std::string& text) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return digits;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -160,7 +173,15 @@ std::string MciCapturePath(const std::string& path, const std::string& name) {
   const size_t slash = path.find_last_of('/');
   size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-  return path.substr(0, dot) + "_mci_" + safe + path.substr(dot);
+  const std::string head = path.substr(0, dot) + "_mci_";
+  const std::string tail = path.substr(dot);
+  const size_t fixedBytes = head.size() - (slash == std::string::npos ? 0 : slash + 1) + tail.size();
+  const bool fits = fixedBytes + safe.size() <= NAME_MAX;
+  if (fits && safe == name) return head + safe + tail;
+  const std::string hash = "." + HashDigits(name);
+  const size_t room = NAME_MAX > fixedBytes + hash.size() ? NAME_MAX - fixedBytes - hash.size() : 0;
+  if (safe.size() > room) safe.resize(room);
+  return head + safe + hash + tail;
 }
 
 std::unique_ptr<MciSoundOutput> OpenMciHeadlessOutput(const MciSoundFormat& format, MciSoundSource& source,

@@ -81,20 +81,40 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-// Starts argv[0] with standard input from `stdinFd` (/dev/null when it is
-// negative), none of our other open files, no blocked signals and the
-// default dispositions of the signals we handle, in a session of its own or
-// in ours. Returns 0 with the child in `pid`, else the errno value of the
-// failure.
+constexpr int kProgramFd = 3;
+constexpr const char* kProgramFdPath = "/proc/self/fd/3";
+
+// A descriptor of ours that closes itself.
+struct OwnedFd {
+  int fd = -1;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Starts argv[0] (or the open file settings.programFd) with standard input
+// from settings.stdinFd (/dev/null when it is negative), none of our other
+// open files, no blocked signals and the default dispositions of the signals
+// we handle, in settings.folder, in a session of its own or in ours. Returns
+// 0 with the child in `pid`, else the errno value of the failure.
 enum class Session { kOwn, kOurs };
-int Spawn(const std::vector<std::string>& argv, int stdinFd, Session session, pid_t& pid) {
+int Spawn(const std::vector<std::string>& argv, const StartSettings& settings, Session session, pid_t& pid) {
   SpawnSetup setup;
-  if (stdinFd >= 0) {
-    if (stdinFd != 0) posix_spawn_file_actions_adddup2(&setup.actions, stdinFd, 0);
+  if (settings.stdinFd >= 0) {
+    if (settings.stdinFd != 0) posix_spawn_file_actions_adddup2(&setup.actions, settings.stdinFd, 0);
   } else {
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  // The program's file goes to descriptor 3 through a copy above it, so that
+  // the duplication never meets itself (which would keep close-on-exec).
+  OwnedFd program;
+  if (settings.programFd >= 0) {
+    program.fd = ::fcntl(settings.programFd, F_DUPFD_CLOEXEC, kProgramFd + 1);
+    if (program.fd < 0) return errno;
+    posix_spawn_file_actions_adddup2(&setup.actions, program.fd, kProgramFd);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, program.fd >= 0 ? kProgramFd + 1 : kProgramFd);
+  if (!settings.folder.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, settings.folder.c_str());
 
   sigset_t signals;
   sigemptyset(&signals);
@@ -111,7 +131,8 @@ int Spawn(const std::vector<std::string>& argv, int stdinFd, Session session, pi
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  return posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+  const char* path = program.fd >= 0 ? kProgramFdPath : args[0];
+  return posix_spawn(&pid, path, &setup.actions, &setup.attributes, args.data(), environ);
 }
 
 }  // namespace
@@ -140,12 +161,18 @@ std::string FindProgramOnPath(std::string_view name) {
 }
 
 int StartProgram(const std::vector<std::string>& argv, int stdinFd) {
+  StartSettings settings;
+  settings.stdinFd = stdinFd;
+  return StartProgram(argv, settings);
+}
+
+int StartProgram(const std::vector<std::string>& argv, const StartSettings& settings) {
   assert(!argv.empty());
   InstallHandlerOnce();
   ReapTracked();
 
   pid_t pid = 0;
-  const int err = Spawn(argv, stdinFd, Session::kOwn, pid);
+  const int err = Spawn(argv, settings, Session::kOwn, pid);
   if (err != 0) return err;
   Track(pid);
   // The program may have ended before it was tracked; its signal then found nothing.
@@ -156,7 +183,7 @@ int StartProgram(const std::vector<std::string>& argv, int stdinFd) {
 int RunProgramAndWait(const std::vector<std::string>& argv, int* exitStatus) {
   assert(!argv.empty());
   pid_t pid = 0;
-  const int err = Spawn(argv, -1, Session::kOurs, pid);
+  const int err = Spawn(argv, StartSettings{}, Session::kOurs, pid);
   if (err != 0) return err;
   // Not tracked: this caller collects it, and the SIGCHLD handler only
   // waits for the programs it tracks.

@@ -15,9 +15,22 @@
 
 namespace platform {
 
+// How StartProgram starts a program, beyond its words.
+struct StartSettings {
+  int stdinFd = -1;    // standard input; /dev/null when negative
+  std::string folder;  // the folder it begins in; "" for the player's own
+  // When not negative, an open file (O_PATH is enough) that is started
+  // instead of the file argv[0] names: the file that was checked is the file
+  // that runs, whatever happens to the names meanwhile. A "#!" script works
+  // too: the program gets the file as descriptor 3, open, and its path is
+  // /proc/self/fd/3. argv[0] stays as given.
+  int programFd = -1;
+};
+
 // Starts argv[0] (a path: it is not looked up on PATH) with `argv`.
 // Returns 0 when the program runs, else the errno value of the failure
 // (ENOENT, EACCES, ENOEXEC, ENOMEM, ...). `argv` must not be empty.
+int StartProgram(const std::vector<std::string>& argv, const StartSettings& settings);
 int StartProgram(const std::vector<std::string>& argv, int stdinFd = -1);
 
 // Starts argv[0] like StartProgram (standard input from /dev/null) and waits

@@ -8,6 +8,8 @@
 // 5 access denied, 11 not a program. A confined title may start only the
 // programs named by --allow-execute; any other gives 5.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -77,6 +79,20 @@ int32_t ResultOfFailure(int error) {
   }
 }
 
+// A confined title starts only the programs it was allowed: the file opened
+// and checked is the one started, in a folder of the title. 0 or an errno.
+int StartAllowedProgram(const std::vector<std::string>& words) {
+  const int fd = OpenAllowedProgram(words[0]);
+  if (fd < 0) return EACCES;
+  RunAllowedProgramHook();
+  platform::StartSettings settings;
+  settings.programFd = fd;
+  settings.folder = platform::ViewProgramFolder();
+  const int error = platform::StartProgram(words, settings);
+  ::close(fd);
+  return error;
+}
+
 int32_t Execute(const std::string& commandLine) {
   std::vector<std::string> words = SplitCommandWords(commandLine);
   if (words.empty() || words[0].empty()) return kFileNotFound;
@@ -86,10 +102,8 @@ int32_t Execute(const std::string& commandLine) {
     const std::string full = FullPath(words[0]);
     return IsFolder(full.substr(0, full.rfind('/') + 1)) ? kFileNotFound : kPathNotFound;
   }
-  // A confined title starts only the programs it was allowed.
-  if (!ProgramAllowed(program)) return kAccessDenied;
   words[0] = program;
-  const int error = platform::StartProgram(words);
+  const int error = platform::Confined() ? StartAllowedProgram(words) : platform::StartProgram(words);
   return error == 0 ? kStarted : ResultOfFailure(error);
 }
 

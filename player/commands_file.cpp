@@ -2,6 +2,7 @@
 // a line, end test, size, close, existence test and the list of open files.
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -90,7 +91,9 @@ void Cmd_FILEAPPEND() {
   BufferedFile* file = FileOpenReadWrite(kFileBufferBytes, name);
   if (file) {
     FileSeek(file, FileLength(file));
-  } else {
+  } else if (errno == ENOENT) {
+    // Only a missing file is made: one that exists but cannot be opened
+    // (read-only, no room for its copy) keeps its contents.
     file = FileCreate(kFileBufferBytes, name);
   }
   StoreOpened(variable, file);

@@ -57,7 +57,10 @@ int FreeSlot() {
 
 BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags) {
   const int slot = FreeSlot();
-  if (slot < 0) return nullptr;
+  if (slot < 0) {
+    errno = EMFILE;
+    return nullptr;
+  }
   // Opened without blocking so that a named pipe without a writer cannot
   // hang the player; transfers block as usual afterwards.
   bool inOverlay = false;
@@ -69,6 +72,7 @@ BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags
   const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
   if (!st || st->kind == platform::FileKind::kFolder) {
     ::close(fd);
+    errno = EISDIR;
     return nullptr;
   }
   auto file = std::make_unique<BufferedFile>();
@@ -163,6 +167,17 @@ void ToWriting(BufferedFile* f) {
 
 BufferedFile* FileOpenRead(uint32_t bufferSize, const std::string& name) {
   return OpenInSlot(bufferSize, name, O_RDONLY);
+}
+
+BufferedFile* FileOpenMedia(uint32_t bufferSize, const std::string& name) {
+  BufferedFile* file = OpenInSlot(bufferSize, name, O_RDONLY);
+  if (!file) return nullptr;
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(file->handle);
+  if (!st || st->kind != platform::FileKind::kFile) {
+    FileClose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 BufferedFile* FileOpenReadWrite(uint32_t bufferSize, const std::string& name) {

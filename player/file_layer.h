@@ -18,9 +18,13 @@ struct BufferedFile;
 // Opens an existing file for reading (or reading and writing) in the lowest
 // free slot; null when no slot is free or the system refused the file. The
 // name goes through the platform's path mapping; the record keeps the name as
-// given (at most 127 bytes).
+// given (at most 127 bytes). On failure errno says why (ENOENT: no such file).
 BufferedFile* FileOpenRead(uint32_t bufferSize, const std::string& name);
 BufferedFile* FileOpenReadWrite(uint32_t bufferSize, const std::string& name);
+
+// Like FileOpenRead, for sound and picture files: only a regular file is
+// opened (never a pipe or device, whose reads could wait for ever).
+BufferedFile* FileOpenMedia(uint32_t bufferSize, const std::string& name);
 
 // Creates or truncates a file for reading and writing; null on failure.
 BufferedFile* FileCreate(uint32_t bufferSize, const std::string& name);

@@ -8,7 +8,7 @@
 namespace zanth {
 
 bool ReadMciFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& error) {
-  BufferedFile* file = FileOpenRead(kFileBufferBytes, name);
+  BufferedFile* file = FileOpenMedia(kFileBufferBytes, name);
   if (!file) {
     error = "The file '" + name + "' cannot be opened.";
     return false;
@@ -66,7 +66,7 @@ void SetRawDiscAudio(SF_INFO& info) {
 }  // namespace
 
 bool ProbeMciSoundFile(const std::string& name, bool raw, SoundFileFacts& facts, std::string& error) {
-  BufferedFile* file = FileOpenRead(kFileBufferBytes, name);
+  BufferedFile* file = FileOpenMedia(kFileBufferBytes, name);
   if (!file) {
     error = "The file '" + name + "' cannot be opened.";
     return false;

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/command_line.h"
 #include "platform/message_box.h"
+#include "platform/output_settings.h"
 #include "platform/program_info.h"
 #include "platform/time.h"
 #include "player/debug_file.h"
@@ -151,6 +152,8 @@ int RunProgram(int argc, const char* const* argv) {
     return 0;
   }
   ResetInterpreter();
+  // Before any script can move the current folder.
+  platform::AnchorOutputSettings();
   Interpreter& in = Interp();
   const ScriptWords words = ReadCommandLine(argc, argv, in);
   // A host window would be another program's window that waits for our

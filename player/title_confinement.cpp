@@ -1,7 +1,12 @@
 #include "player/title_confinement.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/file_view.h"
@@ -13,10 +18,18 @@
 namespace zanth {
 namespace {
 
-std::vector<std::string>& AllowedPrograms() {
-  static std::vector<std::string> programs;
+// An allowed program, as the file it was at the start.
+struct ProgramFile {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+std::vector<ProgramFile>& AllowedPrograms() {
+  static std::vector<ProgramFile> programs;
   return programs;
 }
+
+void (*gAllowedProgramHook)() = nullptr;
 
 bool HasFolderPart(std::string_view name) {
   return name.find_first_of("/\\") != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
@@ -110,10 +123,11 @@ bool ConfineTitle(const ConfineOptions& options, const std::string& scriptName, 
   settings.overlayFolder = titles + "/" + platform::TitleKey(settings.titleFolder);
   const char* limit = std::getenv("ZANTH_TITLE_LIMIT");
   settings.limitBytes = ParseByteCount(limit ? limit : "", platform::kDefaultOverlayLimitBytes);
-  std::vector<std::string> allowed;
+  std::vector<ProgramFile> allowed;
   for (const std::string& word : options.allowedPrograms) {
-    std::string program = ProgramOfWord(word);
-    if (!program.empty()) allowed.push_back(std::move(program));
+    const std::string program = ProgramOfWord(word);
+    const std::optional<platform::FileStatus> st = program.empty() ? std::nullopt : platform::StatusOf(program);
+    if (st && st->kind == platform::FileKind::kFile) allowed.push_back({st->device, st->inode});
   }
   if (!platform::BeginConfinement(settings)) {
     error = "  The title cannot be confined: its folder cannot be made:\r\n    " + settings.overlayFolder + "\r\n";
@@ -128,13 +142,25 @@ void EndTitleConfinement() {
   AllowedPrograms().clear();
 }
 
-bool ProgramAllowed(const std::string& program) {
-  if (!platform::Confined()) return true;
-  const std::string canonical = platform::RealPath(program);
-  if (canonical.empty()) return false;
-  for (const std::string& allowed : AllowedPrograms())
-    if (allowed == canonical) return true;
-  return false;
+int OpenAllowedProgram(const std::string& program) {
+  // O_PATH: a program may be executable without being readable, and the
+  // open neither blocks nor reads.
+  const int fd = platform::OpenFile(program, O_PATH);
+  if (fd < 0) return -1;
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
+  if (st && st->kind == platform::FileKind::kFile) {
+    for (const ProgramFile& allowed : AllowedPrograms())
+      if (allowed.device == st->device && allowed.inode == st->inode) return fd;
+  }
+  ::close(fd);
+  errno = EACCES;
+  return -1;
+}
+
+void SetAllowedProgramHookForTesting(void (*hook)()) { gAllowedProgramHook = hook; }
+
+void RunAllowedProgramHook() {
+  if (gAllowedProgramHook) gAllowedProgramHook();
 }
 
 }  // namespace zanth

@@ -41,10 +41,19 @@ bool ConfineTitle(const ConfineOptions& options, const std::string& scriptName, 
 // Ends confined mode and forgets the allowed programs.
 void EndTitleConfinement();
 
-// True when EXECUTE may start the program at the native path `program`
-// (always when not confined): it is one of the --allow-execute programs,
-// compared as canonical paths.
-bool ProgramAllowed(const std::string& program);
+// Opens the program at the native path `program` for EXECUTE to start
+// (platform::StartSettings::programFd) when it is one of the --allow-execute
+// programs: the file is opened once, and the open file's device and inode
+// are compared with those the allowed programs had at the start, so the file
+// checked is the file started, whatever another process does to the names.
+// The caller closes the descriptor. -1 when it is not allowed or cannot be
+// opened. Valid only while confined.
+int OpenAllowedProgram(const std::string& program);
+
+// A test's hook, called between the check of an allowed program and its start
+// (null: none).
+void SetAllowedProgramHookForTesting(void (*hook)());
+void RunAllowedProgramHook();
 
 // Parses ZANTH_TITLE_LIMIT's form; `fallback` when the text is no size.
 uint64_t ParseByteCount(const std::string& text, uint64_t fallback);

@@ -46,7 +46,9 @@ bool overwrite(std::string_view output, int) {
     StatusMessage("'" + name + "' already exists; use /O to overwrite it.", 1);
     return false;
   }
-  return StatusAsk("'" + name + "' already exists. Overwrite it?", false);
+  if (StatusAsk("'" + name + "' already exists. Overwrite it?", false)) return true;
+  StatusMessage("'" + name + "' was kept; nothing was written.", 1);
+  return false;
 }
 
 TempFileGuard& TempFileGuard::operator=(TempFileGuard&& other) noexcept {

@@ -127,14 +127,17 @@ bool Refill(QelFile* f) {
 QelFile* QelFileOpen(size_t bufferSize, std::string_view name, int mode) {
   const bool writable = mode == kQelFileReadWrite;
   const std::string path(name);
-  const int fd = platform::OpenFile(path, writable ? O_RDWR : O_RDONLY);
+  // Not blocking: a named pipe or a device given as the file must not hold
+  // the tool; only a regular file is kept.
+  const int fd = platform::OpenFile(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
-  if (!st || st->kind == platform::FileKind::kFolder) {
+  if (!st || st->kind != platform::FileKind::kFile) {
     close(fd);
-    errno = EISDIR;
+    errno = st && st->kind == platform::FileKind::kFolder ? EISDIR : ENODEV;
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return Make(fd, name, bufferSize, writable);
 }
 

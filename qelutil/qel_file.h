@@ -30,8 +30,9 @@ struct QelFile;
 inline constexpr int kQelFileRead = 250;       // read an existing file
 inline constexpr int kQelFileReadWrite = 251;  // read and write in place
 
-// Opens an existing file; `bufferSize` 0 picks a default. Nothing on failure
-// (errno tells why).
+// Opens an existing regular file; `bufferSize` 0 picks a default. Nothing on
+// failure (errno tells why: EISDIR for a folder, ENODEV for a pipe or device,
+// which is never waited on).
 QelFile* QelFileOpen(size_t bufferSize, std::string_view name, int mode);
 
 // Creates (or truncates) a file for writing (and reading back). Nothing on

@@ -227,6 +227,14 @@ bool StatusPoll() {
   return true;
 }
 
+void StatusRetire() {
+  StatusState& s = State();
+  const Console& c = CurrentConsole();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Write(c.err, s.line.Clear());
+  s.line = ProgressLine(ProgressLine::Mode::kOff);
+}
+
 void StatusClose(bool) {
   StatusState& s = State();
   const Console& c = CurrentConsole();

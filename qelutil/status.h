@@ -64,6 +64,11 @@ bool StatusPoll();
 // Ends the status line (a live line gets its final newline).
 void StatusClose(bool success);
 
+// Takes the status line away for good before a run's closing summary: a live
+// line is cleared and nothing redraws it, so the summary is the last thing
+// printed. Later status texts are not shown.
+void StatusRetire();
+
 // The form of the status line, apart so that tests can drive it.
 class ProgressLine {
  public:

@@ -48,7 +48,7 @@ const char* AllowedContainers() { return "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,
 
 AvBytes FileBytes(const std::string& path) {
   AvBytes bytes;
-  platform::StreamPtr f = platform::OpenStream(path, "rb");
+  platform::StreamPtr f = platform::OpenRegularStream(path);
   if (!f) return bytes;
   const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fileno(f.get()));
   if (!st || st->kind != platform::FileKind::kFile) return bytes;

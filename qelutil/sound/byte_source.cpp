@@ -43,7 +43,7 @@ class MemoryBytesImpl final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& path) {
-  platform::StreamPtr file = platform::OpenStream(path, "rb");
+  platform::StreamPtr file = platform::OpenRegularStream(path);
   if (!file) return nullptr;
   if (fseeko(file.get(), 0, SEEK_END) != 0) return nullptr;
   const off_t size = ftello(file.get());

@@ -1,6 +1,11 @@
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <vector>
+
+#include "platform/files.h"
 
 #include "qelutil/sound/sound_source.h"
 
@@ -63,7 +68,13 @@ class SndfileSource final : public SoundSource {
 
 std::unique_ptr<SoundSource> OpenSndfileSource(const std::string& path, std::string* error) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  // Opened as a regular file first: a pipe or device never holds the reader.
+  const int fd = platform::OpenRegularFile(path);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!file) {
     *error = sf_strerror(nullptr);
     return nullptr;

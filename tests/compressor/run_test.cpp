@@ -2,6 +2,7 @@
 // output formats and the summary.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "compressor/rate_control.h"
 #include "qelutil/graphics/gfile.h"
+#include "qelutil/status.h"
 #include "tests/compressor/compressor_fixture.h"
 #include "tests/support/rgb_frames.h"
 #include "tests/support/sound_material.h"
@@ -306,13 +308,33 @@ TEST_F(ZanthCFiles, CutSoundIsReportedAndCountedInTheSummary) {
   EXPECT_EQ(from, std::filesystem::file_size(input_) + wav.size());
   EXPECT_EQ(std::stoull(m[3]) * 10 + std::stoull(m[4]), from * 10 / to);
 
-  // Sound that fits the film is not mentioned.
-  const std::vector<uint8_t> shortWav = zanth::test::WavImage(Tone(11025, 0.3), 11025, 16, 1);
-  std::ofstream(dir_.File("tone.wav"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(shortWav.data()), shortWav.size());
-  const ZanthCRun fits = RunZanthC(Quote(dir_.File("in.lst")) + " " + Quote(dir_.File("f.zth")) + " /L0");
-  ASSERT_EQ(fits.exitCode, 0) << fits.err;
-  EXPECT_EQ(fits.err.find("longer than the film"), std::string::npos) << fits.err;
+  // Sound that fits the film, or passes it by less than a twentieth of a
+  // second, is not mentioned.
+  for (const double seconds : {0.3, 0.52}) {
+    SCOPED_TRACE(seconds);
+    const std::vector<uint8_t> shortWav = zanth::test::WavImage(Tone(11025, seconds), 11025, 16, 1);
+    std::ofstream(dir_.File("tone.wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(shortWav.data()), shortWav.size());
+    std::remove(dir_.File("f.zth").c_str());
+    const ZanthCRun fits = RunZanthC(Quote(dir_.File("in.lst")) + " " + Quote(dir_.File("f.zth")) + " /L0");
+    ASSERT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_EQ(fits.err.find("longer than the film"), std::string::npos) << fits.err;
+  }
+}
+
+// On a terminal the progress line is taken away before the summary and never
+// drawn again: the summary is the last thing printed.
+TEST_F(ZanthCFiles, TheSummaryIsTheLastThingPrinted) {
+  Movie(MakeMovie(48, 32, 6, 1), 48, 32);
+  qel::StatusInit(2, true);  // the live line, as "/#2" asks on the command line
+  const ZanthCRun run = RunZanthC(Quote(input_) + " " + Quote(dir_.File("o.zth")));
+  qel::StatusInit(0, false);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(" elapsed\x1b[K"), std::string::npos) << run.err;  // a live line was shown
+  const size_t cleared = run.err.rfind("\r\x1b[K");
+  ASSERT_NE(cleared, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.substr(cleared), "\r\x1b[K") << run.err;
+  EXPECT_NE(run.out.find("Zanthed in"), std::string::npos) << run.out;
 }
 
 // An output in a folder that does not exist is named, with the system's

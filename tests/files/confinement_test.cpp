@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_view.h"
+#include "tests/support/confined_world.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
@@ -20,11 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void Write(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -44,54 +40,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// Total bytes of the regular files below a folder.
-uint64_t BytesBelow(const std::string& folder) {
-  uint64_t total = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file() && !it->is_symlink()) total += it->file_size();
-  return total;
-}
-
-// A temporary world: HOME with the user's files, a title folder beside it,
-// and a folder for the programs on PATH.
-class Confinement : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(root_.path().empty());
-    // The title's folder name of the key depends on the canonical path.
-    root = fs::canonical(root_.path()).string();
-    home = root + "/home";
-    title = root + "/title";
-    bin = root + "/bin";
-    Write(home + "/victim.txt", "precious\r\n");
-    Write(home + "/docs/a.txt", "letter a\r\n");
-    Write(home + "/docs/b.txt", "letter b\r\n");
-    Write(home + "/.bashrc", "# the user's shell\n");
-    Write(home + "/.local/share/other-app/data", "another program's data");
-    Write(title + "/DATA.TXT", "title data\r\n");
-    Write(title + "/sub/inner.txt", "inner\r\n");
-    fs::create_directories(bin);
-    // The spooler a print job would reach.
-    fs::create_symlink(ZANTH_EXEC_HELPER, bin + "/lp");
-  }
-
-  std::string OverlayFolder() const { return home + "/.local/share/zanth/titles/" + platform::TitleKey(title); }
-
-  zthtest::ProgramResult Play(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
-    std::vector<std::string> env{"HOME=" + home, "XDG_DATA_HOME=", "ZANTH_HEADLESS=1", "PATH=" + bin + ":/usr/bin:/bin",
-                                 "ZANTH_CONFINE=", "ZANTH_TEST_LP_OUT=" + home + "/printed"};
-    for (const std::string& extra : extraEnv) {
-      const std::string name = extra.substr(0, extra.find('=') + 1);
-      std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-      env.push_back(extra);
-    }
-    return zthtest::RunProgram(ZANTH_SCR, args, env, "", title);
-  }
-
-  zthtest::TempDir root_{"zanth_confine"};
-  std::string root, home, title, bin;
-};
+using zthtest::BytesBelow;
+using Confinement = zthtest::ConfinedWorld;
 
 // The hostile title: deletes, renames and overwrites outside its folder by
 // every route, fills the disk, starts programs, prints and debugs outside,

@@ -209,4 +209,30 @@ TEST(FilmImportSafety, PlaylistsAndDamagedFilmsAreRefused) {
   }
 }
 
+// A film whose end is cut off (its index at the front promises more than the
+// file holds) is converted as far as it goes, with a warning that says so.
+TEST(FilmImportSafety, AFilmCutOffAtItsEndIsConvertedWithAWarning) {
+  REQUIRE_FFMPEG();
+  zthtest::TempDir dir("films");
+  Source front = kSources[0];
+  front.name = "whole.mp4";
+  front.codecs.insert(front.codecs.end(), {"-movflags", "+faststart"});
+  const auto bytes = zthtest::ReadBytes(MakeSource(dir, front));
+  const std::string input = dir.File("cut.mp4");
+  zthtest::WriteWholeFile(input, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() * 6 / 10)));
+  const std::string zth = dir.File("cut.zth");
+  const auto r = RunTool(ZANTHC_PATH, {input, zth, "/L0", "/#0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("ZanthC: Warning: " + input + " ends before its container says it should: "), std::string::npos)
+      << r.err;
+  const size_t frames = ZantherFrames(zth, nullptr, nullptr).size();
+  EXPECT_GT(frames, 0u);
+  EXPECT_LT(frames, size_t(kFrames));
+
+  // The whole film is not warned about.
+  const auto whole = RunTool(ZANTHC_PATH, {dir.File("whole.mp4"), dir.File("whole.zth"), "/L0", "/#0"});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_EQ(whole.err.find("Warning"), std::string::npos) << whole.err;
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "qelutil/progress.h"
 #include "qelutil/qel_file.h"
 #include "qelutil/status.h"
+#include "qelutil/switches.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -103,6 +104,25 @@ TEST(Status, MessagesAndTheLiveLineShareStandardError) {
   EXPECT_EQ(err.back(), '\n');
 }
 
+// The closing summary is the last thing printed: the live line is taken
+// away before it and never drawn again.
+TEST(Status, TheSummaryIsTheLastThingPrinted) {
+  ConsoleCapture console(/*terminal=*/true);
+  StatusInit(0, false);
+  StatusOpen("Zanth", "banner");
+  StatusSet("Zanthing frame 107 of 120");
+  StatusRetire();
+  StatusMessage("Zanthed in 1.0 seconds.", 0);
+  StatusMessage("Warning: the sound was cut.", 1);
+  StatusSet("Zanthing frame 120 of 120");
+  StatusClose(true);
+  EXPECT_EQ(console.out(), "Zanthed in 1.0 seconds.\n");
+  const std::string err = console.err();
+  const size_t cleared = err.rfind("\r\x1b[K");
+  ASSERT_NE(cleared, std::string::npos) << err;
+  EXPECT_EQ(err.substr(cleared), "\r\x1b[K" + ProgramName() + ": Warning: the sound was cut.\n");
+}
+
 TEST(Status, OptionZeroSilencesTheStatusLine) {
   ConsoleCapture console(/*terminal=*/true);
   StatusInit(0, true);
@@ -167,13 +187,12 @@ TEST(Overwrite, RefusesWithoutTerminalAsksWithOne) {
     EXPECT_TRUE(overwrite(existing, 0));
     EXPECT_NE(console.err().find("Overwrite"), std::string::npos);
   }
-  {
-    ConsoleCapture console(/*terminal=*/true, "n\n");
+  // A "no" (or the end of the input) keeps the file and says that nothing was written.
+  for (const char* answer : {"n\n", ""}) {
+    ConsoleCapture console(/*terminal=*/true, answer);
     EXPECT_FALSE(overwrite(existing, 0));
-  }
-  {
-    ConsoleCapture console(/*terminal=*/true, "");  // end of input: no
-    EXPECT_FALSE(overwrite(existing, 0));
+    EXPECT_NE(console.err().find(": '" + existing + "' was kept; nothing was written.\n"), std::string::npos)
+        << console.err();
   }
 }
 

@@ -99,7 +99,13 @@ TEST_F(PictoxRun, RefusalsLeaveEverythingAsItWas) {
       {{dir_.path() + "\\A.GIF", "a.gif", "/O"}, dup},          // the reader's resolved name
       {{"film.zth", "film.zth", "/O"}, dup},
       {{"film.zth", "a.gif"}, "Pictox: 'a.gif' already exists; use /O to overwrite it."},
-      {{"missing.flc", "new.gif"}, "Pictox: Error reading missing.flc"},
+      {{"missing.flc", "new.gif"}, "Pictox: Error reading missing.flc: cannot open the file (No such file or directory)."},
+      // A missing output folder is told one way, whatever the output's format.
+      {{"film.zth", "nodir/out.gif"}, "Pictox: Error creating the output file. 'nodir/out.gif': No such file or directory"},
+      {{"film.zth", "nodir/out.png"}, "Pictox: Error creating the output file. 'nodir/out.png': No such file or directory"},
+      {{"film.zth", "nodir/out.bmp"}, "Pictox: Error creating the output file. 'nodir/out.bmp': No such file or directory"},
+      {{"film.zth", "nodir/out.flc"}, "Pictox: Error creating the output file. 'nodir/out.flc': No such file or directory"},
+      {{"film.zth", "nodir/out.avi"}, "Pictox: Error creating the output file. 'nodir/out.avi': No such file or directory"},
       {{"film.zth", "new.gif", "/P7"}, "Syntax:  Pictox"},
       {{"film.zth", "new.gif", "/K"}, "Syntax:  Pictox"},
       {{"film.zth"}, "Syntax:  Pictox"},

@@ -1,7 +1,11 @@
 #include "tools/pictox/pictox.h"
 
+#include <cerrno>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/files.h"
 #include "platform/program_info.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/film_options.h"
@@ -96,6 +100,17 @@ bool ParseRequest(std::string& line, Request& r) {
   return true;
 }
 
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool FolderExists(const std::string& folder) {
+  const std::optional<platform::FileStatus> st = platform::StatusOf(folder);
+  return st && st->kind == platform::FileKind::kFolder;
+}
+
 bool Convert(std::string& line) {
   const uint64_t runStartMs = qel::QelTimerRead();
   Request r;
@@ -112,6 +127,12 @@ bool Convert(std::string& line) {
   const std::string nativeOutput = tools::NativePath(r.output);
   if (!qel::CheckForDup(reader->name, nativeOutput) || !qel::CheckForDup(tools::NativePath(r.input), nativeOutput))
     return false;
+  // A missing output folder is told one way, whichever writer the output's
+  // format chooses (some create their file only at the first frame).
+  if (!FolderExists(FolderOfPath(nativeOutput))) {
+    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", r.output, ENOENT), 1);
+    return false;
+  }
 
   qel::StatusSet("Creating output file...", true);
   OGFilePtr writer(OGFileCreate(nullptr, r.output.c_str(), reader->frameCount, reader->rateNumerator,

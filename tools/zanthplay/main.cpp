@@ -1,11 +1,13 @@
 #include <cstdio>
 
 #include "platform/host_info.h"
+#include "platform/output_settings.h"
 #include "platform/program_info.h"
 #include "tools/zanthplay/bundle.h"
 #include "tools/zanthplay/zanthplay.h"
 
 int main(int argc, char** argv) {
+  platform::AnchorOutputSettings();
   zanthplay::Options options;
   std::vector<std::string> args(argv + 1, argv + argc);
   // Asked on the command line only (a bundle's own switches never ask).

@@ -315,7 +315,7 @@ int Run(const Options& options, FILE* out, FILE* err) {
     FileDescriptor bundleFd;  // outlives the handle that reads it
     std::unique_ptr<Zanth, ZanthCloser> z;
     if (offset >= 0) {
-      bundleFd.fd = platform::OpenFile(file, O_RDONLY);
+      bundleFd.fd = platform::OpenRegularFile(file);
       if (bundleFd.fd >= 0 && lseek(bundleFd.fd, offset, SEEK_SET) == offset)
         z.reset(ZanthOpen(ZanthSource::File(bundleFd.fd), flags));
       if (!z) {

@@ -252,7 +252,7 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
     zanth::InstallSoundBackend(CaptureBackend());
     ClearCaptured();
   }
-  const int fd = platform::OpenFile(o.file, O_RDONLY);
+  const int fd = platform::OpenRegularFile(o.file);
   if (fd < 0 || ::lseek(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0) {
     std::fprintf(err, "zthdump: cannot open '%s': %s\n", o.file.c_str(), std::strerror(errno));
     if (fd >= 0) ::close(fd);

@@ -1,5 +1,6 @@
 #include "qelutil/graphics/readers/avi_audio.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "qelutil/graphics/readers/avi_layout.h"
@@ -12,7 +13,10 @@ AviAudioStream::~AviAudioStream() = default;
 
 bool AviAudioStream::Open(const std::string& path, std::string& error) {
   auto source = OpenFileSource(path);
-  if (!source) { error = "cannot open the file"; return false; }
+  if (!source) {
+    error = std::string("cannot open the file (") + std::strerror(errno) + ")";
+    return false;
+  }
   return Start(std::move(source), error);
 }
 

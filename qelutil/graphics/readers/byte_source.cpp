@@ -72,10 +72,10 @@ class BlockSource final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
-  const int fd = platform::OpenFile(path, O_RDONLY);
+  const int fd = platform::OpenRegularFile(path);
   if (fd < 0) return nullptr;
   const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
-  if (!st || st->kind != platform::FileKind::kFile) {
+  if (!st) {
     ::close(fd);
     return nullptr;
   }

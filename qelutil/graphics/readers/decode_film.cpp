@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 extern "C" {
@@ -23,6 +24,7 @@ extern "C" {
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/media/av_input.h"
+#include "qelutil/text_format.h"
 
 namespace qelgfx {
 namespace {
@@ -107,6 +109,7 @@ class FilmDecoder final : public FrameDecoder {
     double end = -HUGE_VAL;
     if (!ReadPictureTimes(times, end, error)) return false;
     start_ = times.front();
+    NoteShortfall(times.size(), end);
     if (IsConstantRate(times)) {
       const double frames = (end - start_) * rate_;
       const double rounded = std::floor(frames + 0.5);
@@ -130,6 +133,26 @@ class FilmDecoder final : public FrameDecoder {
     input_.reset();
     input_ = AvInput::Open(bytes_, error);
     return input_ != nullptr;
+  }
+
+  // A film cut off (a download that stopped, a copy that failed) still has
+  // the container's promise of its length: its pictures end before it.
+  void NoteShortfall(size_t pictures, double end) {
+    const AVStream* s = input_->format()->streams[stream_];
+    char text[160];
+    if (s->nb_frames > 0 && static_cast<uint64_t>(s->nb_frames) > pictures) {
+      std::snprintf(text, sizeof text, "ends before its container says it should: %zu of its %lld pictures are there",
+                    pictures, static_cast<long long>(s->nb_frames));
+      info_.shortfall = text;
+      return;
+    }
+    if (s->duration <= 0) return;
+    const double first = s->start_time != AV_NOPTS_VALUE ? s->start_time * timeBase_ : start_;
+    const double promisedSeconds = s->duration * timeBase_;
+    if (end >= first + promisedSeconds - 1.0 / rate_) return;
+    const auto ms = [](double seconds) { return static_cast<uint64_t>(std::max(0.0, seconds) * 1000); };
+    info_.shortfall = "ends before its container says it should: " + qel::GetElapsedTime(ms(end - first)) + " of " +
+                      qel::GetElapsedTime(ms(promisedSeconds)) + " are there";
   }
 
   // The sorted, distinct times of the video stream's packets and the end of

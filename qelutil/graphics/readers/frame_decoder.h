@@ -68,6 +68,7 @@ struct DecoderInfo {
   // A damaged file whose playable part the decoder keeps (frameCount counts
   // it): "<file> is damaged (<reason>); <n> frames recovered."
   std::string damage;
+  std::string shortfall;         // how the input falls short of what its container promised; "" when whole
 };
 
 class FrameDecoder {

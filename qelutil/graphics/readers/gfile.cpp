@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 
 #include "platform/files.h"
+#include "qelutil/status.h"
+#include "qelutil/text_format.h"
 #include "qelutil/graphics/readers/gfile_state.h"
 
 using namespace qelgfx;
@@ -31,7 +34,7 @@ bool Fail(GFile* g, const std::string& file, const std::string& message) {
 std::unique_ptr<FrameDecoder> OpenPath(const std::string& path, std::string& error) {
   auto source = OpenFileSource(path);
   if (!source) {
-    error = "cannot open the file";
+    error = std::string("cannot open the file (") + std::strerror(errno) + ")";
     return nullptr;
   }
   return OpenFrameDecoder(std::move(source), path, error);
@@ -60,6 +63,7 @@ bool ExpandEntries(GFile* g, const InputSequence& input) {
     auto decoder = OpenPath(e.path, error);
     if (!decoder) return Fail(g, e.path, error);
     const DecoderInfo& info = decoder->info();
+    if (!info.shortfall.empty()) qel::StatusMessage("Warning: " + e.path + " " + info.shortfall + ".", 1);
     if (info.kind == kKindNoPicture) {
       if (input.entries.size() == 1 && input.kind == InputSequence::Kind::kFile) {
         s.decoder = std::move(decoder);

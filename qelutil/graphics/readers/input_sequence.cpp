@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -184,8 +186,11 @@ bool ExpandList(Expansion& x, const std::string& path, int depth, std::string& e
     error = "the input opens more than " + std::to_string(kMaxListFiles) + " list files";
     return false;
   }
-  const platform::StreamPtr in = platform::OpenStream(path, "rb");
-  if (!in) { error = "cannot open the list file " + path; return false; }
+  const platform::StreamPtr in = platform::OpenRegularStream(path);
+  if (!in) {
+    error = "cannot open the list file " + path + " (" + std::strerror(errno) + ")";
+    return false;
+  }
   std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
   if (folder.empty() && !path.empty() && path[0] == '/') folder = "/";
   std::string line;
