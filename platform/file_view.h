@@ -11,23 +11,13 @@
 //   - A name is made absolute against the view's own current folder, "." and
 //     ".." are resolved by text, and each component is matched without regard
 //     to case against the merged view (the overlay's entries and the real ones).
-//   - The overlay holds a copy-on-write mirror of the whole file system: a
-//     path below the title folder T lives at <overlay>/title/<path below T>,
-//     any other path P at <overlay>/other/P. So a write to another drive, an
-//     absolute path, a path through "..", or through a symbolic link that
-//     leads out lands in the overlay under a name that mirrors it, and the
-//     script reads it back where it wrote it.
-//   - Reads take the overlay's entry when there is one, else the real one.
-//   - Writes, creations, renames, deletions, copy targets, mode changes and
-//     new folders happen in the overlay only; a real file opened for writing
-//     is copied into the overlay first.
-//   - A deleted real entry is hidden by an empty marker file named
-//     ".zanth-deleted.<name>" in the overlay's mirror of its folder. Names
-//     beginning ".zanth-deleted." or ".zanth-partial." (a copy being made)
-//     are the view's own: they are never listed, opened, made or deleted.
-//   - A copy into the overlay (a copy-up, FILECOPY's target) is whole or not
-//     there: its bytes are counted against the cap as they are copied. Folders
-//     that hold real entries cannot be renamed (as on a read-only disc).
+//   - The path found is then read, written, listed or changed through the
+//     title's copy-on-write overlay (platform/overlay_fs.h): reads take the
+//     overlay's entry when there is one, and every change lands in the
+//     overlay, under a name that mirrors the path, so a write to another
+//     drive, an absolute path, a path through "..", or through a symbolic
+//     link that leads out lands in the overlay and the script reads it back
+//     where it wrote it.
 //   - Every overlay entry counts 4096 bytes plus its length against a cap
 //     (1 GiB by default); past the cap, writes and new entries fail as on a
 //     full disk.
@@ -43,24 +33,15 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/overlay_fs.h"
 
 namespace platform {
-
-inline constexpr uint64_t kDefaultOverlayLimitBytes = uint64_t{1} << 30;
 
 struct ConfinementSettings {
   std::string titleFolder;    // absolute native folder of the title, no trailing "/"
   std::string overlayFolder;  // absolute native folder that takes the title's writes
   uint64_t limitBytes = kDefaultOverlayLimitBytes;
 };
-
-// The stable name of a title's overlay folder: the title folder's own name
-// (or "root") and 12 hexadecimal digits of a hash of its canonical path.
-std::string TitleKey(const std::string& titleFolder);
-
-// "$XDG_DATA_HOME/zanth/titles", or "$HOME/.local/share/zanth/titles" when
-// XDG_DATA_HOME is not an absolute path; "" when neither can be found.
-std::string TitlesFolder();
 
 // Starts confined mode for the rest of the run (until EndConfinement). The
 // view's current folder is the process's current folder. Makes the overlay

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "player/file_paths.h"
+#include "player/title_overlay_folder.h"
 
 namespace zanth {
 namespace {
@@ -115,12 +116,12 @@ bool ConfineTitle(const ConfineOptions& options, const std::string& scriptName, 
   EndTitleConfinement();
   platform::ConfinementSettings settings;
   settings.titleFolder = TitleFolderOf(scriptName);
-  const std::string titles = platform::TitlesFolder();
+  const std::string titles = TitlesFolder();
   if (titles.empty()) {
     error = "  The title cannot be confined: neither XDG_DATA_HOME nor HOME names a folder for its files.\r\n";
     return false;
   }
-  settings.overlayFolder = titles + "/" + platform::TitleKey(settings.titleFolder);
+  settings.overlayFolder = titles + "/" + TitleKey(settings.titleFolder);
   const char* limit = std::getenv("ZANTH_TITLE_LIMIT");
   settings.limitBytes = ParseByteCount(limit ? limit : "", platform::kDefaultOverlayLimitBytes);
   std::vector<ProgramFile> allowed;

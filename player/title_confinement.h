@@ -34,8 +34,9 @@ ConfineOptions TakeConfineSwitches(std::vector<const char*>& words);
 std::string TitleFolderOf(const std::string& scriptName);
 
 // Starts confined mode for the title of `scriptName`, with its overlay under
-// platform::TitlesFolder(). False, with a message for the user in `error`,
-// when the overlay folder cannot be made; the script must not run then.
+// TitlesFolder() (player/title_overlay_folder.h). False, with a message for
+// the user in `error`, when the overlay folder cannot be made; the script
+// must not run then.
 bool ConfineTitle(const ConfineOptions& options, const std::string& scriptName, std::string& error);
 
 // Ends confined mode and forgets the allowed programs.

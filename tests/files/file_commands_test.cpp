@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/file_view.h"
+#include "player/title_overlay_folder.h"
 #include "tests/support/script_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
@@ -29,7 +30,7 @@ class FileCommands : public ScriptFolder, public testing::WithParamInterface<Mod
     hadDataHome_ = data != nullptr;
     setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
     setenv("ZANTH_CONFINE", "1", 1);
-    overlay_ = data_.path() + "/zanth/titles/" + platform::TitleKey(folder_) + "/title/";
+    overlay_ = data_.path() + "/zanth/titles/" + zanth::TitleKey(folder_) + "/title/";
   }
   void TearDown() override {
     if (GetParam() == Mode::kConfined) {

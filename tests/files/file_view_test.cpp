@@ -16,6 +16,7 @@
 
 #include "platform/file_view.h"
 #include "platform/paths.h"
+#include "player/title_overlay_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -175,21 +176,21 @@ TEST_F(FileView, TheCurrentFolderIsTheView) {
 }
 
 TEST_F(FileView, TitleKeysAreStableNamesOfTheFolder) {
-  const std::string key = platform::TitleKey(title);
+  const std::string key = zanth::TitleKey(title);
   EXPECT_TRUE(std::regex_match(key, std::regex("Title-[0-9a-f]{12}"))) << key;
   fs::create_directory_symlink(title, root + "/link");
-  EXPECT_EQ(platform::TitleKey(root + "/link"), key);  // the same title by another route
+  EXPECT_EQ(zanth::TitleKey(root + "/link"), key);  // the same title by another route
   Write(root + "/other/Title/x", "");
-  EXPECT_NE(platform::TitleKey(root + "/other/Title"), key);
-  EXPECT_EQ(platform::TitleKey("/").substr(0, 5), "root-");
+  EXPECT_NE(zanth::TitleKey(root + "/other/Title"), key);
+  EXPECT_EQ(zanth::TitleKey("/").substr(0, 5), "root-");
 
   const char* data = getenv("XDG_DATA_HOME");
   const std::string savedData = data ? data : "";
   setenv("XDG_DATA_HOME", "/data/home", 1);
-  EXPECT_EQ(platform::TitlesFolder(), "/data/home/zanth/titles");
+  EXPECT_EQ(zanth::TitlesFolder(), "/data/home/zanth/titles");
   setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
   setenv("HOME", getenv("HOME") ? getenv("HOME") : "/root", 1);
-  EXPECT_EQ(platform::TitlesFolder(), std::string(getenv("HOME")) + "/.local/share/zanth/titles");
+  EXPECT_EQ(zanth::TitlesFolder(), std::string(getenv("HOME")) + "/.local/share/zanth/titles");
   if (data) {
     setenv("XDG_DATA_HOME", savedData.c_str(), 1);
   } else {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_view.h"
+#include "player/title_overlay_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,7 +64,7 @@ class ConfinedWorld : public ::testing::Test {
 
   static void Write(const std::string& path, const std::string& bytes) { WriteFileAt(path, bytes); }
 
-  std::string OverlayFolder() const { return home + "/.local/share/zanth/titles/" + platform::TitleKey(title); }
+  std::string OverlayFolder() const { return home + "/.local/share/zanth/titles/" + zanth::TitleKey(title); }
 
   // Runs the player in the title's folder; `extraEnv` entries replace the
   // world's variables of the same name.
