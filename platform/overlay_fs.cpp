@@ -1,7 +1,6 @@
 #include "platform/overlay_fs.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,7 +210,7 @@ bool OverlayFs::MakeOverlayFolders(const std::string& native) {
         errno = ENOSPC;
         return false;
       }
-      if (mkdir(folder.c_str(), 0777) != 0) return false;
+      if (!platform::MakeFolder(folder)) return false;
       Adjust(0, kEntryBytes);
     } else if (!S_ISDIR(st.st_mode)) {
       errno = ENOTDIR;
@@ -250,7 +249,7 @@ bool OverlayFs::MakeMarker(const std::string& path) {
     return false;
   }
   if (!MakeOverlayFolders(marker)) return false;
-  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = OpenFile(marker, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) return false;
   ::close(fd);
   Adjust(0, kEntryBytes);
@@ -260,7 +259,7 @@ bool OverlayFs::MakeMarker(const std::string& path) {
 void OverlayFs::RemoveMarker(const std::string& path) {
   const std::string marker = MarkerOf(path);
   const uint64_t before = Footprint(marker);
-  if (before && ::unlink(marker.c_str()) == 0) Adjust(before, 0);
+  if (before && RemoveFile(marker)) Adjust(before, 0);
 }
 
 std::string OverlayFs::PrepareWrite(const std::string& path) {
@@ -288,9 +287,9 @@ bool OverlayFs::CopyIntoOverlay(const std::string& from, const std::string& targ
   const std::string partial = target.substr(0, target.rfind('/') + 1) + std::string(kPartialPrefix) +
                               std::to_string(::getpid()) + "." + std::to_string(++copies);
   if (!CopyFileContents(from, partial, room - kEntryBytes)) return false;
-  if (::rename(partial.c_str(), target.c_str()) != 0) {
+  if (!platform::Rename(partial, target)) {
     const int error = errno;
-    ::unlink(partial.c_str());
+    RemoveFile(partial);
     errno = error;
     return false;
   }
@@ -345,9 +344,9 @@ bool OverlayFs::RemoveOverlayFolder(const std::string& native) {
   }
   for (const std::string& m : markers) {
     const uint64_t before = Footprint(m);
-    if (::unlink(m.c_str()) == 0) Adjust(before, 0);
+    if (RemoveFile(m)) Adjust(before, 0);
   }
-  if (::rmdir(native.c_str()) != 0) return false;
+  if (!platform::RemoveFolder(native)) return false;
   Adjust(kEntryBytes, 0);
   return true;
 }
@@ -355,7 +354,7 @@ bool OverlayFs::RemoveOverlayFolder(const std::string& native) {
 bool OverlayFs::MakeFolder(const std::string& path) {
   const OverlayEntry e = Look(path);
   if (e.exists || !PrepareNewEntry(path, e)) return false;
-  if (::mkdir(e.overlay.c_str(), 0777) != 0) return false;
+  if (!platform::MakeFolder(e.overlay)) return false;
   Adjust(0, kEntryBytes);
   if (IsRealFolder(path) && !HideRealEntries(path)) {
     RemoveOverlayFolder(e.overlay);
@@ -427,7 +426,7 @@ bool OverlayFs::Delete(const std::string& path) {
   if (e.realVisible && !MakeMarker(path)) return false;
   if (e.inOverlay) {
     const uint64_t before = Footprint(e.overlay);
-    if (::unlink(e.overlay.c_str()) != 0) return false;
+    if (!RemoveFile(e.overlay)) return false;
     Adjust(before, 0);
   }
   return true;
@@ -454,7 +453,7 @@ bool OverlayFs::Rename(const std::string& source, const std::string& target) {
       RenameWithoutReplacing(t.overlay, s.overlay);
     } else {
       const uint64_t before = Footprint(t.overlay);
-      if (::unlink(t.overlay.c_str()) == 0) Adjust(before, 0);
+      if (RemoveFile(t.overlay)) Adjust(before, 0);
     }
     return false;
   }
@@ -488,7 +487,7 @@ bool OverlayFs::SetMode(const std::string& path, mode_t mode) {
   if (!e.exists) return false;
   if (e.isFolder) return true;  // folders keep their modes: the player must write into its own
   if (!e.inOverlay && !CopyUp(path, e)) return false;
-  return ::chmod(e.overlay.c_str(), mode) == 0;
+  return SetPermissions(e.overlay, mode);
 }
 
 }  // namespace platform

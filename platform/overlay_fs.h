@@ -89,8 +89,13 @@ class OverlayFs {
   // not exist. Bytes written there are measured at the next Mount only.
   std::string PrepareWrite(const std::string& path);
 
-  // open(2) of `path` with `flags` (see platform::ViewOpen). `inOverlay` tells
-  // that writes to the descriptor must be charged with Grow. -1 with errno.
+  // Opens `path` as open(2) would with `flags` (O_RDONLY, O_RDWR, with or
+  // without O_CREAT | O_TRUNC, plus O_CLOEXEC / O_NONBLOCK): a read takes the
+  // overlay's copy or the real file; a write goes to the overlay, a real file
+  // opened without O_TRUNC copied up first. A file without any write
+  // permission bit is not opened for writing (EACCES). `inOverlay` tells that
+  // writes to the descriptor must be charged with Grow. The caller owns the
+  // descriptor. -1 with errno on failure (ENOSPC when the overlay is full).
   int Open(const std::string& path, int flags, bool* inOverlay);
 
   // Charges `bytes` of growth of an overlay file; returns how many of them
