@@ -107,7 +107,8 @@ for program in "${ZT_PROGRAMS[@]}"; do
   PATH="$root/usr/bin:$PATH" zt_help "$root/usr/bin/$program"
   [ "$ZT_HELP_STATUS" -eq 0 ] && [ -n "$ZT_HELP_TEXT" ] || zt_fail "$program from the package: status $ZT_HELP_STATUS: $ZT_HELP_TEXT"
 done
-(cd "$ZT_SCRATCH" && "$root/usr/bin/zthinfo" "$root/usr/share/doc/zanther/copyright" >/dev/null) ||
+# A picture it knows (a text file is a problem report, which exits 1).
+(cd "$ZT_SCRATCH" && "$root/usr/bin/zthinfo" "$root/usr/share/doc/zanther/docs/compressor_curves.png" >/dev/null) ||
   zt_fail "zthinfo from the package cannot report on a file"
 MANWIDTH=80 man -l "$root/usr/share/man/man1/ZanthC.1.gz" 2>/dev/null | grep -q '^NAME' || zt_fail "the installed ZanthC page does not render"
 
