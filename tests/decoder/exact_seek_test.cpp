@@ -106,6 +106,7 @@ struct Viewer {
 };
 
 class ExactSeek : public ::testing::TestWithParam<FilmCase> {};
+class ExactSeekLaps : public ExactSeek {};
 
 }  // namespace
 
@@ -139,9 +140,8 @@ TEST_P(ExactSeek, EveryFrameInRandomOrderMatchesInOrderDecoding) {
   }
 }
 
-TEST_P(ExactSeek, SeeksDuringTheSecondLapShowTheSecondLap) {
+TEST_P(ExactSeekLaps, SeeksDuringTheSecondLapShowTheSecondLap) {
   const FilmCase& c = GetParam();
-  if (!c.ring) GTEST_SKIP() << "no ring frame";
   const std::vector<uint8_t> file = MakeFilm(c);
   const Reference ref = DecodeInOrder(file, c.yFlags);
   Viewer v(file, c.yFlags);
@@ -164,16 +164,20 @@ TEST_P(ExactSeek, SeeksDuringTheSecondLapShowTheSecondLap) {
   EXPECT_EQ(ZanthLap(v.z.get()), 1u);
 }
 
+const FilmCase kRingFilms[] = {FilmCase{"ring", 20, true, true}, FilmCase{"lossy_ring", 20, false, true, true},
+                               FilmCase{"restart_points_ring", 30, true, true, true, 9}};
+
+static std::string CaseName(const ::testing::TestParamInfo<FilmCase>& info) { return info.param.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Films, ExactSeek,
-    ::testing::Values(FilmCase{"plain"}, FilmCase{"palettes", 30, true},
-                      FilmCase{"ring", 20, true, true}, FilmCase{"lossy_ring", 20, false, true, true},
+    ::testing::Values(FilmCase{"plain"}, FilmCase{"palettes", 30, true}, kRingFilms[0], kRingFilms[1], kRingFilms[2],
                       FilmCase{"restart_points", 40, true, false, false, 7},
-                      FilmCase{"restart_points_ring", 30, true, true, true, 9},
                       FilmCase{"y_double", 16, true, false, false, 0, kZanthForceDouble},
                       FilmCase{"y_interlace", 16, false, false, false, 5, kZanthForceInterlace},
                       FilmCase{"thinned", 64, true, false, false, 0, 0, 6 * size_t{kW} * kH}),
-    [](const ::testing::TestParamInfo<FilmCase>& info) { return info.param.name; });
+    CaseName);
+INSTANTIATE_TEST_SUITE_P(RingFilms, ExactSeekLaps, ::testing::ValuesIn(kRingFilms), CaseName);
 
 TEST(ExactSeekCost, RestartPointsAndThePassBoundTheWork) {
   FilmCase c;

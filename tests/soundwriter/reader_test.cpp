@@ -8,6 +8,7 @@
 
 #include "qelutil/sound/sound_reader.h"
 #include "qelutil/sound/sound_writer.h"
+#include "qelutil/zanther_damage.h"
 #include "tests/soundwriter/sound_test_files.h"
 #include "tests/support/zth_writer.h"
 
@@ -314,8 +315,10 @@ TEST(SoundReaderErrors, HugeChunkSizesDoNotClaimMemory) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "kilobytes of peak memory added";
 }
 
-// A Zanther file cut inside its frames: the sound read so far, then a report.
-TEST(SoundReaderErrors, TruncatedZantherEndsWithAReport) {
+// A Zanther file cut inside its last frame: the reader gives the sound of
+// the whole frames without failing, and the tools' damage check names the
+// loss (the tools print it as a warning).
+TEST(SoundReaderErrors, TruncatedZantherGivesItsWholeFrames) {
   const std::string wav = WriteScratch("z.wav", WavImage(ToBytes(MusicLike(11025, 1, 3.0, 2)), 11025, 16, 1));
   CSFile* writer = CSFileOpen(wav, {}, nullptr);
   ASSERT_NE(writer, nullptr);
@@ -325,16 +328,26 @@ TEST(SoundReaderErrors, TruncatedZantherEndsWithAReport) {
   CSFileClose(writer);
   spec.frames.resize(chunks.size());
   for (size_t i = 0; i < chunks.size(); ++i) spec.frames[i].sound[0] = std::vector<uint8_t>(chunks[i].begin() + 4, chunks[i].end());
-  std::vector<uint8_t> file = zthtest::WriteFile(spec);
+  std::vector<uint8_t> whole = zthtest::WriteFile(spec);
+  std::vector<uint8_t> file = whole;
   file.resize(file.size() - 100);
-  SFile* reader = SFileOpen(WriteScratch("cut.zth", file), {}, RecordProgress);
+  const std::string cut = WriteScratch("cut.zth", file);
+  SFile* complete = SFileOpen(WriteScratch("whole.zth", whole), {}, RecordProgress);
+  ASSERT_NE(complete, nullptr);
+  const std::vector<uint8_t> all = ReadAll(complete);
+  SFileClose(complete);
+  SFile* reader = SFileOpen(cut, {}, RecordProgress);
   ASSERT_NE(reader, nullptr);
   g_errors.clear();
   const std::vector<uint8_t> got = ReadAll(reader);
-  EXPECT_TRUE(SFileFailed(reader));
-  EXPECT_EQ(g_errors.size(), 1u);
-  EXPECT_GT(got.size(), 0u);
+  EXPECT_FALSE(SFileFailed(reader));
+  EXPECT_TRUE(g_errors.empty());
+  ASSERT_GT(got.size(), 0u);
+  ASSERT_LT(got.size(), all.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
   SFileClose(reader);
+  // (The film has sound only: its frames carry no picture to play.)
+  EXPECT_TRUE(qel::ZantherDamageOf(cut).damaged);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct ToolCase {
 std::vector<ToolCase> ReadersOf(const std::string& input) {
   std::vector<ToolCase> cases{
       {PICTOX_PATH, {input, "out.gif"}, true},     {AUDIOX_PATH, {input, "out.wav"}, true},
-      {ZTHINFO_PATH, {input}, false},              {ZANTHPLAY_PATH, {"--fast", input}, true},
+      {ZTHINFO_PATH, {input}, true},               {ZANTHPLAY_PATH, {"--fast", input}, true},
       {ZTHDUMP_PATH, {input}, true},
   };
 #ifdef ZANTHC_PATH

@@ -51,9 +51,10 @@ std::string UnreadableZantherProblem(const std::string& path) {
   return std::string("Damaged Zanther file: ") + qel::kNothingPlayable + "; 0 playable frames.";
 }
 
+// Read without waiting on a pipe or device: only a regular file can be a film.
 bool HasZantherSignature(const std::string& path) {
   char head[4] = {};
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const platform::StreamPtr f = platform::OpenRegularStream(path);
   return f && std::fread(head, 1, 4, f.get()) == 4 && (std::memcmp(head, "ZTH2", 4) == 0 || std::memcmp(head, "ZTH4", 4) == 0);
 }
 
