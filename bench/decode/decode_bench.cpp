@@ -36,11 +36,7 @@ const Prepared& Get(int size) {
   m.width = w;
   m.height = h;
   m.images = p.footage.frames;
-  std::vector<std::array<uint8_t, 3>> palette(256);
-  for (int i = 0; i < 256; ++i)
-    palette[i] = {static_cast<uint8_t>(p.footage.palette[3 * i] >> 2), static_cast<uint8_t>(p.footage.palette[3 * i + 1] >> 2),
-                  static_cast<uint8_t>(p.footage.palette[3 * i + 2] >> 2)};
-  m.palettes = {palette};
+  m.palettes = {bench::SixBitPalette(p.footage)};
   m.ringFrame = true;
   p.zth = zthtest::EncodeMovie(m);
   p.gif = bench::EncodeGif(p.footage);

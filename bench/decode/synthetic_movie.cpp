@@ -49,4 +49,12 @@ Footage MakeFootage(uint32_t width, uint32_t height, int frameCount) {
   return f;
 }
 
+std::vector<std::array<uint8_t, 3>> SixBitPalette(const Footage& footage) {
+  std::vector<std::array<uint8_t, 3>> palette(256);
+  for (size_t i = 0; i < 256; ++i)
+    palette[i] = {static_cast<uint8_t>(footage.palette[3 * i] >> 2), static_cast<uint8_t>(footage.palette[3 * i + 1] >> 2),
+                  static_cast<uint8_t>(footage.palette[3 * i + 2] >> 2)};
+  return palette;
+}
+
 }  // namespace bench

@@ -3,6 +3,7 @@
 // few flat-shaded objects sliding over it and a small area of fine detail
 // that changes every frame.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,5 +16,8 @@ struct Footage {
 };
 
 Footage MakeFootage(uint32_t width, uint32_t height, int frameCount);
+
+// The footage's palette with 6-bit components, as a Zanther palette chunk gives them.
+std::vector<std::array<uint8_t, 3>> SixBitPalette(const Footage& footage);
 
 }  // namespace bench

@@ -52,11 +52,7 @@ std::vector<uint8_t> MakeLongFilm(const LongFilmSpec& spec) {
   m.height = spec.height;
   m.frameRate = -6667;  // 15 frames a second
   m.images = footage.frames;
-  std::vector<std::array<uint8_t, 3>> palette(256);
-  for (int i = 0; i < 256; ++i)
-    palette[i] = {static_cast<uint8_t>(footage.palette[3 * i] >> 2), static_cast<uint8_t>(footage.palette[3 * i + 1] >> 2),
-                  static_cast<uint8_t>(footage.palette[3 * i + 2] >> 2)};
-  m.palettes = {palette};
+  m.palettes = {SixBitPalette(footage)};
   m.ringFrame = !spec.restartPoints;
   if (spec.restartPoints) m.restartPoints = {true};
   const Records r = Split(zthtest::EncodeMovie(m));

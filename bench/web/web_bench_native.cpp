@@ -26,11 +26,7 @@ std::vector<uint8_t> Encode(uint32_t w, uint32_t h) {
   m.width = w;
   m.height = h;
   m.images = footage.frames;
-  std::vector<std::array<uint8_t, 3>> palette(256);
-  for (int i = 0; i < 256; ++i)
-    palette[i] = {static_cast<uint8_t>(footage.palette[3 * i] >> 2), static_cast<uint8_t>(footage.palette[3 * i + 1] >> 2),
-                  static_cast<uint8_t>(footage.palette[3 * i + 2] >> 2)};
-  m.palettes = {palette};
+  m.palettes = {bench::SixBitPalette(footage)};
   m.ringFrame = true;
   return zthtest::EncodeMovie(m);
 }

@@ -3,15 +3,13 @@
 // decoded in 8-bit and 16-bit layouts and Y modes, changed rectangles
 // listed, seeks, sound paused and resumed, sound tracks decoded.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "decoder/zanth.h"
 #include "fuzz/common/drain_backend.h"
+#include "fuzz/common/memory_file.h"
 
 namespace {
 
@@ -53,18 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flags |= kYModes[options & 3];
   if (options & 4) {
     // Streamed from a file through a small ring.
-    const int fd = memfd_create("zth", 0);
-    if (fd < 0) return 0;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) {
-      close(fd);
-      return 0;
-    }
-    lseek(fd, 0, SEEK_SET);
-    if (Zanth* z = ZanthOpen(ZanthSource::File(fd), flags | ((options & 32) ? kZanthOpenFillReadAhead : 0), 8192)) {
+    const fuzzfile::MemoryFile file(data, size);
+    if (file.fd() < 0) return 0;
+    if (Zanth* z = ZanthOpen(ZanthSource::File(file.fd()), flags | ((options & 32) ? kZanthOpenFillReadAhead : 0), 8192)) {
       Exercise(z, options);
       ZanthClose(z);
     }
-    close(fd);
     return 0;
   }
   if (Zanth* z = ZanthOpen(ZanthSource::Image(data, size), flags)) {

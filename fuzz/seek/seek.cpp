@@ -4,9 +4,6 @@
 // the checkpoint budget, index-pass slices, and a seek order (with the sound
 // paused for some seeks), each seek followed by the frame's decode.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "decoder/zanth.h"
 #include "decoder/zanth_seek.h"
 #include "fuzz/common/drain_backend.h"
+#include "fuzz/common/memory_file.h"
 
 namespace {
 
@@ -57,18 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t flags = kZanthOpenSalvage | kZanthOpenNeverSkip | kYModes[options & 3] |
                          ((options & 8) ? kZanthOpenAllTracks : 0);
   if (options & 4) {
-    const int fd = memfd_create("zth", 0);
-    if (fd < 0) return 0;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) {
-      close(fd);
-      return 0;
-    }
-    lseek(fd, 0, SEEK_SET);
-    if (Zanth* z = ZanthOpen(ZanthSource::File(fd), flags, 8192)) {
+    const fuzzfile::MemoryFile file(data, size);
+    if (file.fd() < 0) return 0;
+    if (Zanth* z = ZanthOpen(ZanthSource::File(file.fd()), flags, 8192)) {
       Exercise(z, drive);
       ZanthClose(z);
     }
-    close(fd);
     return 0;
   }
   if (Zanth* z = ZanthOpen(ZanthSource::Image(data, size), flags)) {

@@ -8,38 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/band_film.h"
 #include "tests/support/decoded_frames.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb_session.h"
-#include "tests/support/zth_writer.h"
 
 namespace {
 
 constexpr uint32_t kW = 64, kH = 48, kFrames = 60, kScale = 2;
 
-// A band moving over a still background, the palette changing every ten
-// frames, and a ring frame that leaves one block of its own.
 std::vector<uint8_t> FilmFile() {
-  zthtest::Movie m;
-  m.width = kW;
-  m.height = kH;
-  m.frameRate = 100;
-  m.ringFrame = true;
-  for (uint32_t f = 0; f < kFrames; ++f) {
-    std::vector<uint8_t> img(kW * kH);
-    for (uint32_t y = 0; y < kH; ++y)
-      for (uint32_t x = 0; x < kW; ++x) img[y * kW + x] = uint8_t((x / 8 + y / 8) % 5);
-    for (uint32_t y = 8; y < 40; ++y)
-      for (uint32_t x = 0; x < 12; ++x) img[y * kW + (x + 4 * f) % kW] = uint8_t(10 + f % 6);
-    m.images.push_back(std::move(img));
-    std::vector<std::array<uint8_t, 3>> palette(256);
-    for (int i = 0; i < 256; ++i) palette[size_t(i)] = {uint8_t((i * 9 + f) % 64), uint8_t(i * 5 % 64), uint8_t(63 - i % 64)};
-    m.palettes.push_back(f % 10 == 0 ? palette : std::vector<std::array<uint8_t, 3>>{});
-  }
-  m.ringImage = m.images[0];
-  for (uint32_t y = 44; y < 48; ++y) std::fill_n(m.ringImage.begin() + y * kW, 4, uint8_t(30));
-  return zthtest::EncodeMovie(m);
+  zthtest::BandFilmSpec spec;
+  spec.width = kW;
+  spec.height = kH;
+  spec.frames = kFrames;
+  spec.frameRate = 100;
+  spec.paletteEvery = 10;
+  return zthtest::BandFilm(spec);
 }
 
 // The frame a play-order position shows (the ring frame stands in for frame

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/band_film.h"
 #include "tests/support/decoded_frames.h"
 #include "tests/support/png_image.h"
 #include "tests/support/zth_writer.h"
@@ -173,27 +174,11 @@ class ZanthPlaySeeks : public testing::Test {
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/zanthplay_seek_XXXXXX";
     dir_ = mkdtemp(pattern);
-    // A band that moves over a still background, the palette changing every
-    // twelve frames, and a ring frame that leaves one block of its own.
-    zthtest::Movie m;
-    m.width = kSeekW;
-    m.height = kSeekH;
-    m.frameRate = 40;
-    m.ringFrame = true;
-    for (uint32_t f = 0; f < kSeekFrames; ++f) {
-      std::vector<uint8_t> img(kSeekW * kSeekH);
-      for (uint32_t y = 0; y < kSeekH; ++y)
-        for (uint32_t x = 0; x < kSeekW; ++x) img[y * kSeekW + x] = uint8_t((x / 8 + y / 8) % 5);
-      for (uint32_t y = 8; y < 40; ++y)
-        for (uint32_t x = 0; x < 12; ++x) img[y * kSeekW + (x + 4 * f) % kSeekW] = uint8_t(10 + f % 6);
-      m.images.push_back(std::move(img));
-      std::vector<std::array<uint8_t, 3>> palette(256);
-      for (int i = 0; i < 256; ++i) palette[size_t(i)] = {uint8_t((i * 5 + f) % 64), uint8_t(i % 64), uint8_t(63 - i % 64)};
-      m.palettes.push_back(f % 12 == 0 ? palette : std::vector<std::array<uint8_t, 3>>{});
-    }
-    m.ringImage = m.images[0];
-    for (uint32_t y = 44; y < 48; ++y) std::fill_n(m.ringImage.begin() + y * kSeekW, 4, uint8_t(30));
-    const std::vector<uint8_t> bytes = zthtest::EncodeMovie(m);
+    zthtest::BandFilmSpec spec;
+    spec.width = kSeekW;
+    spec.height = kSeekH;
+    spec.frames = kSeekFrames;
+    const std::vector<uint8_t> bytes = zthtest::BandFilm(spec);
     Write("film.zth", bytes);
     Write("cut.zth", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 6 / 10));
     ASSERT_TRUE(zthtest::DecodeInPlayOrder(dir_ + "/film.zth", 3 * (kSeekFrames + 1), played_));
@@ -270,7 +255,9 @@ TEST_F(ZanthPlaySeeks, SeeksWhilePlayingAndLoopingShowTrueFrames) {
     const std::vector<size_t> at = MatchingPositions(dir_ + "/shot.png");
     ASSERT_FALSE(at.empty()) << "the picture shown is no frame of the film\n" << c.events;
     // The ring frame's own block shows in the second lap's first frames only.
-    if (c.secondLap) EXPECT_GT(at.back(), size_t{kSeekFrames}) << c.events;
+    if (c.secondLap) {
+      EXPECT_GT(at.back(), size_t{kSeekFrames}) << c.events;
+    }
   }
 }
 
