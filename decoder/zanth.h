@@ -28,6 +28,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Sound tracks a file can carry.
+constexpr int kZanthTrackCount = 7;
+
 // The 104-byte file header as it is in the file (little-endian fields).
 struct ZanthHeader {
   char signature[4];           // "ZTH2" or "ZTH4"
@@ -36,13 +39,13 @@ struct ZanthHeader {
   uint32_t frameCount;         // frames, not counting the ring frame
   int32_t frameRate;           // > 0 ms per frame, < 0 its magnitude in 10-us units, 0 = no timing
   uint32_t headerFlags;        // bit 0 ring frame, bit 1 Y-interlace, bit 2 Y-double
-  uint32_t soundChunkMax[7];   // the writer's; unused here
+  uint32_t soundChunkMax[kZanthTrackCount];  // the writer's; unused here
   uint32_t treeBlockSize;      // bytes of the tree block
   uint32_t patternTreeSize;    // bytes reserved for each decoded tree's nodes
   uint32_t pairTreeSize;
   uint32_t fullTreeSize;
   uint32_t typeTreeSize;
-  uint32_t trackFormat[7];     // sound track descriptors
+  uint32_t trackFormat[kZanthTrackCount];    // sound track descriptors
   uint32_t reserved;
 };
 static_assert(sizeof(ZanthHeader) == 104);

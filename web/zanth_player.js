@@ -68,7 +68,7 @@ class ZantherPlayer {
 
   trackFormats() {
     const list = [];
-    for (let i = 0; i < 7; i++) {
+    for (let i = 0; i < this.M._zw_track_count(); i++) {
       const d = this.film ? this.M._zw_track_format(this.film, i) >>> 0 : 0;
       if (d) list.push({ index: i, descriptor: d });
     }

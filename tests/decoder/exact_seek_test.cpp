@@ -154,7 +154,9 @@ TEST_P(ExactSeekLaps, SeeksDuringTheSecondLapShowTheSecondLap) {
     v.Decode();
     ASSERT_EQ(v.buffer, ref.pictures[1][f]) << c.name << ": second lap, frame " << f;
   }
-  if (c.lossyRing) EXPECT_NE(ref.pictures[0][1], ref.pictures[1][1]);
+  if (c.lossyRing) {
+    EXPECT_NE(ref.pictures[0][1], ref.pictures[1][1]);
+  }
   ZanthVerify(v.z.get());
   EXPECT_EQ(ZanthLapsAgree(v.z.get()), 1u);
   // Frame 0 is the start of the film: the first lap again.
@@ -246,12 +248,16 @@ TEST_F(SeekSound, TheQueuedSoundStartsAtTheSoughtFrame) {
     std::vector<uint8_t> buffer;
     DecodeTo8Bit(z.get(), buffer);
     for (uint32_t f : {25u, 3u, 0u, 39u, 12u}) {
-      if (paused) ASSERT_EQ(ZanthSoundEnable(z.get(), 0), 1u);
+      if (paused) {
+        ASSERT_EQ(ZanthSoundEnable(z.get(), 0), 1u);
+      }
       fakesound::Drop(0);
       fakesound::Clear();
       ASSERT_TRUE(ZanthSeekExact(z.get(), f));
       DecodeTo8Bit(z.get(), buffer);
-      if (paused) ASSERT_EQ(ZanthSoundEnable(z.get(), 1), 1u);
+      if (paused) {
+        ASSERT_EQ(ZanthSoundEnable(z.get(), 1), 1u);
+      }
       fakesound::Take(0);
       // While frame f shows, the sound from f's start to the end of f's own
       // chunk is queued, as in play.

@@ -73,10 +73,14 @@ EMSCRIPTEN_KEEPALIVE uint32_t zw_frame_count(const WebFilm* f) { return f->z->he
 EMSCRIPTEN_KEEPALIVE int32_t zw_frame_rate_field(const WebFilm* f) { return f->z->header.frameRate; }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_header_flags(const WebFilm* f) { return f->z->header.headerFlags; }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_track_format(const WebFilm* f, int i) {
-  return i >= 0 && i < 7 ? f->z->header.trackFormat[i] : 0;
+  return i >= 0 && i < kZanthTrackCount ? f->z->header.trackFormat[i] : 0;
 }
 // Which tracks opened (kZanthOpenTrack0 << i bits, shifted down).
-EMSCRIPTEN_KEEPALIVE uint32_t zw_open_tracks(const WebFilm* f) { return (f->z->openFlags & kZanthOpenAllTracks) >> 13; }
+EMSCRIPTEN_KEEPALIVE int zw_track_count() { return kZanthTrackCount; }
+// Bit i: track i opened.
+EMSCRIPTEN_KEEPALIVE uint32_t zw_open_tracks(const WebFilm* f) {
+  return (f->z->openFlags & kZanthOpenAllTracks) / kZanthOpenTrack0;
+}
 EMSCRIPTEN_KEEPALIVE uint32_t zw_largest_frame(const WebFilm* f) { return f->z->largestFrame; }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_peak_second_bytes(const WebFilm* f) { return f->z->peakSecondBytes; }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_peak_second_frame(const WebFilm* f) { return f->z->peakSecondFrame; }
