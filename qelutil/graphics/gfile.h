@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qelutil/graphics/progress.h"
+#include "qelutil/graphics/gfile_progress.h"
 
 // Graphics settings of the command line. A value of -1 means "not given".
 struct GFileSettings {

@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "qelutil/graphics/progress.h"
+#include "qelutil/graphics/gfile_progress.h"
 
 struct OGFileState;
 

@@ -1,4 +1,4 @@
-#include "qelutil/graphics/progress.h"
+#include "qelutil/graphics/gfile_progress.h"
 
 #include <cstdarg>
 #include <cstdio>
