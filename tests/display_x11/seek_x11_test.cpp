@@ -18,6 +18,9 @@ namespace {
 
 constexpr uint32_t kW = 64, kH = 48, kFrames = 60, kScale = 2;
 
+// One private X server for this program.
+const auto* const kServer = testing::AddGlobalTestEnvironment(new zthtest::XvfbServer);
+
 std::vector<uint8_t> FilmFile() {
   zthtest::BandFilmSpec spec;
   spec.width = kW;
