@@ -23,10 +23,8 @@ import web_support  # noqa: E402
 
 page_support.configure(sys.argv)
 
-# Runs a[0], a list of [action, frame]: 'seek' awaits zanthPlayer.seek(frame),
-# 'back' and 'forward' click the buttons and wait until the frame is shown.
-# Returns [currentFrame, canvas RGB in base64] after each.
-ACTIONS = '''
+# grab(): [currentFrame, canvas RGB in base64] of what the page shows now.
+GRAB = '''
 const c = document.getElementById('screen');
 const grab = () => {
   const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -34,6 +32,12 @@ const grab = () => {
   for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
   return [zanthPlayer.currentFrame, btoa(s)];
 };
+'''
+
+# Runs a[0], a list of [action, frame]: 'seek' awaits zanthPlayer.seek(frame),
+# 'back' and 'forward' click the buttons and wait until the frame is shown.
+# Returns grab() after each.
+ACTIONS = GRAB + '''
 const out = [];
 for (const [action, frame] of a[0]) {
   if (action === 'seek') {
@@ -126,14 +130,7 @@ class ExactSeeks(page_support.PageTest):
 
     def check_playback(self, name):
         self.load(name)
-        r = self.run_async('''
-            const c = document.getElementById('screen');
-            const grab = () => {
-              const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-              let s = '';
-              for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-              return [zanthPlayer.currentFrame, btoa(s)];
-            };
+        r = self.run_async(GRAB + '''
             const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
             await zanthPlayer.play();
             const out = [];
