@@ -1,10 +1,6 @@
 #include "decoder/frame_stream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -43,12 +39,10 @@ uint32_t SimulatedReadRate() { return gSimulatedReadRate; }
 
 bool FileInput::OpenPath(const char* path) {
   Close();
-  fd_ = platform::OpenRegularFile(path);
-  if (fd_ < 0) return false;
-  owned_ = true;
-#ifdef POSIX_FADV_SEQUENTIAL
-  (void)posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+  owned_ = platform::OpenRegularFile(path);
+  if (!owned_) return false;
+  fd_ = owned_.get();
+  platform::AdviseSequentialReads(fd_);
   base_ = 0;
   return Measure();
 }
@@ -56,11 +50,10 @@ bool FileInput::OpenPath(const char* path) {
 bool FileInput::Adopt(int fd) {
   Close();
   if (fd < 0) return false;
-  const off_t here = ::lseek(fd, 0, SEEK_CUR);
-  if (here < 0) return false;
+  const std::optional<uint64_t> here = platform::FilePosition(fd);
+  if (!here) return false;
   fd_ = fd;
-  owned_ = false;
-  base_ = static_cast<uint64_t>(here);
+  base_ = *here;
   return Measure();
 }
 
@@ -75,22 +68,13 @@ bool FileInput::Measure() {
 }
 
 void FileInput::Close() {
-  if (fd_ >= 0 && owned_) ::close(fd_);
+  owned_.reset();
   fd_ = -1;
-  owned_ = false;
   size_ = 0;
 }
 
 size_t FileInput::ReadAt(uint64_t offset, void* dst, size_t n) const {
-  size_t done = 0;
-  auto* out = static_cast<uint8_t*>(dst);
-  while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(base_ + offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
+  return platform::ReadAt(fd_, dst, n, base_ + offset);
 }
 
 FrameStream::~FrameStream() {

@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "decoder/zanth.h"
+#include "platform/file_descriptor.h"
 
 namespace zanth {
 
@@ -32,12 +34,11 @@ class FileInput {
   // Moves `other`'s file into this one; `other` is left closed.
   void TakeFrom(FileInput& other) {
     Close();
+    owned_ = std::move(other.owned_);
     fd_ = other.fd_;
-    owned_ = other.owned_;
     base_ = other.base_;
     size_ = other.size_;
     other.fd_ = -1;
-    other.owned_ = false;
   }
 
   bool open() const { return fd_ >= 0; }
@@ -49,8 +50,8 @@ class FileInput {
 
  private:
   [[nodiscard]] bool Measure();
-  int fd_ = -1;
-  bool owned_ = false;
+  platform::FileDescriptor owned_;  // a file opened by name
+  int fd_ = -1;                      // owned_'s descriptor or the caller's
   uint64_t base_ = 0;
   uint64_t size_ = 0;
 };

@@ -26,9 +26,9 @@ std::array<AnimationSlot, kAnimationSlots>& Slots() {
   return slots;
 }
 
-Zanth* OpenFile(const std::string& name, uint32_t openFlags, uint32_t readAhead) {
+ZanthHandle OpenFile(const std::string& name, uint32_t openFlags, uint32_t readAhead) {
   const std::string path = platform::ResolvePath(WithAnimationExtension(name), platform::PathUse::kRead);
-  return ZanthOpen(ZanthSource::Path(path.c_str()), openFlags, readAhead);
+  return ZanthHandle(ZanthOpen(ZanthSource::Path(path.c_str()), openFlags, readAhead));
 }
 
 uint32_t OpenFlagsFor(uint32_t flags) {
@@ -133,9 +133,9 @@ int OpenAnimation(const std::string& name, uint32_t flags) {
   auto& slots = Slots();
   for (int i = 0; i < kAnimationSlots; ++i) {
     if (slots[i].handle) continue;
-    Zanth* z = OpenFile(name, OpenFlagsFor(flags), kZanthReadAheadAuto);
+    ZanthHandle z = OpenFile(name, OpenFlagsFor(flags), kZanthReadAheadAuto);
     if (!z) return -1;
-    slots[i] = AnimationSlot{z, -1, false, ShortName(name)};
+    slots[i] = AnimationSlot{std::move(z), -1, false, ShortName(name)};
     return i;
   }
   return -1;
@@ -154,9 +154,7 @@ AnimationSlot* AnimationInSlot(int slot) {
 
 void CloseAnimation(int slot) {
   if (slot < 0 || slot >= kAnimationSlots) return;
-  AnimationSlot& a = Slots()[size_t(slot)];
-  ZanthClose(a.handle);
-  a = AnimationSlot();
+  Slots()[size_t(slot)] = AnimationSlot();
 }
 
 void CloseAllAnimations() {
@@ -165,14 +163,14 @@ void CloseAllAnimations() {
 
 void DetachScreenOutputs() {
   for (AnimationSlot& a : Slots()) {
-    if (a.handle && a.targetBitmap < 0) ZanthSetOutput(a.handle, 0, 0, 0, 0, nullptr, 0);
+    if (a.handle && a.targetBitmap < 0) ZanthSetOutput(a.handle.get(), 0, 0, 0, 0, nullptr, 0);
   }
 }
 
 void DetachBitmapOutputs(int bitmapSlot) {
   for (AnimationSlot& a : Slots()) {
     if (a.handle && a.targetBitmap == bitmapSlot) {
-      ZanthSetOutput(a.handle, 0, 0, 0, 0, nullptr, 0);
+      ZanthSetOutput(a.handle.get(), 0, 0, 0, 0, nullptr, 0);
       a.targetBitmap = -1;
     }
   }
@@ -183,7 +181,7 @@ void AnimationToScreen(AnimationSlot& a, int32_t x, int32_t y) {
   const int64_t left = x == -1 ? (int64_t(Screen->width) - a.handle->header.width) / 2
                                : int64_t(x & ~3) + OriginX;
   const int64_t top = y == -1 ? (int64_t(Screen->height) - a.handle->header.height) / 2 : int64_t(y) + OriginY;
-  ZanthSetOutput(a.handle, uint32_t(left), uint32_t(top), Screen->pitch, Screen->height, Screen->pixels.data(),
+  ZanthSetOutput(a.handle.get(), uint32_t(left), uint32_t(top), Screen->pitch, Screen->height, Screen->pixels.data(),
                  Screen->bottomUp ? kZanthOutputBottomUp : 0);
   a.targetBitmap = -1;
 }
@@ -191,7 +189,7 @@ void AnimationToScreen(AnimationSlot& a, int32_t x, int32_t y) {
 void AnimationToBitmap(AnimationSlot& a, int bitmapSlot) {
   Bitmap* b = BitmapInSlot(bitmapSlot);
   if (!b) return;
-  ZanthSetOutput(a.handle, 0, 0, b->width, b->height, b->pixels.empty() ? nullptr : b->pixels.data(), 0);
+  ZanthSetOutput(a.handle.get(), 0, 0, b->width, b->height, b->pixels.empty() ? nullptr : b->pixels.data(), 0);
   a.targetBitmap = bitmapSlot;
 }
 
@@ -207,7 +205,7 @@ void FlushDirtyRects(Zanth* z) {
 }
 
 void AdvanceAnimation(AnimationSlot& a, bool withPalette) {
-  Zanth* z = a.handle;
+  Zanth* z = a.handle.get();
   RemovePointerIfOverlapping(int32_t(z->outLeft), int32_t(z->outTop), z->header.width, z->header.height);
   if (a.advancePending) {
     a.advancePending = false;
@@ -239,7 +237,7 @@ void AnimationWaitUntilDue(Zanth* z) {
 
 }  // namespace
 
-void AnimationDelay(AnimationSlot& a) { AnimationWaitUntilDue(a.handle); }
+void AnimationDelay(AnimationSlot& a) { AnimationWaitUntilDue(a.handle.get()); }
 
 namespace {
 
@@ -247,7 +245,8 @@ namespace {
 // saved of the screen to give back at the end.
 struct Playback {
   Zanth* z = nullptr;
-  int slot = -1;  // the animation's slot, or -1 for a file this command opened
+  int slot = -1;       // the animation's slot, or -1 for a file this command opened
+  ZanthHandle opened;  // that file, closed at the command's end
   uint32_t flags = 0;
   uint32_t w = 0, h = 0;
   int64_t left = 0, top = 0;
@@ -260,15 +259,19 @@ struct Playback {
 };
 
 // The animation of a handle text (a pending advance done first), else the
-// file of that name, opened for this command; null when it cannot be opened.
-Zanth* TakeAnimation(const std::string& nameOrHandle, int slot, uint32_t flags) {
-  if (slot < 0) return OpenFile(nameOrHandle, OpenFlagsFor(flags), kZanthReadAheadAuto);
+// file of that name, opened for this command into `opened`; null when it
+// cannot be opened.
+Zanth* TakeAnimation(const std::string& nameOrHandle, int slot, uint32_t flags, ZanthHandle& opened) {
+  if (slot < 0) {
+    opened = OpenFile(nameOrHandle, OpenFlagsFor(flags), kZanthReadAheadAuto);
+    return opened.get();
+  }
   AnimationSlot& a = Slots()[size_t(slot)];
   if (a.advancePending) {
     a.advancePending = false;
-    ZanthAdvance(a.handle);
+    ZanthAdvance(a.handle.get());
   }
-  return a.handle;
+  return a.handle.get();
 }
 
 // Places the animation (-1 centres it), saves what it will cover when asked,
@@ -369,7 +372,8 @@ void FinishPlayback(Playback& p) {
     PresentScreen();
   }
   if (p.slot < 0) {
-    ZanthClose(p.z);
+    p.opened.reset();
+    p.z = nullptr;
   } else if (p.transparent) {
     // The frame picture goes away with this command.
     ZanthSetOutput(p.z, 0, 0, 0, 0, nullptr, 0);
@@ -383,7 +387,7 @@ bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_
   p.flags = flags & ~0x8u;
   p.slot = SlotOfHandleText(nameOrHandle);
   if (passes == 0) return true;
-  p.z = TakeAnimation(nameOrHandle, p.slot, p.flags);
+  p.z = TakeAnimation(nameOrHandle, p.slot, p.flags, p.opened);
   if (!p.z) return false;
   PrepareOutput(p, x, y);
   if ((p.flags & kPlayFadeInFirst) && Screen) DarkenForFadeIn();
@@ -392,7 +396,7 @@ bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_
   return true;
 }
 
-Zanth* OpenAnimationForBitmaps(const std::string& name) { return OpenFile(name, 0, 0); }
+ZanthHandle OpenAnimationForBitmaps(const std::string& name) { return OpenFile(name, 0, 0); }
 
 int LoadFrameToBitmap(Zanth* z, int& decodeSlot, bool last) {
   if (decodeSlot < 0) {

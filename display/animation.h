@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-struct Zanth;
+#include "decoder/zanth_handle.h"
 
 namespace zanth {
 
@@ -22,7 +22,7 @@ constexpr int32_t kAnimationHandleBase = 3000;
 extern uint32_t AnimationTracks;
 
 struct AnimationSlot {
-  Zanth* handle = nullptr;
+  ZanthHandle handle;
   int targetBitmap = -1;        // bitmap slot receiving the frames, -1 = the screen
   bool advancePending = false;  // the last frame was shown; advance at the next step
   std::string name;             // file name without folder and extension, at most 8 characters
@@ -74,7 +74,7 @@ bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_
 // ANIMATIONLOADTOBITMAP's pieces: the open (no sound), then one frame per
 // call into a new bitmap (`last`: into the decode bitmap itself); returns the
 // bitmap slot, -1 when no slot is free.
-Zanth* OpenAnimationForBitmaps(const std::string& name);
+ZanthHandle OpenAnimationForBitmaps(const std::string& name);
 int LoadFrameToBitmap(Zanth* z, int& decodeSlot, bool last);
 
 // The surface is going away: animations drawing into it lose their output.

@@ -1,19 +1,22 @@
 #include "platform/audio_capture.h"
 
-#include <sndfile.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include "platform/files.h"
+#include "platform/sndfile_stream.h"
 
 namespace platform {
 
 class AudioCapture {
  public:
-  AudioCapture(SNDFILE* file, uint32_t rate, int channels, int bits)
-      : file_(file), rate_(rate), channels_(channels), bits_(bits) {}
+  AudioCapture(std::unique_ptr<SndfileStream> stream, SNDFILE* file, uint32_t rate, int channels, int bits)
+      : stream_(std::move(stream)), file_(file), rate_(rate), channels_(channels), bits_(bits) {}
   ~AudioCapture() { sf_close(file_); }
   AudioCapture(const AudioCapture&) = delete;
   AudioCapture& operator=(const AudioCapture&) = delete;
@@ -35,6 +38,7 @@ class AudioCapture {
   }
 
  private:
+  std::unique_ptr<SndfileStream> stream_;  // what libsndfile writes; closed after it
   SNDFILE* file_;
   uint32_t rate_;
   int channels_;
@@ -75,13 +79,19 @@ std::shared_ptr<AudioCapture> OpenAudioCapture(int trackIndex, uint32_t sampleRa
   info.samplerate = static_cast<int>(sampleRate);
   info.channels = channels;
   info.format = SF_FORMAT_WAV | (bitsPerSample == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_U8);
-  SNDFILE* file = sf_open(name.c_str(), SFM_WRITE, &info);
+  auto stream = std::make_unique<SndfileStream>();
+  stream->fd = OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!stream->fd) {
+    std::fprintf(stderr, "Cannot write sound capture %s: System error : %s.\n", name.c_str(), std::strerror(errno));
+    return nullptr;
+  }
+  SNDFILE* file = sf_open_virtual(SndfileStreamIo(), SFM_WRITE, &info, stream.get());
   if (!file) {
     std::fprintf(stderr, "Cannot write sound capture %s: %s\n", name.c_str(), sf_strerror(nullptr));
     return nullptr;
   }
   sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-  auto capture = std::make_shared<AudioCapture>(file, sampleRate, channels, bitsPerSample);
+  auto capture = std::make_shared<AudioCapture>(std::move(stream), file, sampleRate, channels, bitsPerSample);
   captures[name] = capture;
   return capture;
 }

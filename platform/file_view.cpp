@@ -141,7 +141,7 @@ std::string ViewProgramFolder() {
   return title.empty() ? s.settings.titleFolder : title;
 }
 
-int ViewOpen(std::string_view name, int flags, bool* inOverlay) {
+FileDescriptor ViewOpen(std::string_view name, int flags, bool* inOverlay) {
   return Overlay().Open(ViewFullPath(name), flags, inOverlay);
 }
 

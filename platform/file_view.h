@@ -93,8 +93,8 @@ std::string ViewProgramFolder();
 // is opened for writing without O_TRUNC). A file without any write permission
 // bit is not opened for writing (the old read-only attribute). `inOverlay`
 // tells the caller that writes to the descriptor must be charged with
-// ViewGrow. -1 with errno on failure (ENOSPC when the overlay is full).
-int ViewOpen(std::string_view name, int flags, bool* inOverlay);
+// ViewGrow. None (errno set) on failure (ENOSPC when the overlay is full).
+FileDescriptor ViewOpen(std::string_view name, int flags, bool* inOverlay);
 
 // Charges `bytes` of growth of an overlay file; returns how many of them fit
 // under the cap (the rest must not be written).

@@ -31,48 +31,108 @@ FileStatus StatusFrom(const struct stat& st) {
 
 }  // namespace
 
-int OpenFile(const std::string& path, int flags, unsigned permissions) {
-  return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(permissions));
+FileDescriptor OpenFile(const std::string& path, int flags, unsigned permissions) {
+  return FileDescriptor(::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(permissions)));
 }
 
-int CreateUniqueFile(std::string& pattern, unsigned permissions) {
-  const int fd = ::mkstemp(pattern.data());
+FileDescriptor CreateUniqueFile(std::string& pattern, unsigned permissions) {
+  FileDescriptor fd(::mkstemp(pattern.data()));
   // mkstemp makes the file 0600 whatever the umask; other permissions are set
   // on the open file, so that no other name is ever touched.
-  if (fd >= 0 && permissions != 0600) ::fchmod(fd, static_cast<mode_t>(permissions));
+  if (fd && permissions != 0600) ::fchmod(fd.get(), static_cast<mode_t>(permissions));
   return fd;
 }
 
 StreamPtr OpenStream(const std::string& path, const char* mode) { return StreamPtr(std::fopen(path.c_str(), mode)); }
 
-int OpenRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
+FileDescriptor OpenRegularFile(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return fd;
   struct stat st{};
   int error = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  } else if (!MakeBlocking(fd.get())) {
     error = errno;
   }
   if (error == 0) return fd;
-  ::close(fd);
+  fd.reset();
   errno = error;
-  return -1;
+  return fd;
 }
 
 StreamPtr OpenRegularStream(const std::string& path) {
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return nullptr;
-  std::FILE* stream = ::fdopen(fd, "rb");
-  if (!stream) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
+  FileDescriptor fd = OpenRegularFile(path);
+  if (!fd) return nullptr;
+  std::FILE* stream = ::fdopen(fd.get(), "rb");
+  // The stream owns the descriptor from now on.
+  if (stream) (void)fd.release();
   return StreamPtr(stream);
+}
+
+size_t ReadAt(int fd, void* data, size_t count, uint64_t offset) {
+  auto* out = static_cast<uint8_t*>(data);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+size_t WriteAt(int fd, const void* data, size_t count, uint64_t offset) {
+  const auto* in = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+size_t Write(int fd, const void* data, size_t count) {
+  const auto* in = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+std::optional<uint64_t> FilePosition(int fd) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return std::nullopt;
+  return static_cast<uint64_t>(at);
+}
+
+bool SetFilePosition(int fd, uint64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool SyncFile(int fd) { return ::fsync(fd) == 0; }
+
+bool MakeBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+void AdviseSequentialReads(int fd) {
+#ifdef POSIX_FADV_SEQUENTIAL
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#else
+  (void)fd;
+#endif
 }
 
 std::optional<FileStatus> StatusOf(const std::string& path) {

@@ -8,13 +8,15 @@
 // call's errno for the caller's message, so a caller reports exactly what the
 // system said:
 //
-//   const int fd = platform::OpenFile(path, O_RDONLY);
-//   if (fd < 0) std::fprintf(stderr, "cannot open '%s': %s\n", path.c_str(), std::strerror(errno));
+//   const platform::FileDescriptor fd = platform::OpenFile(path, O_RDONLY);
+//   if (!fd) std::fprintf(stderr, "cannot open '%s': %s\n", path.c_str(), std::strerror(errno));
 //
-// Reading and writing an open descriptor or stream stays with the caller.
+// An open file is read, written and examined through the calls below that
+// take its descriptor; a C stream is read and written with stdio.
 
 #include <fcntl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -23,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 namespace platform {
 
 // ---- Opening ----
@@ -30,14 +34,14 @@ namespace platform {
 // open(2) with `flags` (O_RDONLY, O_RDWR, O_WRONLY | O_CREAT | O_EXCL, ...),
 // always adding O_CLOEXEC so that no started program inherits the file;
 // `permissions` apply to a file it creates (less the umask). The caller owns
-// the descriptor and closes it. -1 with errno on failure.
-int OpenFile(const std::string& path, int flags, unsigned permissions = 0666);
+// the descriptor. None (errno set) on failure.
+FileDescriptor OpenFile(const std::string& path, int flags, unsigned permissions = 0666);
 
 // mkstemp(3): creates a new file named after `pattern` (which ends in
 // "XXXXXX"; the X's are replaced in `pattern` by the name's own letters) and
 // opens it for reading and writing. The file gets exactly `permissions`
-// (the umask does not apply). -1 with errno on failure.
-int CreateUniqueFile(std::string& pattern, unsigned permissions = 0600);
+// (the umask does not apply). None (errno set) on failure.
+FileDescriptor CreateUniqueFile(std::string& pattern, unsigned permissions = 0600);
 
 struct StreamCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -53,10 +57,43 @@ StreamPtr OpenStream(const std::string& path, const char* mode);
 // the way: the open itself does not block (a named pipe without a writer, a
 // device), the kind is taken from the open file, and only a regular file is
 // kept and switched back to blocking reads. Pictures, sounds and films are
-// read through these. -1 (null) with errno on failure: EISDIR for a folder,
-// ENODEV for a pipe, device or socket.
-int OpenRegularFile(const std::string& path);
+// read through these. None (null) with errno on failure: EISDIR for a
+// folder, ENODEV for a pipe, device or socket.
+FileDescriptor OpenRegularFile(const std::string& path);
 StreamPtr OpenRegularStream(const std::string& path);  // mode "rb"
+
+// ---- Reading and writing an open file ----
+// These take a descriptor's get(). An interrupted call is repeated.
+
+// pread(2) of `count` bytes at `offset`, repeated until all are read, the
+// file ends or a read fails. Returns the bytes read: fewer than `count` at
+// the end of the file, or with errno when a read failed.
+size_t ReadAt(int fd, void* data, size_t count, uint64_t offset);
+
+// pwrite(2) of `count` bytes at `offset`, repeated the same way. Returns the
+// bytes written; fewer than `count` with errno on failure (ENOSPC when a
+// write took nothing without an error: a full disk).
+size_t WriteAt(int fd, const void* data, size_t count, uint64_t offset);
+
+// write(2) at the file's own position, repeated the same way: for a pipe or
+// a device, where WriteAt fails with ESPIPE.
+size_t Write(int fd, const void* data, size_t count);
+
+// The file's position (lseek(2) by 0 from SEEK_CUR); none with errno on failure.
+std::optional<uint64_t> FilePosition(int fd);
+// lseek(2) to `offset` from the start; false with errno on failure.
+bool SetFilePosition(int fd, uint64_t offset);
+
+// fsync(2): what was written reaches the disk. False with errno on failure.
+bool SyncFile(int fd);
+
+// Clears O_NONBLOCK (fcntl(2)): a file opened without waiting is read and
+// written blocking from now on. False with errno on failure.
+bool MakeBlocking(int fd);
+
+// posix_fadvise(2) with POSIX_FADV_SEQUENTIAL: the file will be read from
+// start to end, so the system may read further ahead. Advice only.
+void AdviseSequentialReads(int fd);
 
 // ---- Examining ----
 
@@ -70,6 +107,11 @@ struct FileStatus {
   uint64_t device = 0;       // device and inode together name one file,
   uint64_t inode = 0;        // whatever path leads to it
 };
+
+// The permission bits that allow writing: the owner's (S_IWUSR) and
+// everyone's (S_IWUSR | S_IWGRP | S_IWOTH).
+constexpr uint32_t kOwnerWritePermission = 0200;
+constexpr uint32_t kWritePermissions = 0222;
 
 // stat(2): a symbolic link is followed to what it names.
 std::optional<FileStatus> StatusOf(const std::string& path);

@@ -249,9 +249,7 @@ bool OverlayFs::MakeMarker(const std::string& path) {
     return false;
   }
   if (!MakeOverlayFolders(marker)) return false;
-  const int fd = OpenFile(marker, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
+  if (!OpenFile(marker, O_WRONLY | O_CREAT | O_EXCL, 0666)) return false;
   Adjust(0, kEntryBytes);
   return true;
 }
@@ -379,37 +377,37 @@ bool OverlayFs::RemoveFolder(const std::string& path) {
 
 // ---- Files ----
 
-int OverlayFs::Open(const std::string& path, int flags, bool* inOverlay) {
+FileDescriptor OverlayFs::Open(const std::string& path, int flags, bool* inOverlay) {
   *inOverlay = false;
   const OverlayEntry e = Look(path);
   if ((flags & O_ACCMODE) == O_RDONLY && (flags & (O_CREAT | O_TRUNC)) == 0) {
     const std::string from = ReadPathOf(e);
     if (from.empty()) {
       errno = ENOENT;
-      return -1;
+      return FileDescriptor();
     }
-    return ::open(from.c_str(), flags);
+    return FileDescriptor(::open(from.c_str(), flags));
   }
   if (e.exists && e.isFolder) {
     errno = EISDIR;
-    return -1;
+    return FileDescriptor();
   }
   if (!e.exists && (flags & O_CREAT) == 0) {
     errno = ENOENT;
-    return -1;
+    return FileDescriptor();
   }
   if (e.exists && WithoutWritePermission(ReadPathOf(e))) {
     errno = EACCES;
-    return -1;
+    return FileDescriptor();
   }
   if (e.exists && !e.inOverlay && (flags & O_TRUNC) == 0) {
-    if (!CopyUp(path, e)) return -1;
+    if (!CopyUp(path, e)) return FileDescriptor();
   } else if (!PrepareNewEntry(path, e)) {
-    return -1;
+    return FileDescriptor();
   }
   const uint64_t before = Footprint(e.overlay);
-  const int fd = ::open(e.overlay.c_str(), flags | O_CREAT, 0666);
-  if (fd < 0) return -1;
+  FileDescriptor fd(::open(e.overlay.c_str(), flags | O_CREAT, 0666));
+  if (!fd) return fd;
   Adjust(before, Footprint(e.overlay));
   RemoveMarker(path);
   *inOverlay = true;

@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 namespace platform {
 
 inline constexpr uint64_t kDefaultOverlayLimitBytes = uint64_t{1} << 30;
@@ -94,9 +96,9 @@ class OverlayFs {
   // overlay's copy or the real file; a write goes to the overlay, a real file
   // opened without O_TRUNC copied up first. A file without any write
   // permission bit is not opened for writing (EACCES). `inOverlay` tells that
-  // writes to the descriptor must be charged with Grow. The caller owns the
-  // descriptor. -1 with errno on failure (ENOSPC when the overlay is full).
-  int Open(const std::string& path, int flags, bool* inOverlay);
+  // writes to the descriptor must be charged with Grow. None (errno set) on
+  // failure (ENOSPC when the overlay is full).
+  FileDescriptor Open(const std::string& path, int flags, bool* inOverlay);
 
   // Charges `bytes` of growth of an overlay file; returns how many of them
   // fit under the cap (the rest must not be written).

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/file_descriptor.h"
+
 extern char** environ;
 
 namespace platform {
@@ -84,14 +86,6 @@ struct SpawnSetup {
 constexpr int kProgramFd = 3;
 constexpr const char* kProgramFdPath = "/proc/self/fd/3";
 
-// A descriptor of ours that closes itself.
-struct OwnedFd {
-  int fd = -1;
-  ~OwnedFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Starts argv[0] (or the open file settings.programFd) with standard input
 // from settings.stdinFd (/dev/null when it is negative), none of our other
 // open files, no blocked signals and the default dispositions of the signals
@@ -107,13 +101,13 @@ int Spawn(const std::vector<std::string>& argv, const StartSettings& settings, S
   }
   // The program's file goes to descriptor 3 through a copy above it, so that
   // the duplication never meets itself (which would keep close-on-exec).
-  OwnedFd program;
+  FileDescriptor program;
   if (settings.programFd >= 0) {
-    program.fd = ::fcntl(settings.programFd, F_DUPFD_CLOEXEC, kProgramFd + 1);
-    if (program.fd < 0) return errno;
-    posix_spawn_file_actions_adddup2(&setup.actions, program.fd, kProgramFd);
+    program.reset(::fcntl(settings.programFd, F_DUPFD_CLOEXEC, kProgramFd + 1));
+    if (!program) return errno;
+    posix_spawn_file_actions_adddup2(&setup.actions, program.get(), kProgramFd);
   }
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, program.fd >= 0 ? kProgramFd + 1 : kProgramFd);
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, program ? kProgramFd + 1 : kProgramFd);
   if (!settings.folder.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, settings.folder.c_str());
 
   sigset_t signals;
@@ -131,7 +125,7 @@ int Spawn(const std::vector<std::string>& argv, const StartSettings& settings, S
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const char* path = program.fd >= 0 ? kProgramFdPath : args[0];
+  const char* path = program ? kProgramFdPath : args[0];
   return posix_spawn(&pid, path, &setup.actions, &setup.attributes, args.data(), environ);
 }
 
@@ -201,6 +195,16 @@ int StartedProgramsPending() {
   for (auto& entry : gChildren)
     if (entry.load() > 0) ++n;
   return n;
+}
+
+int ProcessId() { return static_cast<int>(::getpid()); }
+
+void OnStopSignals(void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace platform

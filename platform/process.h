@@ -51,4 +51,13 @@ void ReapStartedPrograms();
 // Started programs not yet collected (tests).
 int StartedProgramsPending();
 
+// This process's id (getpid(2)).
+int ProcessId();
+
+// Calls `handler` when the process is asked to stop (SIGINT, SIGTERM),
+// through sigaction(2) without flags: a system call the signal interrupts
+// fails with EINTR. The handler may do only what a signal handler may, such
+// as setting a lock-free flag.
+void OnStopSignals(void (*handler)(int));
+
 }  // namespace platform

@@ -49,18 +49,18 @@ void Cmd_ANIMATIONDELAY() { AnimationDelay(NeedAnimation()); }
 
 void Cmd_ANIMATIONSTILLDELAY() {
   const std::string variable = NeedVariable();
-  StoreNumber(variable, int32_t(ZanthNotYetDue(NeedAnimation().handle)));
+  StoreNumber(variable, int32_t(ZanthNotYetDue(NeedAnimation().handle.get())));
 }
 
 void Cmd_ANIMATIONGOTO() {
   AnimationSlot& a = NeedAnimation();
   const int32_t frame = NeedNumber();
-  ZanthSoundEnable(a.handle, 0);
-  ZanthSeek(a.handle, uint32_t(frame));
-  ZanthSoundEnable(a.handle, 1);
+  ZanthSoundEnable(a.handle.get(), 0);
+  ZanthSeek(a.handle.get(), uint32_t(frame));
+  ZanthSoundEnable(a.handle.get(), 1);
 }
 
-void Cmd_ANIMATIONBACKTOSTART() { ZanthSeek(NeedAnimation().handle, 1); }
+void Cmd_ANIMATIONBACKTOSTART() { ZanthSeek(NeedAnimation().handle.get(), 1); }
 
 void Cmd_ANIMATIONTOSCREEN() {
   NeedWindow();
@@ -79,7 +79,7 @@ void Cmd_ANIMATIONTOBITMAP() {
 
 void Cmd_ANIMATIONLOADTOBITMAP() {
   const std::string name = NeedParameter();
-  Zanth* z = OpenAnimationForBitmaps(name);
+  const ZanthHandle z = OpenAnimationForBitmaps(name);
   if (!z) {
     do {
       StoreNumber(NeedVariable(), 0);
@@ -89,10 +89,9 @@ void Cmd_ANIMATIONLOADTOBITMAP() {
   int decodeSlot = -1;
   do {
     const std::string variable = NeedVariable();
-    const int slot = LoadFrameToBitmap(z, decodeSlot, ParamListEnded());
+    const int slot = LoadFrameToBitmap(z.get(), decodeSlot, ParamListEnded());
     StoreNumber(variable, slot < 0 ? 0 : kBitmapHandleBase + slot);
   } while (!ParamListEnded());
-  ZanthClose(z);
 }
 
 void Cmd_ANIMATIONFRAMES() {

@@ -8,8 +8,6 @@
 // 5 access denied, 11 not a program. A confined title may start only the
 // programs named by --allow-execute; any other gives 5.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -82,15 +80,13 @@ int32_t ResultOfFailure(int error) {
 // A confined title starts only the programs it was allowed: the file opened
 // and checked is the one started, in a folder of the title. 0 or an errno.
 int StartAllowedProgram(const std::vector<std::string>& words) {
-  const int fd = OpenAllowedProgram(words[0]);
-  if (fd < 0) return EACCES;
+  const platform::FileDescriptor fd = OpenAllowedProgram(words[0]);
+  if (!fd) return EACCES;
   RunAllowedProgramHook();
   platform::StartSettings settings;
-  settings.programFd = fd;
+  settings.programFd = fd.get();
   settings.folder = platform::ViewProgramFolder();
-  const int error = platform::StartProgram(words, settings);
-  ::close(fd);
-  return error;
+  return platform::StartProgram(words, settings);
 }
 
 int32_t Execute(const std::string& commandLine) {

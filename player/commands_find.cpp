@@ -1,14 +1,12 @@
 // FILEFIND, FILEFINDNEXT, FILEGETATTRIB, FILESETATTRIB and FILETEMP: looking
 // for files, their attributes and names for new files.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "platform/file_view.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "player/commands.h"
 #include "player/file_paths.h"
 #include "player/file_search.h"
@@ -61,11 +59,11 @@ void Cmd_FILESETATTRIB() {
   const std::string path = FullPath(name);
   const std::optional<platform::FileStatus> st = StatPath(path);
   if (!st) return;
-  mode_t mode = st->permissions;
+  uint32_t mode = st->permissions;
   if (attributes & kAttribReadOnly) {
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    mode &= ~platform::kWritePermissions;
   } else {
-    mode |= S_IWUSR;
+    mode |= platform::kOwnerWritePermission;
   }
   if (mode == st->permissions) return;
   if (platform::Confined()) {
@@ -86,7 +84,7 @@ void Cmd_FILETEMP() {
   const PathPieces pieces = PiecesOfPath(path, &namesFolder);
   const std::string prefix = pieces.directory + (namesFolder ? std::string() : pieces.name.substr(0, 3));
 
-  static uint32_t counter = static_cast<uint32_t>(getpid()) * 2654435761u;
+  static uint32_t counter = static_cast<uint32_t>(platform::ProcessId()) * 2654435761u;
   std::string name;
   for (uint32_t tries = 0; tries < 0x10000; ++tries) {
     char suffix[16];

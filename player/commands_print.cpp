@@ -1,7 +1,6 @@
 // The print file: PRINTBEGIN, PRINTPAGEADV and PRINTEND.
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -54,18 +53,16 @@ std::string FindSpooler() {
 std::string MakeSpoolFile() {
   const char* folder = getenv("TMPDIR");
   std::string name = std::string(folder && *folder ? folder : "/tmp") + "/zanthprint-XXXXXX";
-  const int fd = platform::CreateUniqueFile(name);
-  if (fd < 0) return {};
-  ::close(fd);
+  if (!platform::CreateUniqueFile(name)) return {};
   return name;
 }
 
 // Gives the spool file to the spooler on its standard input; when the
 // spooler does not start, the text goes to the device file instead.
 void HandOverSpoolFile(const PrintJob& job) {
-  const int fd = platform::OpenFile(job.spoolFile, O_RDONLY);
-  const bool started = fd >= 0 && platform::StartProgram({job.spooler}, fd) == 0;
-  if (fd >= 0) ::close(fd);
+  bool started = false;
+  if (const platform::FileDescriptor fd = platform::OpenFile(job.spoolFile, O_RDONLY))
+    started = platform::StartProgram({job.spooler}, fd.get()) == 0;
   if (!started) platform::CopyFileContents(job.spoolFile, job.deviceFile);
   platform::RemoveFile(job.spoolFile);
 }

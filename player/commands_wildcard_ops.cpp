@@ -1,8 +1,6 @@
 // FILECOPY, FILERENAME and FILEDELETE: whole-file operations on one name or
 // on every file that a wildcard pattern matches.
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -37,7 +35,7 @@ bool DeleteOne(const std::string& path) {
   if (platform::Confined()) return platform::ViewDelete(path);
   const std::optional<platform::FileStatus> st = platform::LinkStatusOf(path);
   if (!st || st->kind == platform::FileKind::kFolder) return false;
-  if (st->kind != platform::FileKind::kLink && (st->permissions & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  if (st->kind != platform::FileKind::kLink && (st->permissions & platform::kWritePermissions) == 0) return false;
   return platform::RemoveFile(path);
 }
 

@@ -1,8 +1,5 @@
 #include "player/file_layer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +17,7 @@ struct BufferDeleter {
 };
 
 struct BufferedFile {
-  int handle = -1;
+  platform::FileDescriptor handle;
   bool error = false;
   std::string name;
   std::unique_ptr<uint8_t, BufferDeleter> buffer;  // allocated at the first transfer
@@ -35,10 +32,6 @@ struct BufferedFile {
   int slot = -1;
 
   static constexpr uint64_t kUnknownSize = ~uint64_t{0};
-
-  ~BufferedFile() {
-    if (handle >= 0) ::close(handle);
-  }
 };
 
 namespace {
@@ -64,19 +57,19 @@ BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags
   // Opened without blocking so that a named pipe without a writer cannot
   // hang the player; transfers block as usual afterwards.
   bool inOverlay = false;
-  const int fd = platform::Confined()
-                     ? platform::ViewOpen(name, flags | O_CLOEXEC | O_NONBLOCK, &inOverlay)
-                     : platform::OpenFile(platform::MapPath(name), flags | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
+  platform::FileDescriptor fd = platform::Confined()
+                                    ? platform::ViewOpen(name, flags | O_CLOEXEC | O_NONBLOCK, &inOverlay)
+                                    : platform::OpenFile(platform::MapPath(name), flags | O_NONBLOCK);
+  if (!fd) return nullptr;
+  platform::MakeBlocking(fd.get());
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd.get());
   if (!st || st->kind == platform::FileKind::kFolder) {
-    ::close(fd);
+    fd.reset();
     errno = EISDIR;
     return nullptr;
   }
   auto file = std::make_unique<BufferedFile>();
-  file->handle = fd;
+  file->handle = std::move(fd);
   file->inOverlay = inOverlay;
   file->name = name.substr(0, 127);
   file->capacity = bufferSize > 0 ? bufferSize : kFileBufferBytes;
@@ -95,7 +88,7 @@ bool EnsureBuffer(BufferedFile* f) {
 // The part of a write of `count` bytes at `offset` that the overlay's cap
 // lets through; the growth of the file is charged.
 size_t CappedCount(BufferedFile* f, size_t count, uint64_t offset) {
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->handle);
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->handle.get());
   if (!st) return 0;
   const uint64_t size = st->size;
   const uint64_t end = offset + count;
@@ -110,27 +103,14 @@ size_t CappedCount(BufferedFile* f, size_t count, uint64_t offset) {
 // Writes `count` bytes at `offset`; returns the bytes written.
 size_t WriteAt(BufferedFile* f, const uint8_t* data, size_t count, uint64_t offset) {
   const size_t allowed = f->inOverlay ? CappedCount(f, count, offset) : count;
-  size_t done = 0;
-  while (done < allowed) {
-    ssize_t n = ::pwrite(f->handle, data + done, allowed - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const size_t done = platform::WriteAt(f->handle.get(), data, allowed, offset);
   if (done < count) f->error = true;
   if (done > 0) f->wroteSinceSync = true;
   return done;
 }
 
 size_t ReadAt(BufferedFile* f, uint8_t* data, size_t count, uint64_t offset) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(f->handle, data + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return platform::ReadAt(f->handle.get(), data, count, offset);
 }
 
 void NoteExtent(BufferedFile* f) {
@@ -172,7 +152,7 @@ BufferedFile* FileOpenRead(uint32_t bufferSize, const std::string& name) {
 BufferedFile* FileOpenMedia(uint32_t bufferSize, const std::string& name) {
   BufferedFile* file = OpenInSlot(bufferSize, name, O_RDONLY);
   if (!file) return nullptr;
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(file->handle);
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(file->handle.get());
   if (!st || st->kind != platform::FileKind::kFile) {
     FileClose(file);
     return nullptr;
@@ -268,7 +248,7 @@ bool FileSeek(BufferedFile* f, uint64_t position) {
 
 uint64_t FileLength(BufferedFile* f) {
   if (f->size == BufferedFile::kUnknownSize) {
-    const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->handle);
+    const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->handle.get());
     f->size = st ? st->size : 0;
     NoteExtent(f);
   }
@@ -280,7 +260,7 @@ bool FileAtEnd(BufferedFile* f) { return FileTell(f) >= FileLength(f); }
 void FileFlush(BufferedFile* f, bool toDisk) {
   WriteOutPending(f);
   if (toDisk && f->wroteSinceSync) {
-    ::fsync(f->handle);
+    platform::SyncFile(f->handle.get());
     f->wroteSinceSync = false;
   }
 }

@@ -1,7 +1,5 @@
 #include "player/file_search.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -47,7 +45,7 @@ uint32_t FileAttributesOf(const std::string& path) {
   const std::optional<platform::FileStatus> st = StatPath(path);
   if (!st) return 0;
   uint32_t attributes = 0;
-  if ((st->permissions & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttribReadOnly;
+  if ((st->permissions & platform::kWritePermissions) == 0) attributes |= kAttribReadOnly;
   std::string_view name(path);
   while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
   name = name.substr(name.rfind('/') + 1);

@@ -1,8 +1,5 @@
 #include "player/title_confinement.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -143,19 +140,19 @@ void EndTitleConfinement() {
   AllowedPrograms().clear();
 }
 
-int OpenAllowedProgram(const std::string& program) {
+platform::FileDescriptor OpenAllowedProgram(const std::string& program) {
   // O_PATH: a program may be executable without being readable, and the
   // open neither blocks nor reads.
-  const int fd = platform::OpenFile(program, O_PATH);
-  if (fd < 0) return -1;
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
+  platform::FileDescriptor fd = platform::OpenFile(program, O_PATH);
+  if (!fd) return fd;
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd.get());
   if (st && st->kind == platform::FileKind::kFile) {
     for (const ProgramFile& allowed : AllowedPrograms())
       if (allowed.device == st->device && allowed.inode == st->inode) return fd;
   }
-  ::close(fd);
+  fd.reset();
   errno = EACCES;
-  return -1;
+  return fd;
 }
 
 void SetAllowedProgramHookForTesting(void (*hook)()) { gAllowedProgramHook = hook; }

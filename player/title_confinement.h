@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 namespace zanth {
 
 struct ConfineOptions {
@@ -47,9 +49,8 @@ void EndTitleConfinement();
 // programs: the file is opened once, and the open file's device and inode
 // are compared with those the allowed programs had at the start, so the file
 // checked is the file started, whatever another process does to the names.
-// The caller closes the descriptor. -1 when it is not allowed or cannot be
-// opened. Valid only while confined.
-int OpenAllowedProgram(const std::string& program);
+// None when it is not allowed or cannot be opened. Valid only while confined.
+platform::FileDescriptor OpenAllowedProgram(const std::string& program);
 
 // A test's hook, called between the check of an allowed program and its start
 // (null: none).

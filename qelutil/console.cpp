@@ -1,12 +1,11 @@
 #include "qelutil/console.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <iostream>
 #include <mutex>
 #include <string>
+
+#include "platform/terminal.h"
 
 namespace qel {
 namespace {
@@ -33,10 +32,9 @@ Console SystemConsole() {
   c.out = &std::cout;
   c.err = &std::cerr;
   c.in = &std::cin;
-  c.inputIsTerminal = isatty(STDIN_FILENO) == 1;
-  c.errorIsTerminal = isatty(STDERR_FILENO) == 1;
-  struct winsize size{};
-  if (c.errorIsTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) c.columns = size.ws_col;
+  c.inputIsTerminal = platform::StandardInputIsTerminal();
+  c.errorIsTerminal = platform::StandardErrorIsTerminal();
+  c.columns = platform::StandardErrorColumns();
   c.clockMs = QelTimerRead;
   return c;
 }

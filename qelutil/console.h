@@ -21,7 +21,7 @@ struct Console {
   std::function<uint64_t()> clockMs;  // the status line's clock
 };
 
-// The process's own streams, the terminal tests done with isatty.
+// The process's own streams, and what platform/terminal.h tells of them.
 Console SystemConsole();
 
 // The console in use (the system console until SetConsole).

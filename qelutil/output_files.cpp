@@ -1,10 +1,9 @@
 #include "qelutil/output_files.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "qelutil/console.h"
 #include "qelutil/progress.h"
 #include "qelutil/status.h"
@@ -18,15 +17,11 @@ std::string GetTempName(std::string_view folder, std::string_view prefix, uint64
   const std::string base = AddBackslash(folder);
   static const char kDigits[] = "0123456789abcdef";
   for (uint64_t attempt = 0; attempt < 1000; ++attempt) {
-    uint64_t v = seed + attempt * 7919 + static_cast<uint64_t>(getpid()) * 1000003u;
+    uint64_t v = seed + attempt * 7919 + static_cast<uint64_t>(platform::ProcessId()) * 1000003u;
     std::string tag;
     for (int i = 0; i < 8; ++i, v >>= 4) tag += kDigits[v & 15];
     const std::string name = base + "~" + std::string(prefix) + tag + ".tmp";
-    const int fd = platform::OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd >= 0) {
-      close(fd);
-      return name;
-    }
+    if (platform::OpenFile(name, O_WRONLY | O_CREAT | O_EXCL)) return name;
     if (errno != EEXIST) return {};
   }
   return {};

@@ -1,8 +1,8 @@
 #include "qelutil/progress.h"
 
 #include <atomic>
-#include <csignal>
 
+#include "platform/process.h"
 #include "qelutil/console.h"
 #include "qelutil/status.h"
 
@@ -22,11 +22,7 @@ void RequestStop() { stopFlag.store(true); }
 void ClearStop() { stopFlag.store(false); }
 
 void InstallStopHandler() {
-  struct sigaction action{};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  platform::OnStopSignals(OnStopSignal);
 }
 
 bool StandardProgress(std::string_view text, int kind) {

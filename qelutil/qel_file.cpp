@@ -1,7 +1,5 @@
 #include "qelutil/qel_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +14,7 @@ namespace qel {
 // length), next byte at `at`) or bytes still to be written (writing: they
 // belong at [start, start + at)). The position is always start + at.
 struct QelFile {
-  int fd = -1;
+  platform::FileDescriptor fd;
   std::string name;
   bool writable = false;
   bool writing = false;
@@ -35,9 +33,9 @@ namespace {
 constexpr size_t kDefaultBuffer = 65536;
 constexpr size_t kMinBuffer = 4096;
 
-QelFile* Make(int fd, std::string_view name, size_t bufferSize, bool writable) {
+QelFile* Make(platform::FileDescriptor fd, std::string_view name, size_t bufferSize, bool writable) {
   auto* f = new QelFile;
-  f->fd = fd;
+  f->fd = std::move(fd);
   f->name = std::string(name);
   f->writable = writable;
   f->buffer.resize(bufferSize == 0 ? kDefaultBuffer : std::max(bufferSize, kMinBuffer));
@@ -45,20 +43,12 @@ QelFile* Make(int fd, std::string_view name, size_t bufferSize, bool writable) {
 }
 
 bool WriteAll(QelFile* f, const uint8_t* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    ssize_t n = pwrite(f->fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == ESPIPE) n = write(f->fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write of nothing is a full disk.
-      if (f->writeErrno == 0) f->writeErrno = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+  size_t done = platform::WriteAt(f->fd.get(), data, size, offset);
+  // A pipe or device has no offsets: its bytes go where it stands.
+  if (done == 0 && size > 0 && errno == ESPIPE) done = platform::Write(f->fd.get(), data, size);
+  if (done == size) return true;
+  if (f->writeErrno == 0) f->writeErrno = errno;
+  return false;
 }
 
 // Writes out pending bytes. The position is unchanged.
@@ -113,13 +103,8 @@ bool Refill(QelFile* f) {
   f->start += f->at;
   f->at = 0;
   f->length = 0;
-  for (;;) {
-    const ssize_t n = pread(f->fd, f->buffer.data(), f->buffer.size(), static_cast<off_t>(f->start));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    f->length = static_cast<size_t>(n);
-    return true;
-  }
+  f->length = platform::ReadAt(f->fd.get(), f->buffer.data(), f->buffer.size(), f->start);
+  return f->length > 0;
 }
 
 }  // namespace
@@ -129,23 +114,23 @@ QelFile* QelFileOpen(size_t bufferSize, std::string_view name, int mode) {
   const std::string path(name);
   // Not blocking: a named pipe or a device given as the file must not hold
   // the tool; only a regular file is kept.
-  const int fd = platform::OpenFile(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
+  platform::FileDescriptor fd = platform::OpenFile(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
+  if (!fd) return nullptr;
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd.get());
   if (!st || st->kind != platform::FileKind::kFile) {
-    close(fd);
+    fd.reset();
     errno = st && st->kind == platform::FileKind::kFolder ? EISDIR : ENODEV;
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return Make(fd, name, bufferSize, writable);
+  platform::MakeBlocking(fd.get());
+  return Make(std::move(fd), name, bufferSize, writable);
 }
 
 QelFile* QelFileCreate(size_t bufferSize, std::string_view name) {
   const std::string path(name);
-  const int fd = platform::OpenFile(path, O_RDWR | O_CREAT | O_TRUNC);
-  if (fd < 0) return nullptr;
-  return Make(fd, name, bufferSize, true);
+  platform::FileDescriptor fd = platform::OpenFile(path, O_RDWR | O_CREAT | O_TRUNC);
+  if (!fd) return nullptr;
+  return Make(std::move(fd), name, bufferSize, true);
 }
 
 bool QelFileClose(QelFile* f) {
@@ -154,7 +139,7 @@ bool QelFileClose(QelFile* f) {
   FlushWrites(f);
   bool ok = !f->writeError;
   int reason = f->writeErrno;
-  if (close(f->fd) != 0 && f->writable) {
+  if (!f->fd.Close() && f->writable) {
     if (ok) reason = errno;
     ok = false;
   }
@@ -271,7 +256,7 @@ bool QelFileSetPos(QelFile* f, uint64_t position) {
 
 uint64_t QelFileSize(QelFile* f) {
   Settle(f);
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->fd);
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(f->fd.get());
   uint64_t size = st ? st->size : 0;
   if (f->writing) size = std::max(size, f->start + f->at);
   return size;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "decoder/zanth_handle.h"
+
 namespace qel {
 
 std::string VerifyZantherFile(Zanth* z, const std::string& name) {
@@ -19,10 +21,7 @@ std::string VerifyZantherFile(Zanth* z, const std::string& name) {
 }
 
 ZantherDamage ZantherDamageOf(const std::string& path) {
-  struct Closer {
-    void operator()(Zanth* z) const { ZanthClose(z); }
-  };
-  std::unique_ptr<Zanth, Closer> z(ZanthOpen(path.c_str(), kZanthOpenSalvage));
+  ZanthHandle z(ZanthOpen(path.c_str(), kZanthOpenSalvage));
   ZantherDamage d;
   if (!z) {
     // Not one frame is whole, or not even the tables are.

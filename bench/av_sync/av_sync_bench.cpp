@@ -25,6 +25,7 @@
 
 #include "decoder/sound_backend.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "platform/audio_sdl.h"
 #include "platform/backend.h"
 #include "platform/time.h"
@@ -89,7 +90,8 @@ struct Result {
 // Plays the film with the back-end installed; returns the distances.
 Result Play(const std::string& film, const std::string& device, uint32_t frames) {
   Result result;
-  Zanth* z = ZanthOpen(film.c_str(), kZanthOpenAllTracks);
+  ZanthHandle opened(ZanthOpen(film.c_str(), kZanthOpenAllTracks));
+  Zanth* z = opened.get();
   if (!z) return result;
   std::vector<uint8_t> picture(64 * 48);
   ZanthSetOutput(z, 0, 0, 64, 48, picture.data(), 0);
@@ -119,7 +121,7 @@ Result Play(const std::string& film, const std::string& device, uint32_t frames)
     watch();
     platform::SleepMs(1);
   }
-  ZanthClose(z);
+  opened.reset();
   result.wallSeconds = Now() - start;
   const zthtest::DeviceStreamFacts facts = zthtest::Examine16BitMono(zthtest::ReadBytes(device));
   // The tone starts with a zero sample, which the stream shows as silence.

@@ -35,6 +35,7 @@
 #include "compressor/colour_fit.h"
 #include "compressor/zanthc.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "qelutil/console.h"
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/progress.h"
@@ -262,7 +263,8 @@ void DecodeZantherFile(benchmark::State& state, std::string clip, std::string fa
     return;
   }
   const std::vector<uint8_t> bytes = FileBytes(row->file);
-  Zanth* z = ZanthOpen(ZanthSource::Image(bytes.data(), bytes.size()), 0);
+  ZanthHandle opened(ZanthOpen(ZanthSource::Image(bytes.data(), bytes.size()), 0));
+  Zanth* z = opened.get();
   if (!z) {
     state.SkipWithError("open failed");
     return;
@@ -281,7 +283,7 @@ void DecodeZantherFile(benchmark::State& state, std::string clip, std::string fa
   }
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["bytes"] = row->bytes;
-  ZanthClose(z);
+  opened.reset();
 }
 
 void DecodeWebPFile(benchmark::State& state, std::string clip, std::string family) {

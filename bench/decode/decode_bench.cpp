@@ -13,6 +13,7 @@
 #include "bench/decode/gif_movie.h"
 #include "bench/decode/synthetic_movie.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "tests/support/zth_writer.h"
 
 namespace {
@@ -57,7 +58,8 @@ void BM_ZanthDecode(benchmark::State& state) {
     state.SkipWithError("no SIMD decoder on this machine");
     return;
   }
-  Zanth* z = ZanthOpen(ZanthSource::Image(p.zth.data(), p.zth.size()), 0);
+  ZanthHandle opened(ZanthOpen(ZanthSource::Image(p.zth.data(), p.zth.size()), 0));
+  Zanth* z = opened.get();
   if (!z) {
     state.SkipWithError("open failed");
     return;
@@ -75,7 +77,7 @@ void BM_ZanthDecode(benchmark::State& state) {
   }
   SetRates(state, frames, uint64_t{w} * h);
   state.counters["bytes/frame"] = static_cast<double>(p.zth.size()) / (kFrames + 1);
-  ZanthClose(z);
+  opened.reset();
   ZanthMMXMode(1);
 }
 BENCHMARK(BM_ZanthDecode)

@@ -14,6 +14,7 @@
 #include "bench/decode/gif_movie.h"
 #include "bench/decode/synthetic_movie.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "platform/pixel_convert.h"
 #include "platform/window.h"
 #include "tests/support/zth_writer.h"
@@ -64,7 +65,8 @@ void SetRates(benchmark::State& state, uint64_t frames, uint64_t pixelsPerFrame)
 // bounding box (1).
 void BM_PlayerPath(benchmark::State& state) {
   const Prepared& p = Get(int(state.range(0)));
-  Zanth* z = ZanthOpen(ZanthSource::Image(p.zth.data(), p.zth.size()), 0);
+  ZanthHandle opened(ZanthOpen(ZanthSource::Image(p.zth.data(), p.zth.size()), 0));
+  Zanth* z = opened.get();
   if (!z) {
     state.SkipWithError("open failed");
     return;
@@ -92,7 +94,7 @@ void BM_PlayerPath(benchmark::State& state) {
   }
   SetRates(state, frames, uint64_t{w} * h);
   state.counters["converted%"] = 100.0 * double(convertedPixels) / double(frames * w * h);
-  ZanthClose(z);
+  opened.reset();
 }
 BENCHMARK(BM_PlayerPath)->ArgNames({"size", "bbox"})->ArgsProduct({{0, 1}, {0, 1}});
 

@@ -17,6 +17,7 @@
 
 #include "bench/seek/long_film.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "decoder/zanth_seek.h"
 
 namespace {
@@ -28,14 +29,14 @@ double MsSince(Clock::time_point start) {
 }
 
 struct Opened {
+  std::vector<uint8_t> picture;  // the handle's output, which outlives it
+  ZanthHandle handle;
   Zanth* z = nullptr;
-  std::vector<uint8_t> picture;
-  explicit Opened(const std::vector<uint8_t>& film) {
-    z = ZanthOpen(ZanthSource::Image(film.data(), film.size()), kZanthOpenNeverSkip);
+  explicit Opened(const std::vector<uint8_t>& film)
+      : handle(ZanthOpen(ZanthSource::Image(film.data(), film.size()), kZanthOpenNeverSkip)), z(handle.get()) {
     picture.resize(size_t{z->header.width} * z->header.height);
     ZanthSetOutput(z, 0, 0, z->header.width, z->header.height, picture.data(), 0);
   }
-  ~Opened() { ZanthClose(z); }
 };
 
 double InOrderMs(const std::vector<uint8_t>& film) {

@@ -16,6 +16,7 @@
 
 #include "bench/decode/synthetic_movie.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "tests/support/zth_writer.h"
 
 namespace {
@@ -33,7 +34,8 @@ std::vector<uint8_t> Encode(uint32_t w, uint32_t h) {
 
 // Frames a second over at least a second of looping playback order.
 double MeasureOnce(const std::vector<uint8_t>& zth) {
-  Zanth* z = ZanthOpen(ZanthSource::Image(zth.data(), zth.size()), 0);
+  ZanthHandle opened(ZanthOpen(ZanthSource::Image(zth.data(), zth.size()), 0));
+  Zanth* z = opened.get();
   if (!z) return 0;
   const uint32_t w = z->header.width, h = z->header.height;
   std::vector<uint8_t> indices(size_t{w} * h), rgba(size_t{w} * h * 4, 255);
@@ -54,7 +56,7 @@ double MeasureOnce(const std::vector<uint8_t>& zth) {
     ++frames;
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
-  ZanthClose(z);
+  opened.reset();
   return static_cast<double>(frames) / seconds;
 }
 

@@ -3,10 +3,12 @@
 // holds the input's bytes and is closed when the object goes.
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/file_descriptor.h"
+#include "platform/files.h"
 
 namespace fuzzfile {
 
@@ -14,21 +16,13 @@ class MemoryFile {
  public:
   // Positioned at its start; fd() is -1 when it could not be made.
   MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("fuzz", 0)) {
-    if (fd_ < 0) return;
-    if ((size && write(fd_, data, size) != static_cast<ssize_t>(size)) || lseek(fd_, 0, SEEK_SET) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
+    if (fd_ && platform::Write(fd_.get(), data, size) != size) fd_.reset();
+    if (fd_ && !platform::SetFilePosition(fd_.get(), 0)) fd_.reset();
   }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  ~MemoryFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  platform::FileDescriptor fd_;
 };
 
 }  // namespace fuzzfile

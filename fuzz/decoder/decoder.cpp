@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "fuzz/common/drain_backend.h"
 #include "fuzz/common/memory_file.h"
 
@@ -53,15 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Streamed from a file through a small ring.
     const fuzzfile::MemoryFile file(data, size);
     if (file.fd() < 0) return 0;
-    if (Zanth* z = ZanthOpen(ZanthSource::File(file.fd()), flags | ((options & 32) ? kZanthOpenFillReadAhead : 0), 8192)) {
-      Exercise(z, options);
-      ZanthClose(z);
-    }
+    const uint32_t fill = (options & 32) ? kZanthOpenFillReadAhead : 0;
+    if (const ZanthHandle z{ZanthOpen(ZanthSource::File(file.fd()), flags | fill, 8192)}) Exercise(z.get(), options);
     return 0;
   }
-  if (Zanth* z = ZanthOpen(ZanthSource::Image(data, size), flags)) {
-    Exercise(z, options);
-    ZanthClose(z);
-  }
+  if (const ZanthHandle z{ZanthOpen(ZanthSource::Image(data, size), flags)}) Exercise(z.get(), options);
   return 0;
 }

@@ -3,13 +3,13 @@
 // string from its region.
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "qelutil/qel_file.h"
 #include "tools/qel2exe/markers.h"
 #include "tools/zanthplay/bundle.h"
@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bundle.offsets.size() + bundle.switches.size() > text.size()) __builtin_trap();
 
   // The bundler's side: the whole input as a player file.
-  const int fd = memfd_create("player", 0);
-  if (fd < 0) return 0;
-  if (write(fd, data, size) == static_cast<ssize_t>(size)) {
-    qel::QelFile* file = qel::QelFileOpen(0, "/proc/self/fd/" + std::to_string(fd), qel::kQelFileRead);
+  const platform::FileDescriptor fd(memfd_create("player", 0));
+  if (!fd) return 0;
+  if (platform::Write(fd.get(), data, size) == size) {
+    qel::QelFile* file = qel::QelFileOpen(0, "/proc/self/fd/" + std::to_string(fd.get()), qel::kQelFileRead);
     if (file) {
       if (const auto found = qel2exe::FindMarkerRegion(file)) {
         // A region found lies inside the file and starts with its pattern.
@@ -40,6 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qel::QelFileClose(file);
     }
   }
-  close(fd);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "decoder/zanth_seek.h"
 #include "fuzz/common/drain_backend.h"
 #include "fuzz/common/memory_file.h"
@@ -57,15 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options & 4) {
     const fuzzfile::MemoryFile file(data, size);
     if (file.fd() < 0) return 0;
-    if (Zanth* z = ZanthOpen(ZanthSource::File(file.fd()), flags, 8192)) {
-      Exercise(z, drive);
-      ZanthClose(z);
-    }
+    if (const ZanthHandle z{ZanthOpen(ZanthSource::File(file.fd()), flags, 8192)}) Exercise(z.get(), drive);
     return 0;
   }
-  if (Zanth* z = ZanthOpen(ZanthSource::Image(data, size), flags)) {
-    Exercise(z, drive);
-    ZanthClose(z);
-  }
+  if (const ZanthHandle z{ZanthOpen(ZanthSource::Image(data, size), flags)}) Exercise(z.get(), drive);
   return 0;
 }

@@ -1,12 +1,9 @@
-#include <sndfile.h>
-
 #include <cerrno>
 #include <cstring>
-
 #include <vector>
 
-#include "platform/files.h"
-
+#include "qelutil/qel_file.h"
+#include "qelutil/sound/sndfile_io.h"
 #include "qelutil/sound/sound_source.h"
 
 namespace zanth {
@@ -17,7 +14,8 @@ namespace {
 // down to stereo (even channels to the left, odd to the right).
 class SndfileSource final : public SoundSource {
  public:
-  SndfileSource(SNDFILE* file, const SF_INFO& info) : file_(file), fileChannels_(info.channels) {
+  SndfileSource(qel::QelFilePtr input, SNDFILE* file, const SF_INFO& info)
+      : input_(std::move(input)), file_(file), fileChannels_(info.channels) {
     format_.rate = static_cast<uint32_t>(info.samplerate);
     const int sub = info.format & SF_FORMAT_SUBMASK;
     format_.bits = (sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8) ? 8 : 16;
@@ -59,6 +57,7 @@ class SndfileSource final : public SoundSource {
     return static_cast<size_t>(got);
   }
 
+  qel::QelFilePtr input_;  // what libsndfile reads; closed after it
   SNDFILE* file_;
   int fileChannels_;
   std::vector<float> scratch_;
@@ -68,13 +67,14 @@ class SndfileSource final : public SoundSource {
 
 std::unique_ptr<SoundSource> OpenSndfileSource(const std::string& path, std::string* error) {
   SF_INFO info{};
-  // Opened as a regular file first: a pipe or device never holds the reader.
-  const int fd = platform::OpenRegularFile(path);
-  if (fd < 0) {
+  // Through the file layer, which opens regular files only: a pipe or device
+  // never holds the reader.
+  qel::QelFilePtr input(qel::QelFileOpen(0, path, qel::kQelFileRead));
+  if (!input) {
     *error = std::strerror(errno);
     return nullptr;
   }
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+  SNDFILE* file = sf_open_virtual(qel::SndfileReadIo(), SFM_READ, &info, input.get());
   if (!file) {
     *error = sf_strerror(nullptr);
     return nullptr;
@@ -87,7 +87,7 @@ std::unique_ptr<SoundSource> OpenSndfileSource(const std::string& path, std::str
   // Normalised floats: 16-bit samples come back as s / 32768 and 8-bit ones
   // as s / 128, so unconverted sound passes through unchanged.
   sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-  return std::make_unique<SndfileSource>(file, info);
+  return std::make_unique<SndfileSource>(std::move(input), file, info);
 }
 
 }  // namespace zanth

@@ -1,22 +1,15 @@
 #include "qelutil/sound/wav_output.h"
 
-#include <sndfile.h>
+#include "qelutil/sound/sndfile_io.h"
 
 namespace qel {
 namespace {
 
 QelFile* FileOf(void* user) { return static_cast<WavOutput*>(user)->file(); }
 
-sf_count_t VioLength(void* user) { return static_cast<sf_count_t>(QelFileSize(FileOf(user))); }
+sf_count_t VioLength(void* user) { return SndfileLength(FileOf(user)); }
 
-sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
-  QelFile* f = FileOf(user);
-  sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<sf_count_t>(QelFileGetPos(f));
-  if (whence == SEEK_END) base = static_cast<sf_count_t>(QelFileSize(f));
-  if (base + offset < 0 || !QelFileSetPos(f, static_cast<uint64_t>(base + offset))) return -1;
-  return base + offset;
-}
+sf_count_t VioSeek(sf_count_t offset, int whence, void* user) { return SndfileSeek(FileOf(user), offset, whence); }
 
 sf_count_t VioRead(void* data, sf_count_t count, void* user) {
   return static_cast<sf_count_t>(QelFileRead(FileOf(user), data, static_cast<size_t>(count)));
@@ -30,7 +23,7 @@ sf_count_t VioWrite(const void* data, sf_count_t count, void* user) {
   return static_cast<sf_count_t>(QelFileWrite(FileOf(user), data, static_cast<size_t>(count)));
 }
 
-sf_count_t VioTell(void* user) { return static_cast<sf_count_t>(QelFileGetPos(FileOf(user))); }
+sf_count_t VioTell(void* user) { return SndfileTell(FileOf(user)); }
 
 }  // namespace
 

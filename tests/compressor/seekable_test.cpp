@@ -10,6 +10,7 @@
 
 #include "decoder/palette_chunk.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "decoder/zanth_seek.h"
 #include "qelutil/graphics/ogfile.h"
 #include "tests/compressor/compressor_fixture.h"
@@ -59,7 +60,8 @@ bool WriteTrueColourFilm(const std::string& path, int w, int h, int frames) {
 // palette of noise, after another frame was prepared. Lines as stored.
 void DecodeFromNoise(const std::string& path, uint32_t k, std::mt19937& rng, std::vector<uint8_t>& picture,
                      uint8_t palette[768]) {
-  Zanth* z = ZanthOpen(path.c_str(), kZanthForceNoYMode);
+  const ZanthHandle opened(ZanthOpen(path.c_str(), kZanthForceNoYMode));
+  Zanth* z = opened.get();
   ASSERT_NE(z, nullptr);
   const uint32_t n = z->header.frameCount;
   picture.assign(size_t{z->header.width} * z->header.height, 0);
@@ -76,7 +78,6 @@ void DecodeFromNoise(const std::string& path, uint32_t k, std::mt19937& rng, std
   ZanthDecodeFrame(z);
   std::memcpy(palette, &z->palette[0][0], 768);
   EXPECT_EQ(z->readError, 0u);
-  ZanthClose(z);
 }
 
 // The palette chunk of record `k` rebuilds `expected` from noise.

@@ -46,28 +46,27 @@ class Files : public testing::Test {
 };
 
 TEST_F(Files, OpenFileOpensCreatesExclusivelyAndNeverLeaksToChildren) {
-  const int fd = platform::OpenFile(file_, O_RDONLY);
-  ASSERT_GE(fd, 0);
-  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-  char bytes[4] = {};
-  EXPECT_EQ(read(fd, bytes, 4), 4);
-  EXPECT_EQ(std::string(bytes, 4), "0123");
-  close(fd);
+  {
+    const platform::FileDescriptor fd = platform::OpenFile(file_, O_RDONLY);
+    ASSERT_TRUE(fd);
+    EXPECT_NE(fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, 0);
+    char bytes[4] = {};
+    EXPECT_EQ(platform::ReadAt(fd.get(), bytes, 4, 0), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "0123");
+  }
 
   const std::string made = dir_.File("new.bin");
-  const int created = platform::OpenFile(made, O_WRONLY | O_CREAT | O_EXCL, 0640);
-  ASSERT_GE(created, 0);
-  close(created);
+  EXPECT_TRUE(platform::OpenFile(made, O_WRONLY | O_CREAT | O_EXCL, 0640));
   EXPECT_EQ(ModeOf(made) & ~static_cast<uint32_t>(0640), 0u);  // the umask may take bits, never add them
 
   errno = 0;
-  EXPECT_LT(platform::OpenFile(made, O_WRONLY | O_CREAT | O_EXCL), 0);
+  EXPECT_FALSE(platform::OpenFile(made, O_WRONLY | O_CREAT | O_EXCL));
   EXPECT_EQ(errno, EEXIST);
   errno = 0;
-  EXPECT_LT(platform::OpenFile(dir_.File("missing"), O_RDONLY), 0);
+  EXPECT_FALSE(platform::OpenFile(dir_.File("missing"), O_RDONLY));
   EXPECT_EQ(errno, ENOENT);
   errno = 0;
-  EXPECT_LT(platform::OpenFile(dir_.path(), O_RDWR), 0);
+  EXPECT_FALSE(platform::OpenFile(dir_.path(), O_RDWR));
   EXPECT_EQ(errno, EISDIR);
 }
 
@@ -75,13 +74,11 @@ TEST_F(Files, CreateUniqueFileMakesNewNamesWithExactPermissions) {
   const mode_t oldMask = umask(077);
   std::string first = dir_.File("out.XXXXXX");
   std::string second = dir_.File("out.XXXXXX");
-  const int a = platform::CreateUniqueFile(first);
-  const int b = platform::CreateUniqueFile(second, 0644);
+  const bool a = static_cast<bool>(platform::CreateUniqueFile(first));
+  const bool b = static_cast<bool>(platform::CreateUniqueFile(second, 0644));
   umask(oldMask);
-  ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
-  close(a);
-  close(b);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
   EXPECT_NE(first, second);
   EXPECT_EQ(first.find("XXXXXX"), std::string::npos);
   EXPECT_EQ(ModeOf(first), 0600u);
@@ -89,11 +86,11 @@ TEST_F(Files, CreateUniqueFileMakesNewNamesWithExactPermissions) {
 
   std::string noPattern = dir_.File("plain");
   errno = 0;
-  EXPECT_LT(platform::CreateUniqueFile(noPattern), 0);
+  EXPECT_FALSE(platform::CreateUniqueFile(noPattern));
   EXPECT_EQ(errno, EINVAL);
   std::string noFolder = dir_.File("missing/out.XXXXXX");
   errno = 0;
-  EXPECT_LT(platform::CreateUniqueFile(noFolder), 0);
+  EXPECT_FALSE(platform::CreateUniqueFile(noFolder));
   EXPECT_EQ(errno, ENOENT);
 }
 
@@ -169,11 +166,13 @@ TEST_F(Files, StatusTellsKindSizeModeTimeAndIdentity) {
 }
 
 TEST_F(Files, StatusOfOpenFileFollowsTheDescriptor) {
-  const int fd = platform::OpenFile(file_, O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "0123456789ABCDEF", 16), 16);
-  const auto st = platform::StatusOfOpenFile(fd);
-  close(fd);
+  std::optional<platform::FileStatus> st;
+  {
+    const platform::FileDescriptor fd = platform::OpenFile(file_, O_RDWR);
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(platform::WriteAt(fd.get(), "0123456789ABCDEF", 16, 0), 16u);
+    st = platform::StatusOfOpenFile(fd.get());
+  }
   ASSERT_TRUE(st);
   EXPECT_EQ(st->size, 16u);
   EXPECT_EQ(st->kind, FileKind::kFile);

@@ -3,14 +3,13 @@
 // are truncated or corrupt.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <random>
 
 #include "decoder/frame_stream.h"
+#include "platform/files.h"
 #include "tests/decoder/test_files.h"
 
 using namespace zthtest;
@@ -153,23 +152,23 @@ TEST(Handle, EveryWayOfOpeningDecodesTheSame) {
 
   TempFile plain(file);
   TempFile embedded(file, 1000);  // inside a larger file, at an unaligned offset
-  ZanthPtr streamed(ZanthOpen(plain.path(), 0, 8192));
+  ZanthHandle streamed(ZanthOpen(plain.path(), 0, 8192));
   ASSERT_TRUE(streamed);
   EXPECT_EQ(streamed->openFlags & kZanthOpenLoadAll, 0u);
-  ZanthPtr loaded(ZanthOpen(plain.path(), kZanthOpenLoadAll));
+  ZanthHandle loaded(ZanthOpen(plain.path(), kZanthOpenLoadAll));
   ASSERT_TRUE(loaded);
-  const int fd = ::open(embedded.path(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
-  ZanthPtr byHandle(ZanthOpen(ZanthSource::File(fd), kZanthOpenFillReadAhead, 8192));
+  const platform::FileDescriptor fd = platform::OpenFile(embedded.path(), O_RDONLY);
+  ASSERT_TRUE(fd);
+  ASSERT_TRUE(platform::SetFilePosition(fd.get(), 1000));
+  ZanthHandle byHandle(ZanthOpen(ZanthSource::File(fd.get()), kZanthOpenFillReadAhead, 8192));
   ASSERT_TRUE(byHandle);
   EXPECT_NE(byHandle->openFlags & kZanthOpenFileHandle, 0u);
   Zanth memory;
   std::memset(&memory, 0xCD, sizeof memory);
-  Zanth* caller = ZanthOpen(ZanthSource::Image(file.data(), file.size()), 0, kZanthReadAheadAuto, &memory);
-  ASSERT_EQ(caller, &memory);
+  ZanthHandle caller(ZanthOpen(ZanthSource::Image(file.data(), file.size()), 0, kZanthReadAheadAuto, &memory));
+  ASSERT_EQ(caller.get(), &memory);
 
-  for (Zanth* z : {streamed.get(), loaded.get(), byHandle.get(), caller}) {
+  for (Zanth* z : {streamed.get(), loaded.get(), byHandle.get(), caller.get()}) {
     const std::vector<Snapshot> shots = Play(z, 50);
     for (size_t i = 0; i < shots.size(); ++i) {
       ASSERT_EQ(shots[i].frame, reference[i].frame);
@@ -180,9 +179,8 @@ TEST(Handle, EveryWayOfOpeningDecodesTheSame) {
     EXPECT_TRUE(Seeks(z) == seekReference);
     EXPECT_EQ(z->readError, 0u);
   }
-  ZanthClose(caller);
+  caller.reset();
   EXPECT_EQ(memory.internal, nullptr);
-  ::close(fd);
 }
 
 TEST(Handle, StreamedReadsStartOnFileBlockBoundaries) {
@@ -196,11 +194,11 @@ TEST(Handle, StreamedReadsStartOnFileBlockBoundaries) {
   for (const size_t prefix : {size_t{0}, size_t{1000}}) {
     ASSERT_NE((prefix + dataOffset) % 4096, 0u);
     TempFile f(file, prefix);
-    const int fd = ::open(f.path(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::lseek(fd, static_cast<off_t>(prefix), SEEK_SET), static_cast<off_t>(prefix));
+    const platform::FileDescriptor fd = platform::OpenFile(f.path(), O_RDONLY);
+    ASSERT_TRUE(fd);
+    ASSERT_TRUE(platform::SetFilePosition(fd.get(), prefix));
     {
-      ZanthPtr z(ZanthOpen(ZanthSource::File(fd), 0, 8192));
+      ZanthHandle z(ZanthOpen(ZanthSource::File(fd.get()), 0, 8192));
       ASSERT_TRUE(z);
       ASSERT_EQ(z->openFlags & kZanthOpenLoadAll, 0u);
       // Header, tables and trees, then whole blocks of the file.
@@ -213,7 +211,6 @@ TEST(Handle, StreamedReadsStartOnFileBlockBoundaries) {
       }
       EXPECT_EQ(z->readError, 0u);
     }
-    ::close(fd);
   }
 }
 
@@ -233,12 +230,12 @@ TEST(Handle, AutomaticReadAheadLoadsSmallFilesWhole) {
     spec.frames.push_back(f);
   }
   TempFile small(WriteFile(spec));
-  ZanthPtr z(ZanthOpen(small.path(), 0));
+  ZanthHandle z(ZanthOpen(small.path(), 0));
   ASSERT_TRUE(z);
   EXPECT_NE(z->openFlags & kZanthOpenLoadAll, 0u);
   for (FrameSpec& f : spec.frames) f.video.resize(4000);
   TempFile big(WriteFile(spec));
-  ZanthPtr zb(ZanthOpen(big.path(), 0));
+  ZanthHandle zb(ZanthOpen(big.path(), 0));
   ASSERT_TRUE(zb);
   EXPECT_EQ(zb->openFlags & kZanthOpenLoadAll, 0u);
 }

@@ -1,10 +1,10 @@
 #include "tests/decoder/test_files.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "platform/files.h"
 
 namespace zthtest {
 
@@ -39,10 +39,8 @@ std::vector<std::array<uint8_t, 3>> TestPalette(uint32_t seed) {
 }
 
 TempFile::TempFile(const std::vector<uint8_t>& bytes, size_t prefix) {
-  char name[] = "/tmp/zth_test_XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd >= 0) close(fd);
-  path_ = name;
+  path_ = "/tmp/zth_test_XXXXXX";
+  (void)platform::CreateUniqueFile(path_);
   std::ofstream out(path_, std::ios::binary);
   const std::vector<char> pad(prefix, 'x');
   out.write(pad.data(), static_cast<std::streamsize>(pad.size()));

@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "tests/support/zth_writer.h"
 
 namespace zthtest {
-
-struct ZanthCloser {
-  void operator()(Zanth* z) const { ZanthClose(z); }
-};
-using ZanthPtr = std::unique_ptr<Zanth, ZanthCloser>;
 
 // A handle opened on its own copy of a file image, which lives as long as it.
 class OpenedImage {
@@ -29,7 +25,7 @@ class OpenedImage {
 
  private:
   std::unique_ptr<std::vector<uint8_t>> bytes_;
-  ZanthPtr z_;
+  ZanthHandle z_;
 };
 
 inline OpenedImage OpenImage(const std::vector<uint8_t>& bytes, uint32_t flags = 0) { return OpenedImage(bytes, flags); }

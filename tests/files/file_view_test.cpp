@@ -89,9 +89,7 @@ TEST_F(FileView, DeletedEntriesLeaveTheViewAndListingsMerge) {
   Confine();
   const std::string data = platform::ViewFullPath("data");
   bool inOverlay = false;
-  const int fd = platform::ViewOpen("data\\new.dat", O_RDWR | O_CREAT | O_TRUNC, &inOverlay);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  ASSERT_TRUE(platform::ViewOpen("data\\new.dat", O_RDWR | O_CREAT | O_TRUNC, &inOverlay));
   EXPECT_TRUE(inOverlay);
   std::vector<std::string> names;
   ASSERT_TRUE(platform::ViewList(data, names));
@@ -137,7 +135,7 @@ TEST_F(FileView, RenamesCopiesAndModesWorkOnCopies) {
   EXPECT_FALSE(platform::ViewDelete(platform::ViewFullPath("renamed.txt")));  // read-only
   EXPECT_FALSE(platform::ViewCopy(platform::ViewFullPath("data\\level1.dat"), platform::ViewFullPath("renamed.txt")));
   bool inOverlay = false;
-  EXPECT_LT(platform::ViewOpen("renamed.txt", O_RDWR, &inOverlay), 0);
+  EXPECT_FALSE(platform::ViewOpen("renamed.txt", O_RDWR, &inOverlay));
   EXPECT_EQ(zthtest::ReadWholeFile(title + "/readme.txt"), "read me");
   EXPECT_EQ(zthtest::ReadWholeFile(title + "/Data/Level1.dat"), "level one");
   EXPECT_EQ(fs::status(title + "/readme.txt").permissions() & fs::perms::owner_write, fs::perms::owner_write);
@@ -148,14 +146,12 @@ TEST_F(FileView, TheCapFailsWritesAsAFullDisk) {
   const uint64_t freeAtStart = platform::ViewFreeBytes();
   EXPECT_EQ(freeAtStart, 64u * 1024u);
   bool inOverlay = false;
-  const int fd = platform::ViewOpen("big.bin", O_RDWR | O_CREAT | O_TRUNC, &inOverlay);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  ASSERT_TRUE(platform::ViewOpen("big.bin", O_RDWR | O_CREAT | O_TRUNC, &inOverlay));
   EXPECT_EQ(platform::ViewFreeBytes(), freeAtStart - 4096);  // every entry counts 4096 bytes
   EXPECT_EQ(platform::ViewGrow(100000), freeAtStart - 4096);  // what fits, no more
   EXPECT_EQ(platform::ViewGrow(1), 0u);
   EXPECT_EQ(platform::ResolvePath("another.txt", platform::PathUse::kWrite), "");
-  EXPECT_LT(platform::ViewOpen("another.txt", O_RDWR | O_CREAT | O_TRUNC, &inOverlay), 0);
+  EXPECT_FALSE(platform::ViewOpen("another.txt", O_RDWR | O_CREAT | O_TRUNC, &inOverlay));
   EXPECT_EQ(errno, ENOSPC);
   // A new start measures what the overlay holds.
   platform::EndConfinement();

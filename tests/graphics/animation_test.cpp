@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "qelutil/graphics/readers/avi_audio.h"
 #include "tests/support/zth_writer.h"
@@ -273,14 +274,13 @@ TEST_F(TempFolder, ZantherFilesAreReadThroughTheDecoder) {
   EXPECT_NE(g->zanth, nullptr);
   EXPECT_EQ(g->frameRate, 66);
   EXPECT_EQ(g->frameCount, 3);
-  Zanth* z = ZanthOpen(Path("m.zth").c_str(), 0);
+  const ZanthHandle z(ZanthOpen(Path("m.zth").c_str(), 0));
   ASSERT_NE(z, nullptr);
   for (int i = 0; i < 3; ++i) {
     ASSERT_NE(GFileGet(g), 0) << Errors();
     for (int y = 0; y < 8; ++y) EXPECT_EQ(0, std::memcmp(g->pixels + y * g->rowWidth, &movie.images[i][y * 16], 16));
     EXPECT_EQ(0, std::memcmp(g->palette, z->palette, 768));
   }
-  ZanthClose(z);
   GFileClose(g);
 }
 

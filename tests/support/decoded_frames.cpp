@@ -1,19 +1,23 @@
 #include "tests/support/decoded_frames.h"
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 
 namespace zthtest {
 
 bool DecodeAllFrames(const std::string& path, DecodedFrames& d) {
-  Zanth* z = ZanthOpen(path.c_str(), kZanthForceNoYMode);
-  if (!z) return false;
-  const uint32_t records = z->header.frameCount + (z->header.headerFlags & 1);
-  ZanthClose(z);
+  uint32_t records = 0;
+  {
+    const ZanthHandle z(ZanthOpen(path.c_str(), kZanthForceNoYMode));
+    if (!z) return false;
+    records = z->header.frameCount + (z->header.headerFlags & 1);
+  }
   return DecodeInPlayOrder(path, records, d);
 }
 
 bool DecodeInPlayOrder(const std::string& path, uint32_t records, DecodedFrames& d) {
-  Zanth* z = ZanthOpen(path.c_str(), kZanthForceNoYMode | kZanthOpenNeverSkip);
+  const ZanthHandle opened(ZanthOpen(path.c_str(), kZanthForceNoYMode | kZanthOpenNeverSkip));
+  Zanth* z = opened.get();
   if (!z) return false;
   d.width = z->header.width;
   d.height = z->header.height;
@@ -28,7 +32,6 @@ bool DecodeInPlayOrder(const std::string& path, uint32_t records, DecodedFrames&
     if (z->readError) break;
     ZanthAdvance(z);
   }
-  ZanthClose(z);
   return true;
 }
 

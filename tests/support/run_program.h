@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 extern char** environ;
 
 namespace zthtest {
@@ -52,15 +54,15 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
                                 const std::vector<std::string>& env = {}, const std::string& input = "",
                                 const std::string& cwd = "") {
   ProgramResult r;
-  char outName[] = "/tmp/zanth_run_out_XXXXXX";
-  char errName[] = "/tmp/zanth_run_err_XXXXXX";
-  char inName[] = "/tmp/zanth_run_in_XXXXXX";
-  const int outFd = mkstemp(outName);
-  const int errFd = mkstemp(errName);
-  const int inFd = mkstemp(inName);
-  if (outFd < 0 || errFd < 0 || inFd < 0) return r;
-  if (!input.empty() && write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return r;
-  lseek(inFd, 0, SEEK_SET);
+  std::string outName = "/tmp/zanth_run_out_XXXXXX";
+  std::string errName = "/tmp/zanth_run_err_XXXXXX";
+  std::string inName = "/tmp/zanth_run_in_XXXXXX";
+  const platform::FileDescriptor outFd = platform::CreateUniqueFile(outName);
+  const platform::FileDescriptor errFd = platform::CreateUniqueFile(errName);
+  const platform::FileDescriptor inFd = platform::CreateUniqueFile(inName);
+  if (!outFd || !errFd || !inFd) return r;
+  // Written at offset 0, the position stays at the start for the program.
+  if (platform::WriteAt(inFd.get(), input.data(), input.size(), 0) != input.size()) return r;
 
   std::vector<std::string> envStore = EnvironmentWith(env);
   std::vector<char*> envp;
@@ -75,9 +77,9 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (input.empty()) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  else posix_spawn_file_actions_adddup2(&actions, inFd, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  else posix_spawn_file_actions_adddup2(&actions, inFd.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd.get(), 2);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -88,14 +90,11 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     }
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  close(outFd);
-  close(errFd);
-  close(inFd);
   r.out = ReadWholeFile(outName);
   r.err = ReadWholeFile(errName);
-  std::remove(outName);
-  std::remove(errName);
-  std::remove(inName);
+  std::remove(outName.c_str());
+  std::remove(errName.c_str());
+  std::remove(inName.c_str());
   return r;
 }
 

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 namespace zthtest {
 
 class XvfbServer : public testing::Environment {
@@ -36,9 +38,10 @@ class XvfbServer : public testing::Environment {
   // accepts clients (-displayfd), so test programs running side by side (or
   // a server left behind by another) never share a display.
   void SetUp() override {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen_,
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    platform::FileDescriptor readEnd(ends[0]), writeEnd(ends[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(writeEnd.get()), "-screen", "0", screen_,
                                   "-nolisten", "tcp"};
     args.insert(args.end(), extra_.begin(), extra_.end());
     std::vector<char*> argv;
@@ -46,21 +49,21 @@ class XvfbServer : public testing::Environment {
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-      close(ready[0]);
+      readEnd.reset();
       std::freopen("/dev/null", "w", stderr);
       execvp("Xvfb", argv.data());
       _exit(127);
     }
-    close(ready[1]);
+    writeEnd.reset();
     std::string number;
-    struct pollfd wait {ready[0], POLLIN, 0};
+    struct pollfd wait {readEnd.get(), POLLIN, 0};
     // Up to ten seconds for the server to come up; it writes "N\n".
     while (pid_ > 0 && poll(&wait, 1, 10000) > 0) {
       char c = 0;
-      if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+      if (read(readEnd.get(), &c, 1) != 1 || c == '\n') break;
       number += c;
     }
-    close(ready[0]);
+    readEnd.reset();
     if (number.empty()) return;
     State().display = ":" + number;
     State().up = true;

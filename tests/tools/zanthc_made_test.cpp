@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "tests/support/rgb_frames.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_file.h"
@@ -36,14 +37,14 @@ TEST(ZanthCFilm, EveryToolOnIt) {
   const std::string film = dir.File("film.zth");
 
   // zthinfo: the decoder's statistics and the track.
-  Zanth* z = ZanthOpen(film.c_str(), 0);
+  ZanthHandle z(ZanthOpen(film.c_str(), 0));
   ASSERT_NE(z, nullptr);
   const std::string stats = "    Largest frame size: " + std::to_string(z->largestFrame) +
                             "\n    Highest one second data rate: " + std::to_string(z->peakSecondBytes) +
                             "\n    Highest one second data rate start frame: " + std::to_string(z->peakSecondFrame) +
                             "\n    Ring frame: No\n    Y-interlaced: No\n    Y-doubled: No\n"
                             "    Track 1: 22050 KHz, 16 bit, Mono sound data.\n";
-  ZanthClose(z);
+  z.reset();
   r = run(ZTHINFO_PATH, {"film.zth"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.rfind("  Information on film.zth (Zanther file):\n    Width: 32\n    Height: 16\n    Frames: 4\n", 0), 0u) << r.out;

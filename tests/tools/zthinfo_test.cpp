@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_fixture.h"
 
@@ -28,10 +29,7 @@ struct ZanthStats {
 
 ZanthStats StatsOf(const std::string& path) {
   ZanthStats s;
-  if (Zanth* z = ZanthOpen(path.c_str(), 0)) {
-    s = {z->largestFrame, z->peakSecondBytes, z->peakSecondFrame};
-    ZanthClose(z);
-  }
+  if (const ZanthHandle z{ZanthOpen(path.c_str(), 0)}) s = {z->largestFrame, z->peakSecondBytes, z->peakSecondFrame};
   return s;
 }
 

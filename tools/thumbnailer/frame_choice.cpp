@@ -3,16 +3,13 @@
 #include <memory>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "decoder/zanth_seek.h"
 #include "tools/thumbnailer/thumbnailer.h"
 
 namespace thumbnailer {
 
 namespace {
-
-struct ZanthCloser {
-  void operator()(Zanth* z) const { ZanthClose(z); }
-};
 
 void ToRgb(const std::vector<uint8_t>& indices, const uint8_t palette[256][3], RgbImage& out) {
   out.rgb.resize(indices.size() * 3);
@@ -64,7 +61,7 @@ bool PickFrame(const std::string& path, RgbImage& frame, std::string& error) {
   // No sound tracks are opened: a thumbnail is silent and must not take the
   // sound device from a film that is playing.
   // A damaged film gives a thumbnail of what it holds.
-  std::unique_ptr<Zanth, ZanthCloser> z(ZanthOpen(path.c_str(), kZanthOpenNeverSkip | kZanthOpenSalvage));
+  ZanthHandle z(ZanthOpen(path.c_str(), kZanthOpenNeverSkip | kZanthOpenSalvage));
   if (!z) {
     error = "cannot open '" + path + "' as a Zanther file";
     return false;

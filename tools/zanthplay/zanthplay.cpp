@@ -1,14 +1,12 @@
 #include "tools/zanthplay/zanthplay.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "decoder/zanth_seek.h"
 #include "display/snapshot.h"
 #include "platform/events.h"
@@ -18,21 +16,6 @@
 
 namespace zanthplay {
 namespace {
-
-struct ZanthCloser {
-  void operator()(Zanth* z) const { ZanthClose(z); }
-};
-
-// Owns a descriptor (of the program's own file, for bundled videos).
-struct FileDescriptor {
-  int fd = -1;
-  FileDescriptor() = default;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 enum class Action { kQuit, kPause, kFullScreen, kLoop, kBack, kForward };
 
@@ -312,12 +295,12 @@ int Run(const Options& options, FILE* out, FILE* err) {
   for (const uint64_t offset : options.bundledOffsets) items.emplace_back(options.bundleFile, int64_t(offset));
   for (const std::string& f : options.files) items.emplace_back(f, -1);
   for (const auto& [file, offset] : items) {
-    FileDescriptor bundleFd;  // outlives the handle that reads it
-    std::unique_ptr<Zanth, ZanthCloser> z;
+    platform::FileDescriptor bundleFd;  // outlives the handle that reads it
+    ZanthHandle z;
     if (offset >= 0) {
-      bundleFd.fd = platform::OpenRegularFile(file);
-      if (bundleFd.fd >= 0 && lseek(bundleFd.fd, offset, SEEK_SET) == offset)
-        z.reset(ZanthOpen(ZanthSource::File(bundleFd.fd), flags));
+      bundleFd = platform::OpenRegularFile(file);
+      if (bundleFd && platform::SetFilePosition(bundleFd.get(), uint64_t(offset)))
+        z.reset(ZanthOpen(ZanthSource::File(bundleFd.get()), flags));
       if (!z) {
         std::fprintf(err, "ZanthPlay: the video bundled at offset %lld of '%s' cannot be played\n",
                      static_cast<long long>(offset), file.c_str());

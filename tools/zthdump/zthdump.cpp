@@ -1,7 +1,6 @@
 #include "tools/zthdump/zthdump.h"
 
 #include <md5.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "decoder/sound_backend.h"
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tools/zthdump/capture_backend.h"
@@ -156,8 +156,7 @@ void PrintInfo(const Zanth* z, const std::vector<uint32_t>& sizes, const std::ve
 // The two tables, read straight from the file (the handle keeps them private).
 bool ReadTables(int fd, uint64_t offset, uint32_t count, std::vector<uint32_t>* sizes, std::vector<uint8_t>* types) {
   std::vector<uint8_t> raw(size_t{count} * 5);
-  if (pread(fd, raw.data(), raw.size(), static_cast<off_t>(offset + 104)) != static_cast<ssize_t>(raw.size()))
-    return false;
+  if (platform::ReadAt(fd, raw.data(), raw.size(), offset + 104) != raw.size()) return false;
   sizes->resize(count);
   for (uint32_t i = 0; i < count; ++i)
     (*sizes)[i] = uint32_t{raw[4 * i]} | uint32_t{raw[4 * i + 1]} << 8 | uint32_t{raw[4 * i + 2]} << 16 |
@@ -252,16 +251,14 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
     zanth::InstallSoundBackend(CaptureBackend());
     ClearCaptured();
   }
-  const int fd = platform::OpenRegularFile(o.file);
-  if (fd < 0 || ::lseek(fd, static_cast<off_t>(o.offset), SEEK_SET) < 0) {
+  const platform::FileDescriptor fd = platform::OpenRegularFile(o.file);
+  if (!fd || !platform::SetFilePosition(fd.get(), o.offset)) {
     std::fprintf(err, "zthdump: cannot open '%s': %s\n", o.file.c_str(), std::strerror(errno));
-    if (fd >= 0) ::close(fd);
     return 1;
   }
-  Zanth* z = ZanthOpen(ZanthSource::File(fd), OpenFlags(o, decode));
+  ZanthHandle z(ZanthOpen(ZanthSource::File(fd.get()), OpenFlags(o, decode)));
   if (!z) {
     std::fprintf(err, "zthdump: %s is not a usable Zanther file\n", o.file.c_str());
-    ::close(fd);
     return 1;
   }
   int status = 0;
@@ -269,19 +266,16 @@ int RunDump(const Options& o, FILE* out, FILE* err) {
     std::vector<uint32_t> sizes;
     std::vector<uint8_t> types;
     const uint32_t count = z->header.frameCount + (z->header.headerFlags & 1);
-    if (!ReadTables(fd, o.offset, count, &sizes, &types)) status = 1;
-    else PrintInfo(z, sizes, types, out);
+    if (!ReadTables(fd.get(), o.offset, count, &sizes, &types)) status = 1;
+    else PrintInfo(z.get(), sizes, types, out);
   } else {
     platform::MakeFolder(o.outDir);
-    status = DumpFrames(z, o, out, err);
+    status = DumpFrames(z.get(), o, out, err);
     if (z->readError) std::fprintf(err, "zthdump: decoding stopped: the file is damaged\n");
     const uint32_t opened = z->openFlags;
-    ZanthClose(z);  // plays out what is queued
-    z = nullptr;
+    z.reset();  // plays out what is queued
     if (status == 0) status = WriteTracks(o, opened, err);
   }
-  ZanthClose(z);
-  ::close(fd);
   return status;
 }
 

@@ -1,13 +1,12 @@
 // Collecting the facts: the graphics reader, the sound reader and the file
 // system, in that order.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "decoder/zanth_seek.h"
 #include "platform/files.h"
 #include "qelutil/graphics/gfile_ptr.h"
@@ -38,10 +37,7 @@ std::string DamageText(const Zanth* z) {
 // A file with a Zanther signature that the graphics reader refused: what the
 // decoder can still say of it.
 std::string UnreadableZantherProblem(const std::string& path) {
-  struct Closer {
-    void operator()(Zanth* z) const { ZanthClose(z); }
-  };
-  std::unique_ptr<Zanth, Closer> z(ZanthOpen(path.c_str(), qel::kToolZantherOpen));
+  ZanthHandle z(ZanthOpen(path.c_str(), qel::kToolZantherOpen));
   if (z) {
     ZanthSetCheckpointBudget(z.get(), qel::kToolCheckpointBudget);
     ZanthVerify(z.get());
@@ -108,7 +104,7 @@ std::optional<EntryFacts> LookUp(const std::string& path) {
   e.size = st->size;
   e.modified = static_cast<std::time_t>(st->modified);
   e.archive = st->kind == platform::FileKind::kFile;
-  e.readOnly = (st->permissions & S_IWUSR) == 0;
+  e.readOnly = (st->permissions & platform::kOwnerWritePermission) == 0;
   const std::string last = tools::NameAndExtension(path);
   e.hidden = last.size() > 1 && last[0] == '.' && last != "..";
   e.system = st->kind != platform::FileKind::kFile && st->kind != platform::FileKind::kFolder;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "decoder/zanth_seek.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct WebFilm {
   std::vector<uint8_t> indices;  // width x height
   std::vector<uint8_t> rgba;     // width x height x 4
   ZanthDamageReport damage;      // as of the last zw_damaged
-  Zanth* z = nullptr;
+  ZanthHandle z;                 // reads `bytes`: declared after them, closed before them
 };
 
 }  // namespace
@@ -49,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE WebFilm* zw_open(const uint8_t* data, uint32_t size, int op
   const uint32_t flags = ((options & kWithSound) ? kZanthOpenAllTracks : 0) |
                          ((options & kNeverSkip) ? kZanthOpenNeverSkip : 0) |
                          ((options & kSalvage) ? kZanthOpenSalvage : 0);
-  f->z = ZanthOpen(ZanthSource::Image(f->bytes.data(), f->bytes.size()), flags);
+  f->z.reset(ZanthOpen(ZanthSource::Image(f->bytes.data(), f->bytes.size()), flags));
   if (!f->z) {
     delete f;
     return nullptr;
@@ -57,13 +58,11 @@ EMSCRIPTEN_KEEPALIVE WebFilm* zw_open(const uint8_t* data, uint32_t size, int op
   const size_t pixels = size_t{f->z->header.width} * f->z->header.height;
   f->indices.assign(pixels, 0);
   f->rgba.assign(pixels * 4, 255);
-  ZanthSetOutput(f->z, 0, 0, f->z->header.width, f->z->header.height, f->indices.data(), 0);
+  ZanthSetOutput(f->z.get(), 0, 0, f->z->header.width, f->z->header.height, f->indices.data(), 0);
   return f;
 }
 
 EMSCRIPTEN_KEEPALIVE void zw_close(WebFilm* f) {
-  if (!f) return;
-  ZanthClose(f->z);
   delete f;
 }
 
@@ -90,7 +89,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t zw_current_frame(const WebFilm* f) { return f->z->
 // Decodes the prepared frame (sound, and video unless it is dropped as late)
 // and brings the RGBA picture up to date. Returns 1 when the frame was late.
 EMSCRIPTEN_KEEPALIVE int zw_decode(WebFilm* f) {
-  const int late = ZanthDecodeFrame(f->z);
+  const int late = ZanthDecodeFrame(f->z.get());
   const uint8_t(*palette)[3] = f->z->palette;
   const uint8_t* in = f->indices.data();
   uint8_t* out = f->rgba.data();
@@ -103,25 +102,25 @@ EMSCRIPTEN_KEEPALIVE int zw_decode(WebFilm* f) {
   return late;
 }
 
-EMSCRIPTEN_KEEPALIVE void zw_advance(WebFilm* f) { ZanthAdvance(f->z); }
+EMSCRIPTEN_KEEPALIVE void zw_advance(WebFilm* f) { ZanthAdvance(f->z.get()); }
 // Prepares 0-based frame `frame` (the ring frame is frameCount).
-EMSCRIPTEN_KEEPALIVE void zw_seek(WebFilm* f, uint32_t frame) { ZanthSeek(f->z, frame + 1); }
+EMSCRIPTEN_KEEPALIVE void zw_seek(WebFilm* f, uint32_t frame) { ZanthSeek(f->z.get(), frame + 1); }
 // Prepares 0-based frame `frame` exactly as in-order decoding has it (see
 // decoder/zanth_seek.h); 0 when the file could not be read on the way.
-EMSCRIPTEN_KEEPALIVE int zw_seek_exact(WebFilm* f, uint32_t frame) { return ZanthSeekExact(f->z, frame) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int zw_seek_exact(WebFilm* f, uint32_t frame) { return ZanthSeekExact(f->z.get(), frame) ? 1 : 0; }
 // The index pass for about `budgetMs`; 1 once it has covered the film.
-EMSCRIPTEN_KEEPALIVE int zw_index_step(WebFilm* f, uint32_t budgetMs) { return ZanthIndexStep(f->z, budgetMs) ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE uint32_t zw_indexed_frames(const WebFilm* f) { return ZanthIndexedFrames(f->z); }
+EMSCRIPTEN_KEEPALIVE int zw_index_step(WebFilm* f, uint32_t budgetMs) { return ZanthIndexStep(f->z.get(), budgetMs) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_indexed_frames(const WebFilm* f) { return ZanthIndexedFrames(f->z.get()); }
 // Frames a zw_seek_exact to `frame` would decode now.
-EMSCRIPTEN_KEEPALIVE uint32_t zw_seek_cost(const WebFilm* f, uint32_t frame) { return ZanthSeekCost(f->z, frame); }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_seek_cost(const WebFilm* f, uint32_t frame) { return ZanthSeekCost(f->z.get(), frame); }
 // Bytes the checkpoints of the index pass hold.
-EMSCRIPTEN_KEEPALIVE uint32_t zw_index_bytes(const WebFilm* f) { return static_cast<uint32_t>(ZanthCheckpointBytes(f->z)); }
-EMSCRIPTEN_KEEPALIVE uint32_t zw_restart_points(const WebFilm* f) { return ZanthRestartPointCount(f->z); }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_index_bytes(const WebFilm* f) { return static_cast<uint32_t>(ZanthCheckpointBytes(f->z.get())); }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_restart_points(const WebFilm* f) { return ZanthRestartPointCount(f->z.get()); }
 
 // What the salvage open and the index pass found so far: 1 when frames were
 // lost, after which zw_damage_* give the details.
 EMSCRIPTEN_KEEPALIVE int zw_damaged(WebFilm* f) {
-  f->damage = ZanthDamage(f->z);
+  f->damage = ZanthDamage(f->z.get());
   return f->damage.damaged ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_damage_frames_in_file(const WebFilm* f) { return f->damage.framesInFile; }
@@ -130,8 +129,8 @@ EMSCRIPTEN_KEEPALIVE uint32_t zw_damage_first_frame(const WebFilm* f) { return f
 // The reason as a NUL-terminated string (ASCII).
 EMSCRIPTEN_KEEPALIVE const char* zw_damage_reason(const WebFilm* f) { return f->damage.reason; }
 
-EMSCRIPTEN_KEEPALIVE uint32_t zw_not_yet_due(WebFilm* f) { return ZanthNotYetDue(f->z); }
-EMSCRIPTEN_KEEPALIVE uint32_t zw_sound_enable(WebFilm* f, int32_t mode) { return ZanthSoundEnable(f->z, mode); }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_not_yet_due(WebFilm* f) { return ZanthNotYetDue(f->z.get()); }
+EMSCRIPTEN_KEEPALIVE uint32_t zw_sound_enable(WebFilm* f, int32_t mode) { return ZanthSoundEnable(f->z.get(), mode); }
 EMSCRIPTEN_KEEPALIVE void zw_service() { ZanthSoundService(); }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* zw_rgba(const WebFilm* f) { return f->rgba.data(); }

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/files.h"
@@ -31,25 +29,17 @@ namespace {
 
 class FileSource final : public ByteSource {
  public:
-  FileSource(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  FileSource(platform::FileDescriptor fd, uint64_t size, std::string path)
+      : fd_(std::move(fd)), size_(size), path_(std::move(path)) {}
   const std::string* path() const override { return &path_; }
-  ~FileSource() override { ::close(fd_); }
   uint64_t size() const override { return size_; }
   bool ReadAt(uint64_t offset, void* destination, size_t n) override {
     if (offset > size_ || n > size_ - offset) return false;
-    auto* out = static_cast<uint8_t*>(destination);
-    while (n > 0) {
-      ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
-      if (got <= 0) return false;
-      out += got;
-      offset += static_cast<uint64_t>(got);
-      n -= static_cast<size_t>(got);
-    }
-    return true;
+    return platform::ReadAt(fd_.get(), destination, n, offset) == n;
   }
 
  private:
-  int fd_;
+  platform::FileDescriptor fd_;
   uint64_t size_;
   std::string path_;
 };
@@ -72,14 +62,11 @@ class BlockSource final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
-  const int fd = platform::OpenRegularFile(path);
-  if (fd < 0) return nullptr;
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd);
-  if (!st) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FileSource>(fd, st->size, path);
+  platform::FileDescriptor fd = platform::OpenRegularFile(path);
+  if (!fd) return nullptr;
+  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fd.get());
+  if (!st) return nullptr;
+  return std::make_unique<FileSource>(std::move(fd), st->size, path);
 }
 
 std::unique_ptr<ByteSource> MemorySource(const uint8_t* data, size_t size) {

@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "decoder/zanth.h"
+#include "decoder/zanth_handle.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/zanther_damage.h"
 
 namespace qelgfx {
 namespace {
-
-struct ZanthCloser {
-  void operator()(Zanth* z) const { ZanthClose(z); }
-};
 
 class ZanthDecoder final : public FrameDecoder {
  public:
@@ -86,7 +83,7 @@ class ZanthDecoder final : public FrameDecoder {
   std::unique_ptr<ByteSource> source_;
   std::string name_;
   std::vector<uint8_t> image_;
-  std::unique_ptr<Zanth, ZanthCloser> z_;
+  ZanthHandle z_;
   std::vector<uint8_t> picture_;
   uint32_t next_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "qelutil/graphics/writers/output_file.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "platform/files.h"
@@ -16,7 +14,7 @@ bool OutputFile::Create(const std::string& finalPath) {
   std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   std::string name = folder + "/." + base + ".XXXXXX";
   fd_ = platform::CreateUniqueFile(name, 0644);
-  if (fd_ < 0) return false;
+  if (!fd_) return false;
   temporary_ = name;
   size_ = 0;
   failed_ = false;
@@ -28,31 +26,20 @@ void OutputFile::Write(const void* data, size_t n) {
 }
 
 void OutputFile::WriteAt(uint64_t offset, const void* data, size_t n) {
-  if (fd_ < 0 || failed_) {
+  if (!fd_ || failed_) {
     failed_ = true;
     return;
   }
   if (n == 0) return;
-  const auto* p = static_cast<const uint8_t*>(data);
-  uint64_t at = offset;
-  while (n > 0) {
-    ssize_t put = ::pwrite(fd_, p, n, static_cast<off_t>(at));
-    if (put <= 0) {
-      failed_ = true;
-      return;
-    }
-    p += put;
-    at += static_cast<uint64_t>(put);
-    n -= static_cast<size_t>(put);
+  if (platform::WriteAt(fd_.get(), data, n, offset) != n) {
+    failed_ = true;
+    return;
   }
-  if (at > size_) size_ = at;
+  if (offset + n > size_) size_ = offset + n;
 }
 
 bool OutputFile::Finish() {
-  if (fd_ >= 0) {
-    if (::close(fd_) != 0) failed_ = true;
-    fd_ = -1;
-  }
+  if (!fd_.Close()) failed_ = true;
   return !failed_ && !temporary_.empty();
 }
 
@@ -70,10 +57,7 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  fd_.reset();
   if (!temporary_.empty()) {
     platform::RemoveFile(temporary_);
     temporary_.clear();

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_descriptor.h"
+
 namespace qelgfx {
 
 class OutputFile {
@@ -36,7 +38,7 @@ class OutputFile {
   const std::string& temporaryPath() const { return temporary_; }
 
  private:
-  int fd_ = -1;
+  platform::FileDescriptor fd_;
   std::string final_, temporary_;
   uint64_t size_ = 0;
   bool failed_ = false;
