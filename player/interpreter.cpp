@@ -9,7 +9,7 @@
 #include "player/command_table.h"
 #include "player/debug_file.h"
 #include "player/file_layer.h"
-#include "player/mci_interpreter.h"
+#include "player/mci/interpreter.h"
 #include "player/script_abort.h"
 #include "player/text.h"
 

@@ -16,7 +16,7 @@
 #include "player/debug_file.h"
 #include "player/file_layer.h"
 #include "player/interpreter.h"
-#include "player/mci_interpreter.h"
+#include "player/mci/interpreter.h"
 #include "player/print_file.h"
 #include "player/random.h"
 #include "player/script_abort.h"
@@ -27,8 +27,8 @@
 
 namespace zanth {
 
-void ResetVariableStack();         // commands_var.cpp
-void ForgetConfinedEnvironment();  // commands_system.cpp
+void ResetVariableStack();         // commands/var.cpp
+void ForgetConfinedEnvironment();  // commands/system.cpp
 
 namespace {
 

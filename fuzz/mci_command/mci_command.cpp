@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "player/mci_cue_sheet.h"
-#include "player/mci_interpreter.h"
-#include "player/mci_time.h"
+#include "player/mci/cue_sheet.h"
+#include "player/mci/interpreter.h"
+#include "player/mci/time_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

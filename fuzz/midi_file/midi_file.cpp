@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player/mci_midi_file.h"
+#include "player/mci/midi_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zanth::MidiTiming timing;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "player/mci_interpreter.h"
+#include "player/mci/interpreter.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/script_harness.h"
 #include "tests/support/sound_material.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "player/mci_command.h"
-#include "player/mci_cue_sheet.h"
-#include "player/mci_midi_file.h"
-#include "player/mci_time.h"
+#include "player/mci/command.h"
+#include "player/mci/cue_sheet.h"
+#include "player/mci/midi_file.h"
+#include "player/mci/time_format.h"
 #include "tests/support/midi_writer.h"
 
 namespace {
