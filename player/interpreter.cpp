@@ -229,7 +229,7 @@ Interpreter& Interp() {
 
 void ScriptError(std::string_view message, std::string_view detail, std::string_view tail) {
   Interpreter& in = Interp();
-  CloseAllMciDevices();  // no sound plays on behind the error box
+  in.mci.CloseAll();  // no sound plays on behind the error box
   CloseDisplay();
   SetOutputDefaults();
   std::string location(tail);
@@ -293,7 +293,7 @@ bool NextTextBlockLine(std::string& line, bool& atEnd) {
 void Housekeeping() {
   PumpWindowMessages();
   ZanthSoundService();
-  MciService();
+  Interp().mci.Service();
 }
 
 bool RunScript(std::string& name, const char* startLabel) {

@@ -10,15 +10,25 @@
 #include "player/interpreter.h"
 #include "player/params.h"
 #include "player/text.h"
+#include "player/title_view.h"
 #include "player/variables.h"
 
 namespace zanth {
+namespace {
+
+// The film a script names, with the native path the title's naming rule
+// finds for it.
+AnimationFile FilmNamed(const std::string& name) {
+  return {name, Interp().view.ResolvePath(WithAnimationExtension(name), PathUse::kRead)};
+}
+
+}  // namespace
 
 void Cmd_ANIMATIONOPEN() {
   const std::string variable = NeedVariable();
   const int32_t flags = NeedNumber();
   const std::string name = NeedParameter();
-  const int slot = OpenAnimation(name, uint32_t(flags));
+  const int slot = OpenAnimation(FilmNamed(name), uint32_t(flags));
   StoreNumber(variable, slot < 0 ? 0 : kAnimationHandleBase + slot);
 }
 
@@ -38,7 +48,7 @@ void Cmd_ANIMATIONPLAY() {
   if (!(flags & kPlayNoVideo)) NeedWindow();
   if (x != -1) x += int32_t(OriginX);
   if (y != -1) y += int32_t(OriginY);
-  StoreNumber(variable, PlayAnimation(name, x, y, passes, uint32_t(flags)) ? 1 : 0);
+  StoreNumber(variable, PlayAnimation(FilmNamed(name), x, y, passes, uint32_t(flags)) ? 1 : 0);
 }
 
 void Cmd_ANIMATIONADVANCE() { AdvanceAnimation(NeedAnimation(), true); }
@@ -79,7 +89,7 @@ void Cmd_ANIMATIONTOBITMAP() {
 
 void Cmd_ANIMATIONLOADTOBITMAP() {
   const std::string name = NeedParameter();
-  Zanth* z = OpenAnimationForBitmaps(name);
+  Zanth* z = OpenAnimationForBitmaps(FilmNamed(name));
   if (!z) {
     do {
       StoreNumber(NeedVariable(), 0);

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_view.h"
 #include "platform/files.h"
 #include "player/commands/commands.h"
 #include "player/file_paths.h"
+#include "player/interpreter.h"
 #include "player/params.h"
 #include "player/text.h"
+#include "player/title_view.h"
 #include "player/variables.h"
 
 namespace zanth {
@@ -29,7 +30,7 @@ void Cmd_DIRCURRENT() {
 void Cmd_DIRCHANGE() {
   const std::string variable = NeedVariable();
   const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
-  const bool changed = platform::Confined() ? platform::ViewChangeFolder(path) : platform::ChangeFolder(path);
+  const bool changed = Interp().view.Confined() ? Interp().view.ChangeFolder(path) : platform::ChangeFolder(path);
   StoreNumber(variable, changed ? 1 : 0);
 }
 
@@ -37,21 +38,22 @@ void Cmd_DIRCHANGE() {
 void Cmd_DIREXISTS() {
   const std::string variable = NeedVariable();
   const std::string path = TrimmedFullPath(NeedNonEmptyParameter());
-  const std::string native = platform::Confined() ? platform::ResolvePath(path, platform::PathUse::kRead) : path;
+  const std::string native = Interp().view.Confined() ? Interp().view.ResolvePath(path, PathUse::kRead) : path;
   StoreNumber(variable, IsFolder(path) && platform::MayExecute(native) ? 1 : 0);
 }
 
 void Cmd_DIRMAKE() {
   const std::string variable = NeedVariable();
   const std::string path = FullPath(NeedNonEmptyParameter());
-  const bool made = platform::Confined() ? platform::ViewMakeFolder(path) : platform::MakeFolder(path);
+  const bool made = Interp().view.Confined() ? Interp().view.Files().MakeFolder(path) : platform::MakeFolder(path);
   StoreNumber(variable, made ? 1 : 0);
 }
 
 void Cmd_DIRREMOVE() {
   const std::string variable = NeedVariable();
   const std::string path = FullPath(NeedNonEmptyParameter());
-  const bool removed = platform::Confined() ? platform::ViewRemoveFolder(path) : platform::RemoveFolder(path);
+  TitleView& view = Interp().view;
+  const bool removed = view.Confined() ? view.Files().RemoveFolder(path) : platform::RemoveFolder(path);
   StoreNumber(variable, removed ? 1 : 0);
 }
 

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "platform/drive_info.h"
-#include "platform/file_view.h"
 #include "player/commands/commands.h"
 #include "player/file_paths.h"
+#include "player/interpreter.h"
 #include "player/params.h"
+#include "player/title_view.h"
 
 namespace zanth {
 namespace {
@@ -21,11 +22,11 @@ void StoreSpace(bool wantFree) {
   const std::string root = FullPath(NeedNonEmptyParameter());
   platform::DriveSpace space;
   const bool ok = platform::QueryDriveSpace(
-      platform::Confined() ? platform::ResolvePath(root, platform::PathUse::kRead) : root, space);
+      Interp().view.Confined() ? Interp().view.ResolvePath(root, PathUse::kRead) : root, space);
   // A confined title's writes go to its overlay, which is full at its cap.
-  if (ok && platform::Confined()) {
-    space.freeBytes = std::min(space.freeBytes, platform::ViewFreeBytes());
-    space.totalBytes = std::min(space.totalBytes, platform::Confinement().limitBytes);
+  if (ok && Interp().view.Confined()) {
+    space.freeBytes = std::min(space.freeBytes, Interp().view.Files().FreeBytes());
+    space.totalBytes = std::min(space.totalBytes, Interp().view.Confinement().limitBytes);
   }
   StoreNumber(variable, ok ? ClampedBytes(wantFree ? space.freeBytes : space.totalBytes) : 0);
 }

@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "display/window.h"
-#include "platform/file_view.h"
 #include "platform/process.h"
 #include "player/command_words.h"
 #include "player/commands/commands.h"
 #include "player/file_paths.h"
+#include "player/interpreter.h"
 #include "player/params.h"
 #include "player/text.h"
 #include "player/title_confinement.h"
+#include "player/title_view.h"
 
 namespace zanth {
 namespace {
@@ -55,8 +56,8 @@ std::string FindProgram(const std::string& word) {
   if (EndsWithIgnoringCase(word, ".exe") || EndsWithIgnoringCase(word, ".com"))
     candidates.push_back(word.substr(0, word.size() - 4));
   for (const std::string& candidate : candidates) {
-    const std::string local = platform::Confined()
-                                  ? platform::ResolvePath(FullPath(candidate), platform::PathUse::kRead)
+    const std::string local = Interp().view.Confined()
+                                  ? Interp().view.ResolvePath(FullPath(candidate), PathUse::kRead)
                                   : FullPath(candidate);
     if (!local.empty() && platform::IsExecutableFile(local)) return local;
     if (!HasFolderPart(candidate)) {
@@ -87,7 +88,7 @@ int StartAllowedProgram(const std::vector<std::string>& words) {
   RunAllowedProgramHook();
   platform::StartSettings settings;
   settings.programFd = fd;
-  settings.folder = platform::ViewProgramFolder();
+  settings.folder = Interp().view.ProgramFolder();
   const int error = platform::StartProgram(words, settings);
   ::close(fd);
   return error;
@@ -103,7 +104,7 @@ int32_t Execute(const std::string& commandLine) {
     return IsFolder(full.substr(0, full.rfind('/') + 1)) ? kFileNotFound : kPathNotFound;
   }
   words[0] = program;
-  const int error = platform::Confined() ? StartAllowedProgram(words) : platform::StartProgram(words);
+  const int error = Interp().view.Confined() ? StartAllowedProgram(words) : platform::StartProgram(words);
   return error == 0 ? kStarted : ResultOfFailure(error);
 }
 

@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file_view.h"
 #include "platform/files.h"
 #include "player/commands/commands.h"
 #include "player/file_paths.h"
 #include "player/file_search.h"
+#include "player/interpreter.h"
 #include "player/params.h"
 #include "player/text.h"
+#include "player/title_view.h"
 #include "player/variables.h"
 
 namespace zanth {
@@ -68,8 +69,8 @@ void Cmd_FILESETATTRIB() {
     mode |= S_IWUSR;
   }
   if (mode == st->permissions) return;
-  if (platform::Confined()) {
-    platform::ViewSetMode(path, mode);
+  if (Interp().view.Confined()) {
+    Interp().view.Files().SetMode(path, mode);
   } else {
     platform::SetPermissions(path, mode);
   }

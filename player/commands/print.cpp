@@ -5,17 +5,17 @@
 
 #include <string>
 
-#include "platform/file_view.h"
+#include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "player/commands/commands.h"
-#include "platform/file_copy.h"
 #include "player/file_layer.h"
 #include "player/file_paths.h"
 #include "player/interpreter.h"
 #include "player/params.h"
 #include "player/print_file.h"
 #include "player/text.h"
+#include "player/title_view.h"
 
 namespace zanth {
 namespace {
@@ -78,7 +78,7 @@ void BeginPrint(const std::string& device) {
     job.deviceFile = FullPath(base);
     // A confined title never reaches the spooler: its printing stays a file
     // of the device's name, in its overlay.
-    if (!platform::Confined()) job.spooler = FindSpooler();
+    if (!Interp().view.Confined()) job.spooler = FindSpooler();
     if (!job.spooler.empty()) job.spoolFile = MakeSpoolFile();
     if (job.spoolFile.empty()) job.spooler.clear();
   }

@@ -11,10 +11,9 @@
 
 #include "decoder/clock.h"
 #include "decoder/zanth.h"
-#include "display/surface.h"
 #include "display/key_queue.h"
+#include "display/surface.h"
 #include "display/window.h"
-#include "platform/file_view.h"
 #include "platform/host_info.h"
 #include "platform/time.h"
 #include "player/commands/commands.h"
@@ -24,6 +23,7 @@
 #include "player/params.h"
 #include "player/system_choices.h"
 #include "player/text.h"
+#include "player/title_view.h"
 #include "player/variables.h"
 
 extern char** environ;
@@ -148,7 +148,7 @@ void Cmd_ENVGET() {
   const std::string variable = NeedVariable();
   std::string name = NeedNonEmptyParameter();
   UpperCase(name);
-  if (platform::Confined()) {
+  if (Interp().view.Confined()) {
     const auto changed = ConfinedEnvironment().find(name);
     if (changed != ConfinedEnvironment().end()) {
       SetVariable(variable, changed->second.value_or(""));
@@ -166,7 +166,7 @@ void Cmd_ENVSET() {
   // A name the environment cannot hold (empty, or with "=") is ignored, as
   // the system ignored it.
   if (name.empty() || name.find('=') != std::string::npos) return;
-  if (platform::Confined()) {
+  if (Interp().view.Confined()) {
     ConfinedEnvironment()[name] = value.empty() ? std::nullopt : std::optional<std::string>(value);
     return;
   }
@@ -192,7 +192,7 @@ void Cmd_MCISENDSTRING() {
   const std::string variable = NeedVariable();
   const std::string command = NeedParameter();
   const bool hadWindow = DisplayWindowExists();
-  std::string answer = MciSendString(command, [hadWindow] {
+  std::string answer = Interp().mci.SendString(command, [hadWindow] {
     Housekeeping();
     platform::SleepMs(2);
     if (!hadWindow) return true;

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_view.h"
+#include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "player/commands/commands.h"
-#include "platform/file_copy.h"
 #include "player/file_paths.h"
 #include "player/file_search.h"
+#include "player/interpreter.h"
 #include "player/params.h"
+#include "player/title_view.h"
 #include "player/wildcard.h"
 
 namespace zanth {
@@ -34,7 +35,7 @@ std::string AsPattern(std::string_view name) {
 
 // The old system refused to delete a read-only file; so do we.
 bool DeleteOne(const std::string& path) {
-  if (platform::Confined()) return platform::ViewDelete(path);
+  if (Interp().view.Confined()) return Interp().view.Files().Delete(path);
   const std::optional<platform::FileStatus> st = platform::LinkStatusOf(path);
   if (!st || st->kind == platform::FileKind::kFolder) return false;
   if (st->kind != platform::FileKind::kLink && (st->permissions & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
@@ -44,7 +45,7 @@ bool DeleteOne(const std::string& path) {
 // Renames without replacing an existing target; a file is moved to another
 // file system by copying it and deleting the original.
 bool RenameOne(const std::string& source, const std::string& target) {
-  if (platform::Confined()) return platform::ViewRename(source, target);
+  if (Interp().view.Confined()) return Interp().view.Files().Rename(source, target);
   if (platform::RenameWithoutReplacing(source, target)) return true;
   if (errno == EINVAL || errno == ENOSYS) {
     // The file system cannot refuse to replace on its own.
@@ -60,7 +61,7 @@ bool RenameOne(const std::string& source, const std::string& target) {
 
 bool CopyOne(const std::string& source, const std::string& target) {
   if (platform::EqualsIgnoringCase(source, target)) return false;
-  if (platform::Confined()) return platform::ViewCopy(source, target);
+  if (Interp().view.Confined()) return Interp().view.Files().Copy(source, target);
   return platform::CopyFileContents(source, target);
 }
 

@@ -9,14 +9,15 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/file_view.h"
 #include "platform/files.h"
 #include "platform/mci_sound_output.h"
 #include "player/file_paths.h"
+#include "player/interpreter.h"
 #include "player/mci/command.h"
 #include "player/mci/cue_sheet.h"
 #include "player/mci/media.h"
 #include "player/mci/sound_file.h"
+#include "player/title_view.h"
 
 namespace zanth {
 namespace {
@@ -47,9 +48,9 @@ std::string Join(const std::string& folder, const std::string& name) {
 std::map<std::string, std::string> FolderEntries(const std::string& folder) {
   std::map<std::string, std::string> entries;
   const std::string path = FullPath(folder);
-  if (platform::Confined()) {
+  if (Interp().view.Confined()) {
     std::vector<std::string> names;
-    if (platform::ViewList(path, names))
+    if (Interp().view.Files().List(path, names))
       for (const std::string& name : names) entries.emplace(MciLower(name), name);
     return entries;
   }
@@ -167,15 +168,12 @@ class CdMedia final : public MciMedia {
 
   // A file that could be read at open and cannot now plays as silence.
   static std::unique_ptr<SoundFileReader> Load(const DiscFile& file) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadMciFile(file.name, bytes, error)) bytes.clear();
-    auto reader = SoundFileReader::Open(std::move(bytes), file.raw, error);
-    if (!reader) {
-      // An empty raw stream stands in: every read then fills with silence.
-      reader = SoundFileReader::Open({}, true, error);
-    }
-    return reader;
+    platform::ReadResult<std::vector<uint8_t>> bytes = ReadMciFile(file.name);
+    platform::ReadResult<std::unique_ptr<SoundFileReader>> reader =
+        SoundFileReader::Open(bytes ? bytes.take() : std::vector<uint8_t>(), file.raw);
+    // An empty raw stream stands in: every read then fills with silence.
+    if (!reader) reader = SoundFileReader::Open({}, true);
+    return reader ? reader.take() : nullptr;
   }
 
   std::vector<DiscFile> files_;
@@ -190,32 +188,32 @@ class CdMedia final : public MciMedia {
   bool waiting_ = false;
 };
 
-bool ProbeFiles(std::vector<DiscFile>& files, std::string& error) {
+platform::ReadStatus ProbeFiles(std::vector<DiscFile>& files) {
   for (DiscFile& f : files) {
-    if (!ProbeMciSoundFile(f.name, f.raw, f.facts, error)) return false;
-    if (f.facts.sampleRate != files[0].facts.sampleRate) {
-      error = "The disc's files differ in sample rate ('" + files[0].name + "' " +
-              std::to_string(files[0].facts.sampleRate) + " Hz, '" + f.name + "' " +
-              std::to_string(f.facts.sampleRate) + " Hz).";
-      return false;
-    }
+    platform::ReadResult<SoundFileFacts> facts = ProbeMciSoundFile(f.name, f.raw);
+    if (!facts) return facts.status();
+    f.facts = facts.value();
+    if (f.facts.sampleRate != files[0].facts.sampleRate)
+      return platform::ReadStatus::Unsupported("The disc's files differ in sample rate ('" + files[0].name + "' " +
+                                               std::to_string(files[0].facts.sampleRate) + " Hz, '" + f.name +
+                                               "' " + std::to_string(f.facts.sampleRate) + " Hz).");
   }
-  return true;
+  return {};
 }
 
 // Tracks from a cue sheet.
-bool DiscFromCueSheet(const std::string& folder, const std::string& cueName, std::vector<DiscFile>& files,
-                      std::vector<DiscTrack>& tracks, std::string& error) {
-  std::vector<uint8_t> text;
-  if (!ReadMciFile(Join(folder, cueName), text, error)) return false;
-  CueSheet sheet;
-  std::string reason;
-  if (!ParseCueSheet(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), sheet, reason)) {
-    error = "The cue sheet '" + cueName + "' cannot be read: " + reason + ".";
-    return false;
-  }
+platform::ReadStatus DiscFromCueSheet(const std::string& folder, const std::string& cueName,
+                                      std::vector<DiscFile>& files, std::vector<DiscTrack>& tracks) {
+  const platform::ReadResult<std::vector<uint8_t>> text = ReadMciFile(Join(folder, cueName));
+  if (!text) return text.status();
+  const platform::ReadResult<CueSheet> parsed =
+      ParseCueSheet(std::string_view(reinterpret_cast<const char*>(text.value().data()), text.value().size()));
+  if (!parsed)
+    return platform::ReadStatus::Corrupt("The cue sheet '" + cueName + "' cannot be read: " +
+                                         parsed.status().message() + ".");
+  const CueSheet& sheet = parsed.value();
   for (const CueSheet::File& f : sheet.files) files.push_back({Join(folder, f.name), f.raw, {}});
-  if (!ProbeFiles(files, error)) return false;
+  if (platform::ReadStatus probed = ProbeFiles(files); !probed) return probed;
   for (size_t i = 0; i < sheet.tracks.size(); ++i) {
     const CueSheet::Track& t = sheet.tracks[i];
     const DiscFile& file = files[t.file];
@@ -223,21 +221,18 @@ bool DiscFromCueSheet(const std::string& folder, const std::string& cueName, std
     const bool nextInSameFile = i + 1 < sheet.tracks.size() && sheet.tracks[i + 1].file == t.file;
     uint64_t end = nextInSameFile ? sheet.tracks[i + 1].startDiscFrames * file.facts.sampleRate / 75 : file.facts.frames;
     end = std::min(end, file.facts.frames);
-    if (start >= end) {
-      error = "The cue sheet '" + cueName + "' puts track " + std::to_string(t.number) + " past the end of '" +
-              sheet.files[t.file].name + "'.";
-      return false;
-    }
+    if (start >= end)
+      return platform::ReadStatus::Corrupt("The cue sheet '" + cueName + "' puts track " + std::to_string(t.number) +
+                                           " past the end of '" + sheet.files[t.file].name + "'.");
     tracks.push_back({t.file, start, end - start, 0});
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<MciMedia> OpenCdMedia(const std::string& folder, std::string& error) {
-  error.clear();
-  if (folder.empty() || !IsFolder(FullPath(folder))) return nullptr;
+platform::ReadResult<std::unique_ptr<MciMedia>> OpenCdMedia(const std::string& folder) {
+  if (folder.empty() || !IsFolder(FullPath(folder))) return std::unique_ptr<MciMedia>();
   const std::map<std::string, std::string> entries = FolderEntries(folder);
   std::vector<DiscFile> files;
   std::vector<DiscTrack> tracks;
@@ -248,7 +243,7 @@ std::unique_ptr<MciMedia> OpenCdMedia(const std::string& folder, std::string& er
       break;
     }
   if (!cueName.empty()) {
-    if (!DiscFromCueSheet(folder, cueName, files, tracks, error)) return nullptr;
+    if (platform::ReadStatus read = DiscFromCueSheet(folder, cueName, files, tracks); !read) return read;
   } else {
     // Track files numbered from 1 without a gap; of two files with one
     // number, the first by name counts.
@@ -259,8 +254,8 @@ std::unique_ptr<MciMedia> OpenCdMedia(const std::string& folder, std::string& er
       files.push_back({Join(folder, numbered[n]), false, {}});
       tracks.push_back({files.size() - 1, 0, 0, 0});
     }
-    if (files.empty()) return nullptr;
-    if (!ProbeFiles(files, error)) return nullptr;
+    if (files.empty()) return std::unique_ptr<MciMedia>();
+    if (platform::ReadStatus probed = ProbeFiles(files); !probed) return probed;
     for (DiscTrack& t : tracks) t.frames = files[t.file].facts.frames;
   }
   uint64_t at = 0;
@@ -268,7 +263,7 @@ std::unique_ptr<MciMedia> OpenCdMedia(const std::string& folder, std::string& er
     t.discStart = at;
     at += t.frames;
   }
-  return std::make_unique<CdMedia>(std::move(files), std::move(tracks));
+  return std::unique_ptr<MciMedia>(std::make_unique<CdMedia>(std::move(files), std::move(tracks)));
 }
 
 }  // namespace zanth

@@ -26,8 +26,8 @@ bool MciSameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool ParseMciCommand(std::string_view text, MciCommand& command, std::string& error) {
-  command = MciCommand{};
+platform::ReadResult<MciCommand> ParseMciCommand(std::string_view text) {
+  MciCommand command;
   std::vector<std::string> words;
   size_t i = 0;
   while (i < text.size()) {
@@ -52,23 +52,17 @@ bool ParseMciCommand(std::string_view text, MciCommand& command, std::string& er
         }
         word += text[i++];
       }
-      if (!closed) {
-        error = "The command string has a quote that is not closed.";
-        return false;
-      }
+      if (!closed) return platform::ReadStatus::Corrupt("The command string has a quote that is not closed.");
     } else {
       while (i < text.size() && !IsBlank(text[i])) word += text[i++];
     }
     words.push_back(std::move(word));
   }
-  if (words.empty()) {
-    error = "The command string is empty.";
-    return false;
-  }
+  if (words.empty()) return platform::ReadStatus::Truncated("The command string is empty.");
   command.verb = MciLower(words[0]);
   if (words.size() > 1) command.device = words[1];
   if (words.size() > 2) command.words.assign(words.begin() + 2, words.end());
-  return true;
+  return command;
 }
 
 const std::string& MciWords::Peek() const {

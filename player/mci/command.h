@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/read_status.h"
+
 namespace zanth {
 
 struct MciCommand {
@@ -21,9 +23,9 @@ struct MciCommand {
   std::vector<std::string> words;  // the words after the device, quotes removed
 };
 
-// Splits `text` into its words; false with the reason in `error` (our own
-// text, without the "Error: " prefix) for an empty string or an unclosed quote.
-[[nodiscard]] bool ParseMciCommand(std::string_view text, MciCommand& command, std::string& error);
+// Splits `text` into its words; a failure, with the reason as our own text
+// (without the "Error: " prefix), for an empty string or an unclosed quote.
+platform::ReadResult<MciCommand> ParseMciCommand(std::string_view text);
 
 // Reads the words after the device in order.
 class MciWords {

@@ -99,8 +99,8 @@ std::string ReadIndexLine(const std::vector<std::string>& words, const std::stri
 
 }  // namespace
 
-bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
-  sheet = CueSheet{};
+platform::ReadResult<CueSheet> ParseCueSheet(std::string_view text) {
+  CueSheet sheet;
   bool trackHasStart = true;
   size_t lineNumber = 0;
   size_t start = 0;
@@ -116,20 +116,12 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
     if (MciSameWord(words[0], "FILE")) fault = ReadFileLine(words, where, sheet);
     else if (MciSameWord(words[0], "TRACK")) fault = ReadTrackLine(words, where, sheet, trackHasStart);
     else if (MciSameWord(words[0], "INDEX")) fault = ReadIndexLine(words, where, sheet, trackHasStart);
-    if (!fault.empty()) {
-      error = std::move(fault);
-      return false;
-    }
+    if (!fault.empty()) return platform::ReadStatus::Corrupt(std::move(fault));
   }
-  if (!trackHasStart) {
-    error = "track " + std::to_string(sheet.tracks.back().number) + " has no INDEX 01";
-    return false;
-  }
-  if (sheet.tracks.empty()) {
-    error = "it names no track";
-    return false;
-  }
-  return true;
+  if (!trackHasStart)
+    return platform::ReadStatus::Corrupt("track " + std::to_string(sheet.tracks.back().number) + " has no INDEX 01");
+  if (sheet.tracks.empty()) return platform::ReadStatus::Corrupt("it names no track");
+  return sheet;
 }
 
 }  // namespace zanth

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/read_status.h"
+
 namespace zanth {
 
 struct CueSheet {
@@ -35,8 +37,8 @@ struct CueSheet {
   std::vector<Track> tracks;  // in the order of the sheet
 };
 
-// Reads a cue sheet; false with our own text in `error` when it is malformed
-// or names no track.
-[[nodiscard]] bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
+// Reads a cue sheet; a failure with our own text when it is malformed or
+// names no track.
+platform::ReadResult<CueSheet> ParseCueSheet(std::string_view text);
 
 }  // namespace zanth

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/read_status.h"
 #include "player/mci/command.h"
 #include "player/mci/device.h"
 
@@ -21,25 +22,38 @@ constexpr std::array<std::string_view, 12> kOtherDeviceTypes = {
     "avivideo", "mpegvideo", "digitalvideo", "animation", "overlay", "videodisc",
     "vcr",      "dat",       "scanner",      "mmmovie",   "other",   "qtwvideo"};
 
-// Commands of the system that no device here carries out.
-constexpr std::array<std::string_view, 24> kOtherCommands = {
-    "record",  "save",   "load",    "cue",       "delete",  "cut",     "copy",   "paste",
-    "window",  "where",  "put",     "freeze",    "unfreeze", "update", "realize", "step",
-    "spin",    "signal", "setaudio", "setvideo", "configure", "escape", "break",  "list"};
+}  // namespace
 
-struct OpenDevice {
-  int id;
-  std::unique_ptr<MciDevice> device;
-};
-
-struct Devices {
+struct MciOpenDevices {
+  struct OpenDevice {
+    int id;
+    std::unique_ptr<MciDevice> device;
+  };
   std::vector<OpenDevice> open;
+
+  MciDevice* Find(std::string_view name) {
+    for (OpenDevice& d : open)
+      if (MciSameWord(d.device->Alias(), name)) return d.device.get();
+    return nullptr;
+  }
+  // Closed newest first, as each was opened over the ones before.
+  void CloseAll() {
+    while (!open.empty()) open.pop_back();
+  }
 };
 
-Devices& State() {
-  static Devices devices;
-  return devices;
-}
+namespace {
+
+using OpenDevice = MciOpenDevices::OpenDevice;
+
+// What a command's handler works on: the command, the open devices and, for
+// a command on a device, the open device it names.
+struct MciCall {
+  const MciCommand& c;
+  MciOpenDevices& devices;
+  MciDevice* device;  // null for open, close and sysinfo
+  const MciWaitStep& waitStep;
+};
 
 std::string Error(const std::string& text) { return "Error: " + text; }
 
@@ -51,12 +65,6 @@ bool IsKnownType(std::string_view word) {
   for (std::string_view t : kOtherDeviceTypes)
     if (MciSameWord(word, t)) return true;
   return false;
-}
-
-MciDevice* Find(std::string_view name) {
-  for (OpenDevice& d : State().open)
-    if (MciSameWord(d.device->Alias(), name)) return d.device.get();
-  return nullptr;
 }
 
 std::string NotOpen(const std::string& name) {
@@ -111,11 +119,12 @@ std::string PastEnd(const MciDevice& d, uint64_t frame) {
 }
 
 bool ReadPosition(MciDevice& d, const std::string& text, uint64_t& frame, std::string& answer) {
-  std::string reason;
-  if (!ParseMciPosition(text, d.timeFormat, d.TimeBase(), frame, reason)) {
-    answer = Error(reason);
+  const platform::ReadResult<uint64_t> position = ParseMciPosition(text, d.timeFormat, d.TimeBase());
+  if (!position) {
+    answer = Error(position.status().message());
     return false;
   }
+  frame = position.value();
   if (frame > d.Length()) {
     answer = PastEnd(d, frame);
     return false;
@@ -173,23 +182,26 @@ std::string FindDeviceType(OpenRequest& r) {
 
 // The media the device plays: the file, or for cdaudio the disc folder.
 std::string OpenMedia(MciDeviceType kind, OpenRequest& r, std::unique_ptr<MciMedia>& media) {
-  std::string error;
   if (kind == MciDeviceType::kCdAudio) {
     // The element of "open d: type cdaudio" names a drive; the disc is the folder.
     const char* folder = std::getenv("ZANTH_CDAUDIO");
-    media = OpenCdMedia(folder ? folder : "", error);
-    if (!media && !error.empty()) return Error(error);
+    platform::ReadResult<std::unique_ptr<MciMedia>> disc = OpenCdMedia(folder ? folder : "");
+    if (!disc) return Error(disc.status().message());
+    media = disc.take();
     r.element.clear();
     return {};
   }
   if (r.element.empty())
     return Error("The " + r.type + " device needs a file to play: open \"NAME\" type " + r.type + ".");
-  media = kind == MciDeviceType::kWaveAudio ? OpenWaveMedia(r.element, error) : OpenSequencerMedia(r.element, error);
-  if (!media) return Error(error);
+  platform::ReadResult<std::unique_ptr<MciMedia>> file =
+      kind == MciDeviceType::kWaveAudio ? OpenWaveMedia(r.element) : OpenSequencerMedia(r.element);
+  if (!file) return Error(file.status().message());
+  media = file.take();
   return {};
 }
 
-std::string Open(const MciCommand& c) {
+std::string Open(MciCall& call) {
+  const MciCommand& c = call.c;
   if (c.device.empty()) return Error("The open command needs a device name or a file name.");
   OpenRequest r;
   if (std::string refused = ReadOpenWords(c, r); !refused.empty()) return refused;
@@ -197,7 +209,7 @@ std::string Open(const MciCommand& c) {
   if (std::string refused = FindDeviceType(r); !refused.empty()) return refused;
   r.type = MciLower(r.type);
   if (r.alias.empty()) r.alias = c.device;
-  if (Find(r.alias)) return Error("The name '" + r.alias + "' is already in use by an open device.");
+  if (call.devices.Find(r.alias)) return Error("The name '" + r.alias + "' is already in use by an open device.");
 
   MciDeviceType kind;
   if (r.type == "waveaudio") kind = MciDeviceType::kWaveAudio;
@@ -208,23 +220,24 @@ std::string Open(const MciCommand& c) {
   std::unique_ptr<MciMedia> media;
   if (std::string refused = OpenMedia(kind, r, media); !refused.empty()) return refused;
   // Device numbers are the lowest not in use, as the system gave them.
-  Devices& s = State();
+  std::vector<OpenDevice>& open = call.devices.open;
   int id = 1;
-  while (std::any_of(s.open.begin(), s.open.end(), [id](const OpenDevice& d) { return d.id == id; })) ++id;
-  s.open.push_back({id, std::make_unique<MciDevice>(kind, r.alias, r.element, std::move(media))});
+  while (std::any_of(open.begin(), open.end(), [id](const OpenDevice& d) { return d.id == id; })) ++id;
+  open.push_back({id, std::make_unique<MciDevice>(kind, r.alias, r.element, std::move(media))});
   return std::to_string(id);
 }
 
-std::string Close(const MciCommand& c) {
+std::string Close(MciCall& call) {
+  const MciCommand& c = call.c;
   if (c.device.empty()) return Error("The close command needs a device name or 'all'.");
   MciWords w(c.words);
   TakeWaitNotify(w);
   if (!w.AtEnd()) return NotUnderstood("close", w.Peek());
   if (MciSameWord(c.device, "all")) {
-    CloseAllMciDevices();
+    call.devices.CloseAll();
     return "";
   }
-  auto& open = State().open;
+  auto& open = call.devices.open;
   for (auto it = open.begin(); it != open.end(); ++it)
     if (MciSameWord(it->device->Alias(), c.device)) {
       open.erase(it);
@@ -233,8 +246,10 @@ std::string Close(const MciCommand& c) {
   return NotOpen(c.device);
 }
 
-std::string Play(MciDevice& d, const MciCommand& c, const MciWaitStep& waitStep) {
-  MciWords w(c.words);
+std::string Play(MciCall& call) {
+  MciDevice& d = *call.device;
+  const MciWaitStep& waitStep = call.waitStep;
+  MciWords w(call.c.words);
   std::string fromText, toText;
   bool wait = false;
   while (!w.AtEnd()) {
@@ -288,19 +303,23 @@ std::string Play(MciDevice& d, const MciCommand& c, const MciWaitStep& waitStep)
   return "";
 }
 
-std::string Simple(MciDevice& d, const MciCommand& c) {
-  MciWords w(c.words);
+// stop, pause and resume: a command without words of its own.
+std::string Simple(MciCall& call, void (MciDevice::*action)()) {
+  MciWords w(call.c.words);
   TakeWaitNotify(w);
-  if (!w.AtEnd()) return NotUnderstood(c.verb, w.Peek());
-  if (!d.HasMedia()) return NoDisc();
-  if (c.verb == "stop") d.Stop();
-  else if (c.verb == "pause") d.Pause();
-  else d.Resume();
+  if (!w.AtEnd()) return NotUnderstood(call.c.verb, w.Peek());
+  if (!call.device->HasMedia()) return NoDisc();
+  (call.device->*action)();
   return "";
 }
 
-std::string Seek(MciDevice& d, const MciCommand& c) {
-  MciWords w(c.words);
+std::string Stop(MciCall& call) { return Simple(call, &MciDevice::Stop); }
+std::string Pause(MciCall& call) { return Simple(call, &MciDevice::Pause); }
+std::string Resume(MciCall& call) { return Simple(call, &MciDevice::Resume); }
+
+std::string Seek(MciCall& call) {
+  MciDevice& d = *call.device;
+  MciWords w(call.c.words);
   uint64_t frame = 0;
   std::string answer;
   if (w.TakeKeywords({"to", "start"})) {
@@ -335,8 +354,9 @@ bool ReadTrackNumber(MciWords& w, const MciDevice& d, int& track, std::string& a
   return true;
 }
 
-std::string Status(MciDevice& d, const MciCommand& c) {
-  MciWords w(c.words);
+std::string Status(MciCall& call) {
+  MciDevice& d = *call.device;
+  MciWords w(call.c.words);
   const MciTimeBase& b = d.TimeBase();
   std::string answer;
   auto needsMedia = [&]() { return !d.HasMedia(); };
@@ -402,8 +422,9 @@ bool TimeFormatFits(MciDeviceType type, MciTimeFormat format) {
   return false;
 }
 
-std::string Set(MciDevice& d, const MciCommand& c) {
-  MciWords w(c.words);
+std::string Set(MciCall& call) {
+  MciDevice& d = *call.device;
+  MciWords w(call.c.words);
   bool any = false;
   while (!w.AtEnd()) {
     if (w.TakeKeywords({"time", "format"})) {
@@ -428,8 +449,9 @@ std::string Set(MciDevice& d, const MciCommand& c) {
   return "";
 }
 
-std::string Info(MciDevice& d, const MciCommand& c) {
-  MciWords w(c.words);
+std::string Info(MciCall& call) {
+  MciDevice& d = *call.device;
+  MciWords w(call.c.words);
   std::string answer;
   if (w.TakeKeywords({"file"})) {
     answer = d.File();
@@ -442,8 +464,9 @@ std::string Info(MciDevice& d, const MciCommand& c) {
   return answer;
 }
 
-std::string Capability(MciDevice& d, const MciCommand& c) {
-  MciWords w(c.words);
+std::string Capability(MciCall& call) {
+  MciDevice& d = *call.device;
+  MciWords w(call.c.words);
   const bool usesFiles = d.Type() != MciDeviceType::kCdAudio;
   std::string answer;
   if (w.TakeKeywords({"can", "play"}) || w.TakeKeywords({"has", "audio"})) answer = "true";
@@ -461,7 +484,8 @@ std::string Capability(MciDevice& d, const MciCommand& c) {
 
 // "sysinfo all quantity [open]", "sysinfo all name N [open]",
 // "sysinfo waveaudio quantity [open]", "sysinfo cdaudio installname".
-std::string SysInfo(const MciCommand& c) {
+std::string SysInfo(MciCall& call) {
+  const MciCommand& c = call.c;
   if (c.device.empty()) return Error("The sysinfo command needs 'all' or a device type.");
   const bool all = MciSameWord(c.device, "all");
   if (!all && !IsKnownType(c.device)) return Error("The device type '" + c.device + "' is not known.");
@@ -489,7 +513,7 @@ std::string SysInfo(const MciCommand& c) {
   if (!w.AtEnd()) return NotUnderstood("sysinfo", w.Peek());
   if (item == kInstallName) return all ? Error("'installname' needs a device type, not 'all'.") : MciLower(c.device);
   if (open) {
-    for (const OpenDevice& d : State().open)
+    for (const OpenDevice& d : call.devices.open)
       if (all || MciSameWord(TypeName(d.device->Type()), c.device)) names.push_back(d.device->Alias());
   } else {
     for (std::string_view t : kDeviceTypes)
@@ -502,45 +526,74 @@ std::string SysInfo(const MciCommand& c) {
   return names[static_cast<size_t>(index) - 1];
 }
 
+// Every command name of the system, with its handler; the system's commands
+// that no device here carries out have none.
+struct MciCommandEntry {
+  std::string_view name;
+  bool onOpenDevice;  // the word after the command names an open device
+  std::string (*run)(MciCall&);
+};
+
+constexpr MciCommandEntry kCommands[] = {
+    {"open", false, Open},        {"close", false, Close},          {"sysinfo", false, SysInfo},
+    {"play", true, Play},         {"stop", true, Stop},             {"pause", true, Pause},
+    {"resume", true, Resume},     {"seek", true, Seek},             {"status", true, Status},
+    {"set", true, Set},           {"info", true, Info},             {"capability", true, Capability},
+    {"record", false, nullptr},   {"save", false, nullptr},         {"load", false, nullptr},
+    {"cue", false, nullptr},      {"delete", false, nullptr},       {"cut", false, nullptr},
+    {"copy", false, nullptr},     {"paste", false, nullptr},        {"window", false, nullptr},
+    {"where", false, nullptr},    {"put", false, nullptr},          {"freeze", false, nullptr},
+    {"unfreeze", false, nullptr}, {"update", false, nullptr},       {"realize", false, nullptr},
+    {"step", false, nullptr},     {"spin", false, nullptr},         {"signal", false, nullptr},
+    {"setaudio", false, nullptr}, {"setvideo", false, nullptr},     {"configure", false, nullptr},
+    {"escape", false, nullptr},   {"break", false, nullptr},        {"list", false, nullptr},
+};
+
+// The entry of a command (its name in lower case); null when the word names none.
+const MciCommandEntry* FindCommand(std::string_view verb) {
+  for (const MciCommandEntry& e : kCommands)
+    if (e.name == verb) return &e;
+  return nullptr;
+}
+
 }  // namespace
 
-std::string MciSendString(std::string_view text, const MciWaitStep& waitStep) {
-  MciCommand c;
-  std::string reason;
-  if (!ParseMciCommand(text, c, reason)) return Error(reason);
-  if (c.verb == "open") return Open(c);
-  if (c.verb == "close") return Close(c);
-  if (c.verb == "sysinfo") return SysInfo(c);
-  const bool known = c.verb == "play" || c.verb == "stop" || c.verb == "pause" || c.verb == "resume" ||
-                     c.verb == "seek" || c.verb == "status" || c.verb == "set" || c.verb == "info" ||
-                     c.verb == "capability";
-  if (!known) {
-    for (std::string_view other : kOtherCommands)
-      if (c.verb == other) return Error("The " + c.verb + " command is not supported here.");
-    return Error("'" + c.verb + "' is not a multimedia command.");
+MciInterpreter::MciInterpreter() : devices_(std::make_unique<MciOpenDevices>()) {}
+MciInterpreter::~MciInterpreter() { CloseAll(); }
+MciInterpreter::MciInterpreter(MciInterpreter&&) noexcept = default;
+MciInterpreter& MciInterpreter::operator=(MciInterpreter&& other) noexcept {
+  if (this != &other) {
+    CloseAll();
+    devices_ = std::move(other.devices_);
   }
-  if (c.device.empty()) return Error("The " + c.verb + " command needs a device name.");
-  MciDevice* d = Find(c.device);
-  if (!d) return NotOpen(c.device);
-  if (c.verb == "play") return Play(*d, c, waitStep);
-  if (c.verb == "stop" || c.verb == "pause" || c.verb == "resume") return Simple(*d, c);
-  if (c.verb == "seek") return Seek(*d, c);
-  if (c.verb == "status") return Status(*d, c);
-  if (c.verb == "set") return Set(*d, c);
-  if (c.verb == "info") return Info(*d, c);
-  return Capability(*d, c);
+  return *this;
 }
 
-void MciService() {
-  for (OpenDevice& d : State().open) d.device->Service();
+std::string MciInterpreter::SendString(std::string_view text, const MciWaitStep& waitStep) {
+  platform::ReadResult<MciCommand> parsed = ParseMciCommand(text);
+  if (!parsed) return Error(parsed.status().message());
+  const MciCommand& c = parsed.value();
+  const MciCommandEntry* command = FindCommand(c.verb);
+  if (!command) return Error("'" + c.verb + "' is not a multimedia command.");
+  if (!command->run) return Error("The " + c.verb + " command is not supported here.");
+  MciCall call{c, *devices_, nullptr, waitStep};
+  if (command->onOpenDevice) {
+    if (c.device.empty()) return Error("The " + c.verb + " command needs a device name.");
+    call.device = devices_->Find(c.device);
+    if (!call.device) return NotOpen(c.device);
+  }
+  return command->run(call);
 }
 
-void CloseAllMciDevices() {
-  // Closed newest first, as each was opened over the ones before.
-  auto& open = State().open;
-  while (!open.empty()) open.pop_back();
+void MciInterpreter::Service() {
+  if (!devices_) return;  // moved from
+  for (OpenDevice& d : devices_->open) d.device->Service();
 }
 
-int MciOpenDeviceCount() { return static_cast<int>(State().open.size()); }
+void MciInterpreter::CloseAll() {
+  if (devices_) devices_->CloseAll();
+}
+
+int MciInterpreter::OpenDeviceCount() const { return devices_ ? static_cast<int>(devices_->open.size()) : 0; }
 
 }  // namespace zanth

@@ -11,6 +11,7 @@
 // or "Error: " and the reason.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,16 +21,32 @@ namespace zanth {
 // alive); returning false ends the wait and stops the device.
 using MciWaitStep = std::function<bool()>;
 
-// Runs one command string and returns its answer.
-std::string MciSendString(std::string_view command, const MciWaitStep& waitStep);
+struct MciOpenDevices;
 
-// Upkeep of the open devices; called between commands and inside waits.
-void MciService();
+// The player's open devices and the commands that work on them. The player
+// owns one (the interpreter's `mci`); a test or a fuzz target may make its
+// own. Destroying it closes every device it holds.
+class MciInterpreter {
+ public:
+  MciInterpreter();
+  ~MciInterpreter();
+  MciInterpreter(MciInterpreter&&) noexcept;
+  MciInterpreter& operator=(MciInterpreter&&) noexcept;
 
-// Closes every open device (program end, script errors); their sound stops.
-void CloseAllMciDevices();
+  // Runs one command string and returns its answer.
+  std::string SendString(std::string_view command, const MciWaitStep& waitStep);
 
-// The number of open devices.
-int MciOpenDeviceCount();
+  // Upkeep of the open devices; called between commands and inside waits.
+  void Service();
+
+  // Closes every open device (program end, script errors); their sound stops.
+  void CloseAll();
+
+  // The number of open devices.
+  int OpenDeviceCount() const;
+
+ private:
+  std::unique_ptr<MciOpenDevices> devices_;
+};
 
 }  // namespace zanth

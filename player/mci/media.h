@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_status.h"
+
 namespace platform {
 class MciSoundOutput;
 }
@@ -48,14 +50,14 @@ class MciMedia {
 };
 
 // A sound file the device plays (waveaudio): any file libsndfile reads, mono
-// or stereo. Null with our own text in `error` when it cannot be played.
-std::unique_ptr<MciMedia> OpenWaveMedia(const std::string& name, std::string& error);
+// or stereo. A failure with our own text when it cannot be played.
+platform::ReadResult<std::unique_ptr<MciMedia>> OpenWaveMedia(const std::string& name);
 
 // A MIDI file rendered with FluidSynth (sequencer).
-std::unique_ptr<MciMedia> OpenSequencerMedia(const std::string& name, std::string& error);
+platform::ReadResult<std::unique_ptr<MciMedia>> OpenSequencerMedia(const std::string& name);
 
-// The disc in the folder `folder` names (cdaudio). Null with an empty
-// `error` when the folder holds no tracks (no disc).
-std::unique_ptr<MciMedia> OpenCdMedia(const std::string& folder, std::string& error);
+// The disc in the folder `folder` names (cdaudio); null (and ok) when the
+// folder holds no tracks (no disc).
+platform::ReadResult<std::unique_ptr<MciMedia>> OpenCdMedia(const std::string& folder);
 
 }  // namespace zanth

@@ -208,22 +208,23 @@ uint64_t MidiTiming::TickAt(double ms) const {
   return t.tick + static_cast<uint64_t>((ms - t.msAtTick) * 1000.0 / t.usPerTick + 1e-6);
 }
 
-bool ReadMidiTiming(const uint8_t* data, size_t size, MidiTiming& timing, std::string& error) {
-  timing = MidiTiming{};
+platform::ReadResult<MidiTiming> ReadMidiTiming(const uint8_t* data, size_t size) {
+  MidiTiming timing;
   Bytes file(data, size);
   MidiHeader header;
-  if (!ReadHeader(file, header, error)) return false;
+  std::string error;
+  if (!ReadHeader(file, header, error)) return platform::ReadStatus::Corrupt(std::move(error));
   std::vector<TempoEvent> tempos;
   uint64_t lastTick = 0;
-  if (!ReadTracks(file, timing, tempos, lastTick, error)) return false;
+  if (!ReadTracks(file, timing, tempos, lastTick, error)) return platform::ReadStatus::Corrupt(std::move(error));
   BuildTempoMap(std::move(tempos), header, timing);
   timing.lengthTicks = lastTick;
   size_t i = 0;
   while (i + 1 < timing.tempos.size() && timing.tempos[i + 1].tick <= lastTick) ++i;
   const MidiTiming::Tempo& t = timing.tempos[i];
   timing.lengthMs = t.msAtTick + double(lastTick - t.tick) * t.usPerTick / 1000.0;
-  if (timing.lengthMs > kLongestMs) return Refuse(error, "it lasts longer than a day");
-  return true;
+  if (timing.lengthMs > kLongestMs) return platform::ReadStatus::Unsupported("it lasts longer than a day");
+  return timing;
 }
 
 }  // namespace zanth

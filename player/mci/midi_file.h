@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_status.h"
+
 namespace zanth {
 
 struct MidiTiming {
@@ -32,7 +34,7 @@ struct MidiTiming {
   uint64_t TickAt(double ms) const;
 };
 
-// Reads the timing of `bytes`; false with our own text in `error`.
-[[nodiscard]] bool ReadMidiTiming(const uint8_t* bytes, size_t size, MidiTiming& timing, std::string& error);
+// Reads the timing of `bytes`; a failure with our own text.
+platform::ReadResult<MidiTiming> ReadMidiTiming(const uint8_t* bytes, size_t size);
 
 }  // namespace zanth

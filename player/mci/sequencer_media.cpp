@@ -84,12 +84,11 @@ class SequencerMedia final : public MciMedia {
     length_ = static_cast<uint64_t>(timing_.lengthMs * kRate / 1000.0);
   }
 
-  bool Start(std::string& error) {
+  // The synthesizer with its SoundFont, at the tune's start; the reason it
+  // cannot play as a failure.
+  platform::ReadStatus Start() {
     settings_.reset(new_fluid_settings());
-    if (!settings_) {
-      error = "the synthesizer cannot start";
-      return false;
-    }
+    if (!settings_) return platform::ReadStatus::Unsupported("the synthesizer cannot start");
     fluid_settings_setnum(settings_.get(), "synth.sample-rate", kRate);
     fluid_settings_setint(settings_.get(), "synth.cpu-cores", 1);
     // FluidSynth's own default (0.2) is far quieter than the sound files
@@ -99,21 +98,15 @@ class SequencerMedia final : public MciMedia {
     // time with the sound exactly and stands still while nothing is rendered.
     fluid_settings_setstr(settings_.get(), "player.timing-source", "sample");
     synth_.reset(new_fluid_synth(settings_.get()));
-    if (!synth_) {
-      error = "the synthesizer cannot start";
-      return false;
-    }
+    if (!synth_) return platform::ReadStatus::Unsupported("the synthesizer cannot start");
     const std::string font = FindSoundFont();
-    if (font.empty()) {
-      error = "no SoundFont was found (install timgm6mb-soundfont or name one with ZANTH_SOUNDFONT)";
-      return false;
-    }
-    if (fluid_synth_sfload(synth_.get(), font.c_str(), 1) == FLUID_FAILED) {
-      error = "the SoundFont '" + font + "' cannot be loaded";
-      return false;
-    }
+    if (font.empty())
+      return platform::ReadStatus::Unsupported(
+          "no SoundFont was found (install timgm6mb-soundfont or name one with ZANTH_SOUNDFONT)");
+    if (fluid_synth_sfload(synth_.get(), font.c_str(), 1) == FLUID_FAILED)
+      return platform::ReadStatus::Unsupported("the SoundFont '" + font + "' cannot be loaded");
     font_ = font;
-    return Restart(0, error);
+    return Restart(0);
   }
 
   uint32_t SampleRate() const override { return kRate; }
@@ -122,8 +115,8 @@ class SequencerMedia final : public MciMedia {
   std::string Product() const override { return "Zanther sequencer device (FluidSynth)"; }
 
   void Seek(uint64_t frame) override {
-    std::string ignored;
-    Restart(std::min(frame, length_), ignored);
+    // A tune that could not be read again plays nothing (Read gives no frames).
+    (void)Restart(std::min(frame, length_));
   }
 
   size_t Read(int16_t* out, size_t frames) override {
@@ -139,7 +132,7 @@ class SequencerMedia final : public MciMedia {
  private:
   // A fresh player at `frame`: sounding notes are cut, and the events before
   // the position (programs, controllers, tempo) are applied without their notes.
-  bool Restart(uint64_t frame, std::string& error) {
+  platform::ReadStatus Restart(uint64_t frame) {
     player_.reset();
     fluid_synth_all_sounds_off(synth_.get(), -1);
     fluid_synth_system_reset(synth_.get());
@@ -154,14 +147,13 @@ class SequencerMedia final : public MciMedia {
     player_.reset(new_fluid_player(synth_.get()));
     if (!player_ || fluid_player_add_mem(player_.get(), tune_.data(), tune_.size()) != FLUID_OK) {
       player_.reset();
-      error = "the synthesizer cannot read the tune";
-      return false;
+      return platform::ReadStatus::Corrupt("the synthesizer cannot read the tune");
     }
     const uint64_t tick = timing_.TickAt(double(frame) * 1000.0 / kRate);
     if (tick > 0) fluid_player_seek(player_.get(), static_cast<int>(std::min<uint64_t>(tick, INT32_MAX)));
     fluid_player_play(player_.get());
     position_ = frame;
-    return true;
+    return {};
   }
 
   std::vector<uint8_t> tune_;
@@ -177,23 +169,20 @@ class SequencerMedia final : public MciMedia {
 
 }  // namespace
 
-std::unique_ptr<MciMedia> OpenSequencerMedia(const std::string& name, std::string& error) {
+platform::ReadResult<std::unique_ptr<MciMedia>> OpenSequencerMedia(const std::string& name) {
   QuietFluidSynth();
-  std::vector<uint8_t> bytes;
-  if (!ReadMciFile(name, bytes, error)) return nullptr;
+  platform::ReadResult<std::vector<uint8_t>> read = ReadMciFile(name);
+  if (!read) return read.status();
+  std::vector<uint8_t> bytes = read.take();
   UnwrapRiffMidi(bytes);
-  MidiTiming timing;
-  std::string reason;
-  if (!ReadMidiTiming(bytes.data(), bytes.size(), timing, reason)) {
-    error = "The file '" + name + "' is not a MIDI file the sequencer can play (" + reason + ").";
-    return nullptr;
-  }
-  auto media = std::make_unique<SequencerMedia>(std::move(bytes), timing);
-  if (!media->Start(reason)) {
-    error = "The sequencer cannot play '" + name + "': " + reason + ".";
-    return nullptr;
-  }
-  return media;
+  const platform::ReadResult<MidiTiming> timing = ReadMidiTiming(bytes.data(), bytes.size());
+  if (!timing)
+    return platform::ReadStatus::Corrupt("The file '" + name + "' is not a MIDI file the sequencer can play (" +
+                                        timing.status().message() + ").");
+  auto media = std::make_unique<SequencerMedia>(std::move(bytes), timing.value());
+  if (platform::ReadStatus started = media->Start(); !started)
+    return platform::ReadStatus::Unsupported("The sequencer cannot play '" + name + "': " + started.message() + ".");
+  return std::unique_ptr<MciMedia>(std::move(media));
 }
 
 }  // namespace zanth

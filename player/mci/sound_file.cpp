@@ -7,26 +7,19 @@
 
 namespace zanth {
 
-bool ReadMciFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& error) {
+platform::ReadResult<std::vector<uint8_t>> ReadMciFile(const std::string& name) {
   BufferedFile* file = FileOpenMedia(kFileBufferBytes, name);
-  if (!file) {
-    error = "The file '" + name + "' cannot be opened.";
-    return false;
-  }
+  if (!file) return platform::ReadStatus::Unsupported("The file '" + name + "' cannot be opened.");
   const uint64_t length = FileLength(file);
   if (length > kMciMaxFileBytes) {
     FileClose(file);
-    error = "The file '" + name + "' is too large to play (more than 1 GB).";
-    return false;
+    return platform::ReadStatus::OutOfMemory("The file '" + name + "' is too large to play (more than 1 GB).");
   }
-  bytes.assign(static_cast<size_t>(length), 0);
+  std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
   const size_t got = length ? FileReadBytes(file, bytes.data(), bytes.size()) : 0;
   FileClose(file);
-  if (got != bytes.size()) {
-    error = "The file '" + name + "' cannot be read.";
-    return false;
-  }
-  return true;
+  if (got != bytes.size()) return platform::ReadStatus::Truncated("The file '" + name + "' cannot be read.");
+  return bytes;
 }
 
 namespace {
@@ -65,53 +58,44 @@ void SetRawDiscAudio(SF_INFO& info) {
 
 }  // namespace
 
-bool ProbeMciSoundFile(const std::string& name, bool raw, SoundFileFacts& facts, std::string& error) {
+platform::ReadResult<SoundFileFacts> ProbeMciSoundFile(const std::string& name, bool raw) {
   BufferedFile* file = FileOpenMedia(kFileBufferBytes, name);
-  if (!file) {
-    error = "The file '" + name + "' cannot be opened.";
-    return false;
-  }
+  if (!file) return platform::ReadStatus::Unsupported("The file '" + name + "' cannot be opened.");
   if (FileLength(file) > kMciMaxFileBytes) {
     FileClose(file);
-    error = "The file '" + name + "' is too large to play (more than 1 GB).";
-    return false;
+    return platform::ReadStatus::OutOfMemory("The file '" + name + "' is too large to play (more than 1 GB).");
   }
   SF_VIRTUAL_IO io = {&FileLengthOf, &FileSeekIn, &FileReadFrom, &NoWrite, &FileTellIn};
   SF_INFO info{};
   if (raw) SetRawDiscAudio(info);
   SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, file);
   if (!sound) {
-    error = "The file '" + name + "' is not a sound file (" + sf_strerror(nullptr) + ").";
+    platform::ReadStatus refused = platform::ReadStatus::Unsupported("The file '" + name + "' is not a sound file (" +
+                                                                     sf_strerror(nullptr) + ").");
     FileClose(file);
-    return false;
+    return refused;
   }
   sf_close(sound);
   FileClose(file);
-  if (info.samplerate < 1000 || info.samplerate > 384000 || info.channels <= 0 || info.frames < 0) {
-    error = "The file '" + name + "' holds no sound that can be played.";
-    return false;
-  }
+  if (info.samplerate < 1000 || info.samplerate > 384000 || info.channels <= 0 || info.frames < 0)
+    return platform::ReadStatus::Unsupported("The file '" + name + "' holds no sound that can be played.");
+  SoundFileFacts facts;
   facts.sampleRate = static_cast<uint32_t>(info.samplerate);
   facts.channels = info.channels;
   facts.frames = static_cast<uint64_t>(info.frames);
-  return true;
+  return facts;
 }
 
-std::unique_ptr<SoundFileReader> SoundFileReader::Open(std::vector<uint8_t> bytes, bool raw, std::string& error) {
+platform::ReadResult<std::unique_ptr<SoundFileReader>> SoundFileReader::Open(std::vector<uint8_t> bytes, bool raw) {
   std::unique_ptr<SoundFileReader> reader(new SoundFileReader);
   reader->bytes_ = std::move(bytes);
   if (raw) SetRawDiscAudio(reader->info_);
   static SF_VIRTUAL_IO io = {&SoundFileReader::Length, &SoundFileReader::SeekTo, &SoundFileReader::ReadBytes,
                              &NoWrite, &SoundFileReader::Tell};
   reader->file_ = sf_open_virtual(&io, SFM_READ, &reader->info_, reader.get());
-  if (!reader->file_) {
-    error = sf_strerror(nullptr);
-    return nullptr;
-  }
-  if (reader->info_.samplerate <= 0 || reader->info_.channels <= 0 || reader->info_.frames < 0) {
-    error = "the file holds no sound";
-    return nullptr;
-  }
+  if (!reader->file_) return platform::ReadStatus::Unsupported(sf_strerror(nullptr));
+  if (reader->info_.samplerate <= 0 || reader->info_.channels <= 0 || reader->info_.frames < 0)
+    return platform::ReadStatus::Unsupported("the file holds no sound");
   // Float files hold samples beyond full scale now and then; clip them
   // rather than let them wrap.
   sf_command(reader->file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);

@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_status.h"
+
 namespace zanth {
 
 // Files larger than this are refused (a disc image of 74 minutes is 780 MB).
 inline constexpr uint64_t kMciMaxFileBytes = uint64_t{1} << 30;
 
-// Reads a whole file through the file layer; false with our own text in
-// `error` ("The file 'x' cannot be opened.").
-[[nodiscard]] bool ReadMciFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& error);
+// Reads a whole file through the file layer; a failure with our own text
+// ("The file 'x' cannot be opened.").
+platform::ReadResult<std::vector<uint8_t>> ReadMciFile(const std::string& name);
 
 struct SoundFileFacts {
   uint32_t sampleRate = 0;
@@ -28,17 +30,17 @@ struct SoundFileFacts {
 };
 
 // Reads what kind of sound a file holds without reading all of it (through
-// the file layer, on the interpreter's thread); false with our own text in
-// `error`. `raw` as for SoundFileReader::Open.
-[[nodiscard]] bool ProbeMciSoundFile(const std::string& name, bool raw, SoundFileFacts& facts, std::string& error);
+// the file layer, on the interpreter's thread); a failure with our own text.
+// `raw` as for SoundFileReader::Open.
+platform::ReadResult<SoundFileFacts> ProbeMciSoundFile(const std::string& name, bool raw);
 
 // A decoder over bytes in memory.
 class SoundFileReader {
  public:
   // Opens `bytes` (moved in); `raw` reads them as disc audio (44.1 kHz
-  // 16-bit stereo little-endian, no header). Null with libsndfile's reason
-  // in `error`.
-  static std::unique_ptr<SoundFileReader> Open(std::vector<uint8_t> bytes, bool raw, std::string& error);
+  // 16-bit stereo little-endian, no header). A failure with libsndfile's
+  // reason.
+  static platform::ReadResult<std::unique_ptr<SoundFileReader>> Open(std::vector<uint8_t> bytes, bool raw);
   ~SoundFileReader();
   SoundFileReader(const SoundFileReader&) = delete;
   SoundFileReader& operator=(const SoundFileReader&) = delete;

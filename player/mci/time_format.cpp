@@ -115,8 +115,8 @@ std::string FormatMciLength(uint64_t frames, MciTimeFormat format, const MciTime
   return Plain(frames, format == MciTimeFormat::kTmsf ? MciTimeFormat::kMsf : format, base);
 }
 
-bool ParseMciPosition(std::string_view text, MciTimeFormat format, const MciTimeBase& base, uint64_t& frame,
-                      std::string& error) {
+platform::ReadResult<uint64_t> ParseMciPosition(std::string_view text, MciTimeFormat format,
+                                                const MciTimeBase& base) {
   std::vector<uint64_t> f;
   const std::string shown(text.substr(0, 64));
   switch (format) {
@@ -125,39 +125,29 @@ bool ParseMciPosition(std::string_view text, MciTimeFormat format, const MciTime
     case MciTimeFormat::kBytes:
     case MciTimeFormat::kFrames: {
       uint64_t value = 0;
-      if (!ReadNumber(text, value)) {
-        error = "'" + shown + "' is not a position in " + std::string(MciTimeFormatName(format)) + ".";
-        return false;
-      }
-      if (format == MciTimeFormat::kMilliseconds) frame = value * base.sampleRate / 1000;
-      else if (format == MciTimeFormat::kSamples) frame = value;
-      else if (format == MciTimeFormat::kBytes) frame = value / (base.bytesPerFrame ? base.bytesPerFrame : 1);
-      else frame = value * base.sampleRate / kDiscFramesPerSecond;
-      return true;
+      if (!ReadNumber(text, value))
+        return platform::ReadStatus::Corrupt("'" + shown + "' is not a position in " +
+                                             std::string(MciTimeFormatName(format)) + ".");
+      if (format == MciTimeFormat::kMilliseconds) return value * base.sampleRate / 1000;
+      if (format == MciTimeFormat::kSamples) return value;
+      if (format == MciTimeFormat::kBytes) return value / (base.bytesPerFrame ? base.bytesPerFrame : 1);
+      return value * base.sampleRate / kDiscFramesPerSecond;
     }
     case MciTimeFormat::kMsf:
-      if (!ReadFields(text, 3, f)) {
-        error = "'" + shown + "' is not a position in msf (mm:ss:ff).";
-        return false;
-      }
+      if (!ReadFields(text, 3, f))
+        return platform::ReadStatus::Corrupt("'" + shown + "' is not a position in msf (mm:ss:ff).");
       f.resize(3, 0);
-      frame = FromMsf(f[0], f[1], f[2], base.sampleRate);
-      return true;
+      return FromMsf(f[0], f[1], f[2], base.sampleRate);
     case MciTimeFormat::kTmsf:
-      if (!ReadFields(text, 4, f)) {
-        error = "'" + shown + "' is not a position in tmsf (tt:mm:ss:ff).";
-        return false;
-      }
+      if (!ReadFields(text, 4, f))
+        return platform::ReadStatus::Corrupt("'" + shown + "' is not a position in tmsf (tt:mm:ss:ff).");
       f.resize(4, 0);
-      if (f[0] < 1 || f[0] > base.trackStarts.size()) {
-        error = "There is no track " + std::to_string(f[0]) + " (the media has " +
-                std::to_string(base.trackStarts.size()) + ").";
-        return false;
-      }
-      frame = base.trackStarts[f[0] - 1] + FromMsf(f[1], f[2], f[3], base.sampleRate);
-      return true;
+      if (f[0] < 1 || f[0] > base.trackStarts.size())
+        return platform::ReadStatus::Corrupt("There is no track " + std::to_string(f[0]) + " (the media has " +
+                                             std::to_string(base.trackStarts.size()) + ").");
+      return base.trackStarts[f[0] - 1] + FromMsf(f[1], f[2], f[3], base.sampleRate);
   }
-  return false;
+  return platform::ReadStatus::Unsupported("");
 }
 
 }  // namespace zanth

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/read_status.h"
+
 namespace zanth {
 
 enum class MciTimeFormat { kMilliseconds, kSamples, kBytes, kFrames, kMsf, kTmsf };
@@ -46,10 +48,10 @@ std::string FormatMciPosition(uint64_t frame, MciTimeFormat format, const MciTim
 // A length in the format; in tmsf a length is written as msf.
 std::string FormatMciLength(uint64_t frames, MciTimeFormat format, const MciTimeBase& base);
 
-// Reads a position written in the format; false with our own text in `error`
-// for text that is no position of this format, or a track the media lacks.
-// Positions past the end are not refused here.
-[[nodiscard]] bool ParseMciPosition(std::string_view text, MciTimeFormat format, const MciTimeBase& base,
-                                    uint64_t& frame, std::string& error);
+// Reads a position written in the format (in frames); a failure with our own
+// text for text that is no position of this format, or a track the media
+// lacks. Positions past the end are not refused here.
+platform::ReadResult<uint64_t> ParseMciPosition(std::string_view text, MciTimeFormat format,
+                                                const MciTimeBase& base);
 
 }  // namespace zanth

@@ -25,21 +25,20 @@ class WaveMedia final : public MciMedia {
 
 }  // namespace
 
-std::unique_ptr<MciMedia> OpenWaveMedia(const std::string& name, std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!ReadMciFile(name, bytes, error)) return nullptr;
-  std::string reason;
-  auto reader = SoundFileReader::Open(std::move(bytes), false, reason);
-  if (!reader) {
-    error = "The file '" + name + "' is not a sound file the waveaudio device can play (" + reason + ").";
-    return nullptr;
-  }
-  if (reader->SampleRate() < 1000 || reader->SampleRate() > 384000) {
-    error = "The file '" + name + "' has a sample rate the waveaudio device cannot play (" +
-            std::to_string(reader->SampleRate()) + " Hz).";
-    return nullptr;
-  }
-  return std::make_unique<WaveMedia>(std::move(reader));
+platform::ReadResult<std::unique_ptr<MciMedia>> OpenWaveMedia(const std::string& name) {
+  platform::ReadResult<std::vector<uint8_t>> bytes = ReadMciFile(name);
+  if (!bytes) return bytes.status();
+  platform::ReadResult<std::unique_ptr<SoundFileReader>> opened = SoundFileReader::Open(bytes.take(), false);
+  if (!opened)
+    return platform::ReadStatus::Unsupported("The file '" + name +
+                                             "' is not a sound file the waveaudio device can play (" +
+                                             opened.status().message() + ").");
+  std::unique_ptr<SoundFileReader> reader = opened.take();
+  if (reader->SampleRate() < 1000 || reader->SampleRate() > 384000)
+    return platform::ReadStatus::Unsupported("The file '" + name +
+                                             "' has a sample rate the waveaudio device cannot play (" +
+                                             std::to_string(reader->SampleRate()) + " Hz).");
+  return std::unique_ptr<MciMedia>(std::make_unique<WaveMedia>(std::move(reader)));
 }
 
 }  // namespace zanth
