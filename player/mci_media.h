@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace platform {
-class MciSoundOutput;
+class PcmOutput;
 }
 
 namespace zanth {
@@ -44,7 +44,7 @@ class MciMedia {
   // Work ahead of playing from `position` to `playTo` (loading what will be
   // needed, dropping what will not). `output` (may be null) is the lock to
   // take around changes the reader sees.
-  virtual void Prepare(uint64_t /*position*/, uint64_t /*playTo*/, platform::MciSoundOutput* /*output*/) {}
+  virtual void Prepare(uint64_t /*position*/, uint64_t /*playTo*/, platform::PcmOutput* /*output*/) {}
 };
 
 // A sound file the device plays (waveaudio): any file libsndfile reads, mono
