@@ -10,7 +10,7 @@
 #include <map>
 
 #include "platform/files.h"
-#include "platform/mci_sound_output.h"
+#include "platform/pcm_output.h"
 #include "player/file_paths.h"
 #include "player/interpreter.h"
 #include "player/mci/command.h"
@@ -135,7 +135,7 @@ class CdMedia final : public MciMedia {
     return done;
   }
 
-  void Prepare(uint64_t position, uint64_t playTo, platform::MciSoundOutput* output) override {
+  void Prepare(uint64_t position, uint64_t playTo, platform::PcmOutput* output) override {
     std::vector<bool> needed(files_.size(), false);
     if (position < length_) {
       const size_t here = TrackIndexAt(position);
@@ -145,12 +145,12 @@ class CdMedia final : public MciMedia {
     for (size_t i = 0; i < files_.size(); ++i) {
       if (needed[i] && !readers_[i]) {
         std::unique_ptr<SoundFileReader> loaded = Load(files_[i]);
-        platform::MciOutputLock lock(output);
+        platform::PcmOutputLock lock(output);
         readers_[i] = std::move(loaded);
       } else if (!needed[i] && readers_[i]) {
         std::unique_ptr<SoundFileReader> dropped;
         {
-          platform::MciOutputLock lock(output);
+          platform::PcmOutputLock lock(output);
           dropped = std::move(readers_[i]);
           if (readerFile_ == i) readerFile_ = SIZE_MAX;
         }

@@ -18,10 +18,10 @@ MciDevice::MciDevice(MciDeviceType type, std::string alias, std::string file, st
   timeBase_.bytesPerFrame = static_cast<uint32_t>(media_->Channels()) * 2;
   timeBase_.trackStarts = media_->TrackStarts();
   timeBase_.length = media_->LengthFrames();
-  platform::MciSoundFormat format;
+  platform::PcmFormat format;
   format.sampleRate = media_->SampleRate();
   format.channels = media_->Channels();
-  output_ = platform::OpenMciSoundOutput(format, *this, alias_);
+  output_ = platform::OpenPcmOutput(format, *this, {"Multimedia device " + alias_, "mci", alias_});
 }
 
 MciDevice::~MciDevice() {
@@ -46,7 +46,7 @@ void MciDevice::Play(uint64_t from, uint64_t to) {
   if (!media_) return;
   media_->Prepare(from, to, output_.get());
   {
-    platform::MciOutputLock lock(output_.get());
+    platform::PcmOutputLock lock(output_.get());
     media_->Seek(from);
     position_ = from;
     playTo_ = to;
@@ -65,7 +65,7 @@ void MciDevice::PlayOn(uint64_t to) {
     return;
   }
   {
-    platform::MciOutputLock lock(output_.get());
+    platform::PcmOutputLock lock(output_.get());
     playTo_ = std::max(to, position_.load());
     mode_ = MciMode::kPlaying;
   }
@@ -75,14 +75,14 @@ void MciDevice::PlayOn(uint64_t to) {
 void MciDevice::Pause() {
   if (mode_ != MciMode::kPlaying) return;
   StopOutput();
-  platform::MciOutputLock lock(output_.get());
+  platform::PcmOutputLock lock(output_.get());
   if (mode_ == MciMode::kPlaying) mode_ = MciMode::kPaused;
 }
 
 void MciDevice::Resume() {
   if (mode_ != MciMode::kPaused) return;
   {
-    platform::MciOutputLock lock(output_.get());
+    platform::PcmOutputLock lock(output_.get());
     mode_ = MciMode::kPlaying;
   }
   StartOutput();
@@ -91,14 +91,14 @@ void MciDevice::Resume() {
 void MciDevice::Stop() {
   if (!media_) return;
   StopOutput();
-  platform::MciOutputLock lock(output_.get());
+  platform::PcmOutputLock lock(output_.get());
   mode_ = MciMode::kStopped;
 }
 
 void MciDevice::Seek(uint64_t frame) {
   if (!media_) return;
   Stop();
-  platform::MciOutputLock lock(output_.get());
+  platform::PcmOutputLock lock(output_.get());
   media_->Seek(frame);
   position_ = frame;
 }

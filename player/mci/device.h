@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/mci_sound_output.h"
+#include "platform/pcm_output.h"
 #include "player/mci/media.h"
 #include "player/mci/time_format.h"
 
@@ -17,7 +17,7 @@ namespace zanth {
 enum class MciDeviceType { kWaveAudio, kSequencer, kCdAudio };
 enum class MciMode { kNotReady, kStopped, kPlaying, kPaused };
 
-class MciDevice final : public platform::MciSoundSource {
+class MciDevice final : public platform::PcmSource {
  public:
   // `media` may be null (a cdaudio device without a disc).
   MciDevice(MciDeviceType type, std::string alias, std::string file, std::unique_ptr<MciMedia> media);
@@ -68,7 +68,7 @@ class MciDevice final : public platform::MciSoundSource {
   std::atomic<uint64_t> playTo_{0};
   std::atomic<MciMode> mode_{MciMode::kStopped};
   bool outputRunning_ = false;  // the output pulls (interpreter's thread only)
-  std::unique_ptr<platform::MciSoundOutput> output_;  // last: goes first, before what it renders
+  std::unique_ptr<platform::PcmOutput> output_;  // last: goes first, before what it renders
 };
 
 }  // namespace zanth

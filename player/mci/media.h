@@ -17,7 +17,7 @@
 #include "platform/read_status.h"
 
 namespace platform {
-class MciSoundOutput;
+class PcmOutput;
 }
 
 namespace zanth {
@@ -46,7 +46,7 @@ class MciMedia {
   // Work ahead of playing from `position` to `playTo` (loading what will be
   // needed, dropping what will not). `output` (may be null) is the lock to
   // take around changes the reader sees.
-  virtual void Prepare(uint64_t /*position*/, uint64_t /*playTo*/, platform::MciSoundOutput* /*output*/) {}
+  virtual void Prepare(uint64_t /*position*/, uint64_t /*playTo*/, platform::PcmOutput* /*output*/) {}
 };
 
 // A sound file the device plays (waveaudio): any file libsndfile reads, mono

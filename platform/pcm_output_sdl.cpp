@@ -1,26 +1,26 @@
-// The multimedia devices' output on a sound device: an SDL audio device of
-// its own per open device, whose callback pulls from the source.
+// A PCM output on a sound device: an SDL audio device of its own, whose
+// callback pulls from the source; and the choice between it and the
+// headless writer.
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/audio_sdl_device.h"
 #include "platform/backend.h"
 #include "platform/debug_output.h"
-#include "platform/mci_sound_output.h"
+#include "platform/pcm_output.h"
 
 namespace platform {
 namespace {
 
 // About 46 ms at 44.1 kHz: small enough that a position or a stop is heard
 // at once, large enough to ride out a busy machine.
-constexpr Uint16 kCallbackFrames = 2048;
+constexpr uint16_t kCallbackFrames = 2048;
 
-class SdlOutput final : public MciSoundOutput {
+class SdlOutput final : public PcmOutput {
  public:
-  SdlOutput(const MciSoundFormat& format, MciSoundSource& source) : format_(format), source_(source) {}
+  SdlOutput(const PcmFormat& format, PcmSource& source) : format_(format), source_(source) {}
 
   ~SdlOutput() override { sdl_audio::CloseDevice(device_, session_); }
 
@@ -29,21 +29,21 @@ class SdlOutput final : public MciSoundOutput {
       if (error) *error = sdl_audio::LastError();
       return false;
     }
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(format_.sampleRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(format_.channels);
-    want.samples = kCallbackFrames;
-    want.callback = &SdlOutput::Callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
+    sdl_audio::DeviceRequest request;
+    request.sampleRate = format_.sampleRate;
+    request.channels = static_cast<uint8_t>(format_.channels);
+    request.format = AUDIO_S16SYS;
+    request.frames = kCallbackFrames;
+    request.callback = &SdlOutput::Callback;
+    request.userdata = this;
+    uint16_t frames = 0;
     session_ = sdl_audio::Session();
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = sdl_audio::OpenDevice(request, &frames);
     if (device_ == 0) {
       if (error) *error = sdl_audio::LastError();
       return false;
     }
-    latencyMs_ = static_cast<uint32_t>(have.samples) * 1000u / format_.sampleRate;
+    latencyMs_ = static_cast<uint32_t>(frames) * 1000u / format_.sampleRate;
     return true;
   }
 
@@ -65,7 +65,7 @@ class SdlOutput final : public MciSoundOutput {
   // A device of an ended SDL session is gone (SDL has been shut down).
   bool Alive() const { return device_ != 0 && session_ == sdl_audio::Session(); }
 
-  static void Callback(void* userdata, Uint8* stream, int length) {
+  static void SDLCALL Callback(void* userdata, Uint8* stream, int length) {
     auto* self = static_cast<SdlOutput*>(userdata);
     const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(self->format_.channels);
     const size_t frames = static_cast<size_t>(length) / frameBytes;
@@ -79,8 +79,8 @@ class SdlOutput final : public MciSoundOutput {
     std::memset(stream + done * frameBytes, 0, static_cast<size_t>(length) - done * frameBytes);
   }
 
-  MciSoundFormat format_;
-  MciSoundSource& source_;
+  PcmFormat format_;
+  PcmSource& source_;
   SDL_AudioDeviceID device_ = 0;
   uint32_t session_ = 0;
   uint32_t latencyMs_ = 0;
@@ -88,24 +88,22 @@ class SdlOutput final : public MciSoundOutput {
 
 }  // namespace
 
-std::unique_ptr<MciSoundOutput> OpenMciSdlOutput(const MciSoundFormat& format, MciSoundSource& source,
-                                                 std::string* error) {
+std::unique_ptr<PcmOutput> OpenSdlPcmOutput(const PcmFormat& format, PcmSource& source, std::string* error) {
   auto output = std::make_unique<SdlOutput>(format, source);
   if (!output->Open(error)) return nullptr;
   return output;
 }
 
-std::unique_ptr<MciSoundOutput> OpenMciSoundOutput(const MciSoundFormat& format, MciSoundSource& source,
-                                                   const std::string& name) {
+std::unique_ptr<PcmOutput> OpenPcmOutput(const PcmFormat& format, PcmSource& source, const PcmOutputName& name) {
   if (ActiveBackend() == Backend::kSdl) {
     std::string error;
-    if (auto output = OpenMciSdlOutput(format, source, &error)) {
-      DebugOutput("Multimedia device " + name + " plays on an SDL audio device\r\n");
+    if (auto output = OpenSdlPcmOutput(format, source, &error)) {
+      DebugOutput(name.title + " plays on an SDL audio device\r\n");
       return output;
     }
-    DebugOutput("Multimedia device " + name + " has no sound device (" + error + "); it plays silently\r\n");
+    DebugOutput(name.title + " has no sound device (" + error + "); it plays silently\r\n");
   }
-  return OpenMciHeadlessOutput(format, source, name);
+  return OpenHeadlessPcmOutput(format, source, name.captureGroup, name.captureName);
 }
 
 }  // namespace platform
