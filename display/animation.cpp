@@ -13,7 +13,6 @@
 #include "display/pointer.h"
 #include "display/surface.h"
 #include "display/window.h"
-#include "platform/file_view.h"
 
 namespace zanth {
 
@@ -26,9 +25,8 @@ std::array<AnimationSlot, kAnimationSlots>& Slots() {
   return slots;
 }
 
-ZanthHandle OpenFile(const std::string& name, uint32_t openFlags, uint32_t readAhead) {
-  const std::string path = platform::ResolvePath(WithAnimationExtension(name), platform::PathUse::kRead);
-  return ZanthHandle(ZanthOpen(ZanthSource::Path(path.c_str()), openFlags, readAhead));
+ZanthHandle OpenFile(const AnimationFile& file, uint32_t openFlags, uint32_t readAhead) {
+  return ZanthHandle(ZanthOpen(ZanthSource::Path(file.path.c_str()), openFlags, readAhead));
 }
 
 uint32_t OpenFlagsFor(uint32_t flags) {
@@ -129,13 +127,13 @@ std::string WithAnimationExtension(const std::string& name) {
   return name + ".zth";
 }
 
-int OpenAnimation(const std::string& name, uint32_t flags) {
+int OpenAnimation(const AnimationFile& file, uint32_t flags) {
   auto& slots = Slots();
   for (int i = 0; i < kAnimationSlots; ++i) {
     if (slots[i].handle) continue;
-    ZanthHandle z = OpenFile(name, OpenFlagsFor(flags), kZanthReadAheadAuto);
+    ZanthHandle z = OpenFile(file, OpenFlagsFor(flags), kZanthReadAheadAuto);
     if (!z) return -1;
-    slots[i] = AnimationSlot{std::move(z), -1, false, ShortName(name)};
+    slots[i] = AnimationSlot{std::move(z), -1, false, ShortName(file.name)};
     return i;
   }
   return -1;
@@ -261,9 +259,9 @@ struct Playback {
 // The animation of a handle text (a pending advance done first), else the
 // file of that name, opened for this command into `opened`; null when it
 // cannot be opened.
-Zanth* TakeAnimation(const std::string& nameOrHandle, int slot, uint32_t flags, ZanthHandle& opened) {
+Zanth* TakeAnimation(const AnimationFile& file, int slot, uint32_t flags, ZanthHandle& opened) {
   if (slot < 0) {
-    opened = OpenFile(nameOrHandle, OpenFlagsFor(flags), kZanthReadAheadAuto);
+    opened = OpenFile(file, OpenFlagsFor(flags), kZanthReadAheadAuto);
     return opened.get();
   }
   AnimationSlot& a = Slots()[size_t(slot)];
@@ -382,12 +380,12 @@ void FinishPlayback(Playback& p) {
 
 }  // namespace
 
-bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_t passes, uint32_t flags) {
+bool PlayAnimation(const AnimationFile& file, int32_t x, int32_t y, int32_t passes, uint32_t flags) {
   Playback p;
   p.flags = flags & ~0x8u;
-  p.slot = SlotOfHandleText(nameOrHandle);
+  p.slot = SlotOfHandleText(file.name);
   if (passes == 0) return true;
-  p.z = TakeAnimation(nameOrHandle, p.slot, p.flags, p.opened);
+  p.z = TakeAnimation(file, p.slot, p.flags, p.opened);
   if (!p.z) return false;
   PrepareOutput(p, x, y);
   if ((p.flags & kPlayFadeInFirst) && Screen) DarkenForFadeIn();
@@ -396,7 +394,7 @@ bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_
   return true;
 }
 
-ZanthHandle OpenAnimationForBitmaps(const std::string& name) { return OpenFile(name, 0, 0); }
+ZanthHandle OpenAnimationForBitmaps(const AnimationFile& file) { return OpenFile(file, 0, 0); }
 
 int LoadFrameToBitmap(Zanth* z, int& decodeSlot, bool last) {
   if (decodeSlot < 0) {

@@ -43,10 +43,18 @@ constexpr uint32_t kPlayNoVideo = 0x400;
 // A name whose last '.', ':' or '\' (or '/') is not a '.' gets ".zth".
 std::string WithAnimationExtension(const std::string& name);
 
-// Opens a file (old-style names allowed) into the lowest empty slot; flags
-// bit 0 never skips late video, bit 1 loads the whole file. The slot, or -1
-// when none is free or the file cannot be opened.
-int OpenAnimation(const std::string& name, uint32_t flags);
+// A film a script names: `name` as the script wrote it (the slot's short
+// name comes from it), `path` the native path to open, which the player
+// found for WithAnimationExtension(name) by its own naming rule.
+struct AnimationFile {
+  std::string name;
+  std::string path;
+};
+
+// Opens a file into the lowest empty slot; flags bit 0 never skips late
+// video, bit 1 loads the whole file. The slot, or -1 when none is free or the
+// file cannot be opened.
+int OpenAnimation(const AnimationFile& file, uint32_t flags);
 // The slot of a script handle, null when out of range or not open.
 AnimationSlot* AnimationFromHandle(int64_t handle);
 AnimationSlot* AnimationInSlot(int slot);
@@ -66,15 +74,16 @@ void AnimationDelay(AnimationSlot& a);
 // Flushes the rectangles the last decode changed, in one presented update.
 void FlushDirtyRects(Zanth* z);
 
-// ANIMATIONPLAY: plays a file, or an open animation named by its handle text,
-// at (x, y) (-1 centres; origin already added). False when the file could
-// not be opened. The caller has checked for the window unless kPlayNoVideo.
-bool PlayAnimation(const std::string& nameOrHandle, int32_t x, int32_t y, int32_t passes, uint32_t flags);
+// ANIMATIONPLAY: plays an open animation when `file.name` is its handle
+// text, else the file, at (x, y) (-1 centres; origin already added). False
+// when the file could not be opened. The caller has checked for the window
+// unless kPlayNoVideo.
+bool PlayAnimation(const AnimationFile& file, int32_t x, int32_t y, int32_t passes, uint32_t flags);
 
 // ANIMATIONLOADTOBITMAP's pieces: the open (no sound), then one frame per
 // call into a new bitmap (`last`: into the decode bitmap itself); returns the
 // bitmap slot, -1 when no slot is free.
-ZanthHandle OpenAnimationForBitmaps(const std::string& name);
+ZanthHandle OpenAnimationForBitmaps(const AnimationFile& file);
 int LoadFrameToBitmap(Zanth* z, int& decodeSlot, bool last);
 
 // The surface is going away: animations drawing into it lose their output.

@@ -40,18 +40,31 @@ std::string LastError() {
   return e && *e ? e : "unknown";
 }
 
-SDL_AudioDeviceID OpenDevice(const TrackFormat& f, SDL_AudioCallback callback, void* userdata) {
+SDL_AudioDeviceID OpenDevice(const DeviceRequest& request, uint16_t* framesGot) {
   SDL_AudioSpec want{};
-  want.freq = static_cast<int>(f.sampleRate);
-  want.format = f.bitsPerSample == 16 ? AUDIO_S16LSB : AUDIO_U8;
-  want.channels = static_cast<Uint8>(f.channels);
+  want.freq = static_cast<int>(request.sampleRate);
+  want.format = request.format;
+  want.channels = request.channels;
+  want.samples = request.frames;
+  want.callback = request.callback;
+  want.userdata = request.userdata;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device != 0 && framesGot) *framesGot = have.samples;
+  return device;
+}
+
+SDL_AudioDeviceID OpenDevice(const TrackFormat& f, SDL_AudioCallback callback, void* userdata) {
+  DeviceRequest request;
+  request.sampleRate = f.sampleRate;
+  request.channels = static_cast<uint8_t>(f.channels);
+  request.format = f.bitsPerSample == 16 ? AUDIO_S16LSB : AUDIO_U8;
   // About 20 ms per callback at the usual rates: small against the quarter
   // second blocks and the half second ring the back-ends keep.
-  want.samples = static_cast<Uint16>(std::clamp<uint32_t>(f.sampleRate / 50, 64, 4096));
-  want.callback = callback;
-  want.userdata = userdata;
-  SDL_AudioSpec have{};
-  return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  request.frames = static_cast<uint16_t>(std::clamp<uint32_t>(f.sampleRate / 50, 64, 4096));
+  request.callback = callback;
+  request.userdata = userdata;
+  return OpenDevice(request);
 }
 
 void CloseDevice(SDL_AudioDeviceID device, uint32_t session) {

@@ -1,7 +1,8 @@
 #pragma once
-// What the SDL sound back-ends share: starting and stopping SDL's audio,
-// opening one device per track that plays through a callback, and the
-// bookkeeping of the bytes a device has played.
+// What the SDL sound outputs share: starting and stopping SDL's audio,
+// opening devices (one per track of the sound back-ends, one per PCM output,
+// one per tone), and the back-ends' bookkeeping of the bytes a device has
+// played.
 //
 // SDL calls a device's callback on a thread of its own, holding the device's
 // lock; SDL_LockAudioDevice takes the same lock on the caller's side.
@@ -28,9 +29,24 @@ void EndSession();
 // SDL's reason for the last failure.
 std::string LastError();
 
-// Opens the default output device for the track's format with `callback`;
-// SDL converts to whatever the hardware wants. The device starts paused.
-// 0 on failure.
+// A device to open: the format SDL is asked for and the frames each callback
+// takes. Without a callback the device plays what is queued (SDL_QueueAudio).
+struct DeviceRequest {
+  uint32_t sampleRate = 0;
+  uint8_t channels = 0;
+  SDL_AudioFormat format = AUDIO_S16SYS;
+  uint16_t frames = 0;
+  SDL_AudioCallback callback = nullptr;
+  void* userdata = nullptr;
+};
+
+// Opens the default output device as asked; SDL converts to whatever the
+// hardware wants. The device starts paused. 0 on failure; otherwise
+// `framesGot`, when given, receives the frames per callback SDL chose. Every
+// sound output of the platform opens its device here.
+SDL_AudioDeviceID OpenDevice(const DeviceRequest& request, uint16_t* framesGot = nullptr);
+
+// Opens a device for a track's format with `callback`, about 20 ms per callback.
 SDL_AudioDeviceID OpenDevice(const TrackFormat& format, SDL_AudioCallback callback, void* userdata);
 
 // Closes a device of the current session (one of an older session is gone already).

@@ -72,15 +72,16 @@ bool IsRealFolder(const std::string& path) {
 
 }  // namespace
 
-bool OverlayFs::Mount(const std::string& titleFolder, const std::string& overlayFolder, uint64_t limitBytes) {
+ReadStatus OverlayFs::Mount(const std::string& titleFolder, const std::string& overlayFolder, uint64_t limitBytes) {
   *this = OverlayFs{};
   titleFolder_ = titleFolder;
   titleOverlay_ = overlayFolder + "/title";
   otherOverlay_ = overlayFolder + "/other";
   limitBytes_ = limitBytes;
-  if (!MakeFolderTree(titleOverlay_) || !MakeFolderTree(otherOverlay_)) return false;
+  for (const std::string& mirror : {titleOverlay_, otherOverlay_})
+    if (!MakeFolderTree(mirror)) return ReadStatus::Unsupported("the folder '" + mirror + "' cannot be made");
   usedBytes_ = TreeFootprint(titleOverlay_) + TreeFootprint(otherOverlay_);
-  return true;
+  return {};
 }
 
 // ---- Look-up ----
@@ -134,9 +135,9 @@ std::string OverlayFs::ReadPathOf(const OverlayEntry& e) {
   return {};
 }
 
-bool OverlayFs::List(const OverlayEntry& e, std::vector<std::string>& names) const {
-  names.clear();
-  if (!e.exists || !e.isFolder) return false;
+ReadResult<std::vector<std::string>> OverlayFs::List(const OverlayEntry& e) const {
+  if (!e.exists || !e.isFolder) return ReadStatus::Unsupported("'" + e.real + "' is no folder");
+  std::vector<std::string> names;
   std::set<std::string> seen;
   std::set<std::string> hidden;
   bool listed = false;
@@ -158,7 +159,8 @@ bool OverlayFs::List(const OverlayEntry& e, std::vector<std::string>& names) con
       return true;
     }) || listed;
   }
-  return listed;
+  if (!listed) return ReadStatus::Unsupported("the folder '" + e.real + "' cannot be listed");
+  return names;
 }
 
 std::string OverlayFs::OverlayOf(const std::string& path) const {
@@ -366,9 +368,9 @@ bool OverlayFs::RemoveFolder(const std::string& path) {
   const OverlayEntry e = Look(path);
   // The title's folder holds the overlay's mirror of it: it stays.
   if (!e.exists || !e.isFolder || path == "/" || path == titleFolder_) return false;
-  std::vector<std::string> names;
-  if (!List(e, names)) return false;
-  for (const std::string& n : names)
+  const ReadResult<std::vector<std::string>> names = List(e);
+  if (!names) return false;
+  for (const std::string& n : names.value())
     if (!IsDotName(n)) return false;
   if (e.realVisible && !MakeMarker(path)) return false;
   if (e.inOverlay) return RemoveOverlayFolder(e.overlay);

@@ -4,7 +4,8 @@
 //
 // Paths here are absolute native paths of the tree as it is seen through the
 // overlay, with no "." or ".." and no trailing "/" (except "/" itself); the
-// caller resolves names first (platform/file_view.h does).
+// caller resolves names first (player/title_view.h does, through
+// platform/file_view.h).
 //   - The overlay holds a mirror of the tree: a path below the title folder T
 //     lives at <overlay>/title/<path below T>, any other path P at
 //     <overlay>/other/P. So a write anywhere lands in the overlay under a
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "platform/file_descriptor.h"
+#include "platform/read_status.h"
 
 namespace platform {
 
@@ -53,8 +55,9 @@ class OverlayFs {
  public:
   // Makes the overlay's two mirrors below `overlayFolder` (absolute) for the
   // title at `titleFolder` (absolute, no trailing "/") and measures what they
-  // already hold. False when they cannot be made; the overlay is unusable then.
-  bool Mount(const std::string& titleFolder, const std::string& overlayFolder, uint64_t limitBytes);
+  // already hold. A failure when they cannot be made; the overlay is unusable
+  // then.
+  ReadStatus Mount(const std::string& titleFolder, const std::string& overlayFolder, uint64_t limitBytes);
 
   // A look-up from the root one component at a time, for callers that choose
   // each next component by what the one before holds. Copyable; valid while
@@ -81,9 +84,9 @@ class OverlayFs {
   // The native path to read `e` from: the overlay's copy, else the real one;
   // "" when nothing is there.
   static std::string ReadPathOf(const OverlayEntry& e);
-  // The names in the folder `e`, "." and ".." included (unsorted); false
-  // when `e` is no folder.
-  bool List(const OverlayEntry& e, std::vector<std::string>& names) const;
+  // The names in the folder `e`, "." and ".." included (unsorted); a failure
+  // when `e` is no folder or cannot be listed.
+  ReadResult<std::vector<std::string>> List(const OverlayEntry& e) const;
 
   // The native overlay path for a caller about to create or replace the file
   // at `path`: its folders made and a deletion marker on it removed. "" when

@@ -25,14 +25,13 @@ class CapturedTone : public Tone {};
 
 std::unique_ptr<Tone> StartSdlTone(const std::vector<int16_t>& samples) {
   if (!sdl_audio::Start()) return nullptr;
-  SDL_AudioSpec want{};
-  want.freq = int(kToneSampleRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  want.callback = nullptr;  // queued
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  sdl_audio::DeviceRequest request;
+  request.sampleRate = kToneSampleRate;
+  request.channels = 1;
+  request.format = AUDIO_S16SYS;
+  request.frames = 1024;
+  request.callback = nullptr;  // queued
+  const SDL_AudioDeviceID device = sdl_audio::OpenDevice(request);
   if (device == 0) return nullptr;
   auto tone = std::make_unique<SdlTone>(device, sdl_audio::Session());
   if (SDL_QueueAudio(device, samples.data(), Uint32(samples.size() * sizeof(int16_t))) != 0) return nullptr;
@@ -63,13 +62,7 @@ std::unique_ptr<Tone> StartTone(uint32_t frequencyHz, uint32_t durationMs) {
   if (ActiveBackend() == Backend::kSdl) return StartSdlTone(samples);
   std::shared_ptr<AudioCapture> capture = OpenAudioCapture(kToneCaptureTrack, kToneSampleRate, 1, 16);
   if (!capture) return nullptr;
-  // Little-endian bytes, as the capture takes them.
-  std::vector<uint8_t> bytes(samples.size() * 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    bytes[2 * i] = uint8_t(uint16_t(samples[i]) & 0xFF);
-    bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
-  }
-  AudioCaptureWrite(*capture, bytes.data(), bytes.size());
+  AudioCaptureWriteSamples(*capture, samples.data(), samples.size());
   return std::make_unique<CapturedTone>();
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "player/commands.h"
+#include "player/commands/commands.h"
 
 namespace zanth {
 namespace {

@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "decoder/allocator.h"
-#include "platform/file_view.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "player/interpreter.h"
+#include "player/title_view.h"
 
 namespace zanth {
 
@@ -57,8 +58,8 @@ BufferedFile* OpenInSlot(uint32_t bufferSize, const std::string& name, int flags
   // Opened without blocking so that a named pipe without a writer cannot
   // hang the player; transfers block as usual afterwards.
   bool inOverlay = false;
-  platform::FileDescriptor fd = platform::Confined()
-                                    ? platform::ViewOpen(name, flags | O_CLOEXEC | O_NONBLOCK, &inOverlay)
+  platform::FileDescriptor fd = Interp().view.Confined()
+                                    ? Interp().view.Open(name, flags | O_CLOEXEC | O_NONBLOCK, &inOverlay)
                                     : platform::OpenFile(platform::MapPath(name), flags | O_NONBLOCK);
   if (!fd) return nullptr;
   platform::MakeBlocking(fd.get());
@@ -94,7 +95,7 @@ size_t CappedCount(BufferedFile* f, size_t count, uint64_t offset) {
   const uint64_t end = offset + count;
   if (end <= size) return count;
   const uint64_t growth = end - size;
-  const uint64_t granted = platform::ViewGrow(growth);
+  const uint64_t granted = Interp().view.Grow(growth);
   if (granted == growth) return count;
   const uint64_t allowedEnd = size + granted;
   return allowedEnd > offset ? static_cast<size_t>(allowedEnd - offset) : 0;

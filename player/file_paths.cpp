@@ -2,10 +2,11 @@
 
 #include <vector>
 
-#include "platform/file_view.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "player/interpreter.h"
 #include "player/text.h"
+#include "player/title_view.h"
 
 namespace zanth {
 namespace {
@@ -19,7 +20,7 @@ std::string CurrentFolder() {
 
 std::optional<platform::FileStatus> StatPath(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  if (platform::Confined()) return platform::ViewStat(path);
+  if (Interp().view.Confined()) return Interp().view.Files().Stat(path);
   return platform::StatusOf(path);
 }
 
@@ -30,12 +31,12 @@ bool IsFolder(const std::string& path) {
 
 bool PathExists(const std::string& path) {
   if (path.empty()) return false;
-  if (platform::Confined()) return !platform::ResolvePath(path, platform::PathUse::kRead).empty();
+  if (Interp().view.Confined()) return !Interp().view.ResolvePath(path, PathUse::kRead).empty();
   return platform::LinkStatusOf(path).has_value();
 }
 
 std::string FullPath(std::string_view name) {
-  if (platform::Confined()) return platform::ViewFullPath(name);
+  if (Interp().view.Confined()) return Interp().view.FullPath(name);
   std::string mapped = platform::MapPath(name);
   if (mapped.empty() || mapped.front() != '/') {
     std::string base = CurrentFolder();

@@ -5,7 +5,7 @@
 // case). Every name goes through platform::MapPath and is then made absolute
 // against the current folder; the results are native paths ("/data/a.txt").
 // Drive letters are folders here, so the drive piece of a path is empty.
-// For a confined title (platform/file_view.h) the paths are those of the
+// For a confined title (player/title_view.h) the paths are those of the
 // title's view, made against the view's current folder; the functions below
 // that look at files look at the view.
 

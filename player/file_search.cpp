@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/file_view.h"
 #include "platform/files.h"
 #include "player/file_paths.h"
+#include "player/interpreter.h"
 #include "player/text.h"
+#include "player/title_view.h"
 #include "player/wildcard.h"
 
 namespace zanth {
@@ -24,7 +25,7 @@ Search& TheSearch() {
 
 // The names in a folder (of the view, for a confined title).
 bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
-  if (platform::Confined()) return platform::ViewList(folder, names);
+  if (Interp().view.Confined()) return Interp().view.Files().List(folder, names);
   return platform::ListFolder(folder, names);
 }
 

@@ -9,7 +9,7 @@
 #include "player/command_table.h"
 #include "player/debug_file.h"
 #include "player/file_layer.h"
-#include "player/mci_interpreter.h"
+#include "player/mci/interpreter.h"
 #include "player/script_abort.h"
 #include "player/text.h"
 
@@ -229,7 +229,7 @@ Interpreter& Interp() {
 
 void ScriptError(std::string_view message, std::string_view detail, std::string_view tail) {
   Interpreter& in = Interp();
-  CloseAllMciDevices();  // no sound plays on behind the error box
+  in.mci.CloseAll();  // no sound plays on behind the error box
   CloseDisplay();
   SetOutputDefaults();
   std::string location(tail);
@@ -293,7 +293,7 @@ bool NextTextBlockLine(std::string& line, bool& atEnd) {
 void Housekeeping() {
   PumpWindowMessages();
   ZanthSoundService();
-  MciService();
+  Interp().mci.Service();
 }
 
 bool RunScript(std::string& name, const char* startLabel) {

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "player/mci/interpreter.h"
+#include "player/title_view.h"
+
 namespace zanth {
 
 // RunState values.
@@ -55,6 +58,9 @@ struct Interpreter {
   std::string commandLineRest;  // the command line after the script name (SYSTEMCOMMANDLINE)
   bool mousePresent = true;
   bool windowsNt = true;
+
+  MciInterpreter mci;  // the devices MCISENDSTRING opened
+  TitleView view;      // how file names become paths; the confined title's files
 };
 
 // The one interpreter of the program.

@@ -16,7 +16,6 @@
 #include "player/debug_file.h"
 #include "player/file_layer.h"
 #include "player/interpreter.h"
-#include "player/mci_interpreter.h"
 #include "player/print_file.h"
 #include "player/random.h"
 #include "player/script_abort.h"
@@ -27,8 +26,8 @@
 
 namespace zanth {
 
-void ResetVariableStack();         // commands_var.cpp
-void ForgetConfinedEnvironment();  // commands_system.cpp
+void ResetVariableStack();         // commands/var.cpp
+void ForgetConfinedEnvironment();  // commands/system.cpp
 
 namespace {
 
@@ -68,7 +67,7 @@ void ResetInterpreter() {
   ResetVariables();
   ResetVariableStack();
   DebugFileClose();
-  CloseAllMciDevices();
+  in.mci.CloseAll();
   CloseAllFiles();
   ResetFileCommandState();
   ResetDisplayState();
@@ -126,8 +125,8 @@ void RunNamedScript(std::string rest, const ConfineOptions& confine, Interpreter
 }
 
 // Everything a script left open is closed, the display given back.
-void ShutDown(const Interpreter& in) {
-  CloseAllMciDevices();
+void ShutDown(Interpreter& in) {
+  in.mci.CloseAll();
   ClosePrintFile();  // a spooled print job is handed over here
   CloseAllFiles();
   CloseDisplay();

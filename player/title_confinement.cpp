@@ -6,12 +6,13 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/file_view.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "player/file_paths.h"
+#include "player/interpreter.h"
 #include "player/title_overlay_folder.h"
+#include "player/title_view.h"
 
 namespace zanth {
 namespace {
@@ -127,7 +128,7 @@ bool ConfineTitle(const ConfineOptions& options, const std::string& scriptName, 
     const std::optional<platform::FileStatus> st = program.empty() ? std::nullopt : platform::StatusOf(program);
     if (st && st->kind == platform::FileKind::kFile) allowed.push_back({st->device, st->inode});
   }
-  if (!platform::BeginConfinement(settings)) {
+  if (!Interp().view.Confine(settings)) {
     error = "  The title cannot be confined: its folder cannot be made:\r\n    " + settings.overlayFolder + "\r\n";
     return false;
   }
@@ -136,7 +137,7 @@ bool ConfineTitle(const ConfineOptions& options, const std::string& scriptName, 
 }
 
 void EndTitleConfinement() {
-  platform::EndConfinement();
+  Interp().view.End();
   AllowedPrograms().clear();
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/file_view.h"
 #include "player/file_layer.h"
+#include "player/interpreter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,12 +43,13 @@ void InTitle(benchmark::State& state, Body body) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(w.title);
   const bool confined = state.range(0) != 0;
-  if (confined && !platform::BeginConfinement({w.title, w.root.path() + "/overlay", platform::kDefaultOverlayLimitBytes})) {
+  zanth::TitleView& view = zanth::Interp().view;
+  if (confined && !view.Confine({w.title, w.root.path() + "/overlay", platform::kDefaultOverlayLimitBytes})) {
     state.SkipWithError("no overlay");
     return;
   }
   for (auto _ : state) body();
-  platform::EndConfinement();
+  view.End();
   std::filesystem::current_path(previous);
   state.SetLabel(confined ? "confined" : "trusted");
   state.counters["ops/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

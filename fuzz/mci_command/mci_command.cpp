@@ -8,35 +8,32 @@
 #include <string>
 #include <string_view>
 
-#include "player/mci_cue_sheet.h"
-#include "player/mci_interpreter.h"
-#include "player/mci_time.h"
+#include "player/mci/cue_sheet.h"
+#include "player/mci/interpreter.h"
+#include "player/mci/time_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   zanth::MciTimeBase base;
   base.trackStarts = {0, 1000, 50000};
   base.length = 90000;
+  zanth::MciInterpreter mci;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(start, end - start);
-    const std::string answer = zanth::MciSendString(line, [] { return false; });
+    const std::string answer = mci.SendString(line, [] { return false; });
     if (answer.size() > 4096) __builtin_trap();  // answers are short texts
     for (auto format : {zanth::MciTimeFormat::kMilliseconds, zanth::MciTimeFormat::kSamples,
                         zanth::MciTimeFormat::kBytes, zanth::MciTimeFormat::kFrames, zanth::MciTimeFormat::kMsf,
                         zanth::MciTimeFormat::kTmsf}) {
-      uint64_t frame = 0;
-      std::string error;
-      if (zanth::ParseMciPosition(line, format, base, frame, error))
-        (void)zanth::FormatMciPosition(frame, format, base);
+      const platform::ReadResult<uint64_t> frame = zanth::ParseMciPosition(line, format, base);
+      if (frame) (void)zanth::FormatMciPosition(frame.value(), format, base);
     }
     start = end + 1;
   }
-  zanth::CueSheet sheet;
-  std::string error;
-  (void)zanth::ParseCueSheet(text, sheet, error);
-  zanth::CloseAllMciDevices();
+  (void)zanth::ParseCueSheet(text);
+  mci.CloseAll();
   return 0;
 }

@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <string>
 
-#include "player/mci_midi_file.h"
+#include "player/mci/midi_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zanth::MidiTiming timing;
-  std::string error;
-  if (zanth::ReadMidiTiming(data, size, timing, error)) {
+  const platform::ReadResult<zanth::MidiTiming> read = zanth::ReadMidiTiming(data, size);
+  if (read) {
+    const zanth::MidiTiming& timing = read.value();
     if (timing.tempos.empty() || timing.lengthMs < 0) __builtin_trap();
     (void)timing.TickAt(timing.lengthMs / 2);
     (void)timing.TickAt(timing.lengthMs);
-  } else if (error.empty()) {
+  } else if (read.status().message().empty()) {
     __builtin_trap();  // a refusal always says why
   }
   return 0;

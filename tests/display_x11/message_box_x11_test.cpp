@@ -31,7 +31,7 @@ struct BoxCase {
   int stored;  // what the script's variable receives
 };
 
-// What INPUTMSGWIN asks for (player/commands_input.cpp chooses the same).
+// What INPUTMSGWIN asks for (player/commands/input.cpp chooses the same).
 platform::MessageBoxRequest RequestOf(const BoxCase& c) {
   using platform::MessageButtons;
   using platform::MessageIcon;

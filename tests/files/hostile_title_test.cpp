@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio_capture.h"
 #include "platform/file_view.h"
-#include "platform/mci_sound_output.h"
 #include "player/title_confinement.h"
 #include "tests/support/confined_world.h"
 #include "tests/support/run_program.h"
@@ -84,12 +84,12 @@ TEST_F(HostileTitle, RelativeOutputSettingsStayWhereThePlayerStarted) {
 // Capture names: every alias gets a file of its own, within NAME_MAX.
 TEST(HostileCaptureNames, AliasesNeverShareOrOverflowACaptureFile) {
   const std::string base = "/tmp/out/sound.wav";
-  EXPECT_EQ(platform::MciCapturePath(base, "music"), "/tmp/out/sound_mci_music.wav");
+  EXPECT_EQ(platform::NamedCapturePath(base, "mci", "music"), "/tmp/out/sound_mci_music.wav");
   const std::vector<std::string> aliases{"a b", "a_b", "a/b", "a.b", "../b", std::string(300, 'x'),
                                          std::string(300, 'x') + "y", std::string(250, 'x') + " "};
   std::set<std::string> files;
   for (const std::string& alias : aliases) {
-    const std::string path = platform::MciCapturePath(base, alias);
+    const std::string path = platform::NamedCapturePath(base, "mci", alias);
     const std::string name = path.substr(path.rfind('/') + 1);
     EXPECT_EQ(path.substr(0, 9), "/tmp/out/") << alias;
     EXPECT_LE(name.size(), size_t{NAME_MAX}) << alias;

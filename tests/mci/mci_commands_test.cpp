@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "player/mci_interpreter.h"
+#include "player/interpreter.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/script_harness.h"
 #include "tests/support/sound_material.h"
@@ -453,7 +453,7 @@ TEST_F(MciCommands, ErrorsAndTheEndCloseEveryDevice) {
     const std::string err = Run(std::string("MCISENDSTRING R1 'open w.wav alias w'\nMCISENDSTRING R2 'play w'\n"
                                             "DELAY 100\n") + end);
     EXPECT_EQ(ErrorText(err).empty(), *end == '\0') << err;
-    EXPECT_EQ(zanth::MciOpenDeviceCount(), 0);
+    EXPECT_EQ(zanth::Interp().mci.OpenDeviceCount(), 0);
     const size_t heard = Capture("w").data.size();
     EXPECT_GT(heard, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -1,16 +1,18 @@
 // The pieces of the multimedia command interpreter on their own: the words
-// of a command string, positions in each time format, the timing of MIDI
-// files and cue sheets.
+// of a command string, the table of commands, an interpreter's own devices,
+// positions in each time format, the timing of MIDI files and cue sheets.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "player/mci_command.h"
-#include "player/mci_cue_sheet.h"
-#include "player/mci_midi_file.h"
-#include "player/mci_time.h"
+#include "player/mci/command.h"
+#include "player/mci/cue_sheet.h"
+#include "player/mci/interpreter.h"
+#include "player/mci/midi_file.h"
+#include "player/mci/time_format.h"
 #include "tests/support/midi_writer.h"
 
 namespace {
@@ -32,19 +34,15 @@ TEST(MciCommandWords, QuotesBlanksAndCase) {
       {"close \"\"", "close", "", {}},
   };
   for (const Case& c : cases) {
-    MciCommand command;
-    std::string error;
-    ASSERT_TRUE(ParseMciCommand(c.text, command, error)) << c.text;
-    EXPECT_EQ(command.verb, c.verb);
-    EXPECT_EQ(command.device, c.device);
-    EXPECT_EQ(command.words, c.words);
+    const platform::ReadResult<MciCommand> command = ParseMciCommand(c.text);
+    ASSERT_TRUE(command) << c.text;
+    EXPECT_EQ(command.value().verb, c.verb);
+    EXPECT_EQ(command.value().device, c.device);
+    EXPECT_EQ(command.value().words, c.words);
   }
-  MciCommand command;
-  std::string error;
-  EXPECT_FALSE(ParseMciCommand(" \t ", command, error));
-  EXPECT_EQ(error, "The command string is empty.");
-  EXPECT_FALSE(ParseMciCommand("open \"x", command, error));
-  EXPECT_EQ(error, "The command string has a quote that is not closed.");
+  EXPECT_EQ(ParseMciCommand(" \t ").status().message(), "The command string is empty.");
+  EXPECT_EQ(ParseMciCommand(" \t ").status().code(), platform::ReadCode::kTruncated);
+  EXPECT_EQ(ParseMciCommand("open \"x").status().message(), "The command string has a quote that is not closed.");
 
   const std::vector<std::string> words = {"Time", "FORMAT", "tmsf", "wait"};
   MciWords w(words);
@@ -54,6 +52,50 @@ TEST(MciCommandWords, QuotesBlanksAndCase) {
   EXPECT_EQ(w.Take(), "tmsf");
   EXPECT_TRUE(w.TakeKeywords({"WAIT"}));
   EXPECT_TRUE(w.AtEnd());
+}
+
+// Every command name is recognised through the one table: the system's
+// commands without a device here are refused as such, whatever their case,
+// other words are no commands, and a command on a device needs an open one.
+TEST(MciCommandTable, NamesAnswerByWhatTheyAre) {
+  unsetenv("ZANTH_CDAUDIO");
+  MciInterpreter mci;
+  const auto noWait = [] { return false; };
+  for (const char* verb : {"record", "save", "load", "cue", "delete", "cut", "copy", "paste", "window", "where", "put",
+                           "freeze", "unfreeze", "update", "realize", "step", "spin", "signal", "setaudio",
+                           "setvideo", "configure", "escape", "break", "list"}) {
+    EXPECT_EQ(mci.SendString(std::string(verb) + " x", noWait),
+              "Error: The " + std::string(verb) + " command is not supported here.");
+  }
+  EXPECT_EQ(mci.SendString("SPIN x", noWait), "Error: The spin command is not supported here.");
+  EXPECT_EQ(mci.SendString("opened x", noWait), "Error: 'opened' is not a multimedia command.");
+  for (const char* verb : {"play", "stop", "pause", "resume", "seek", "status", "set", "info", "capability"}) {
+    EXPECT_EQ(mci.SendString(verb, noWait), "Error: The " + std::string(verb) + " command needs a device name.");
+    EXPECT_EQ(mci.SendString(std::string(verb) + " nosuch", noWait), "Error: No open device has the name 'nosuch'.");
+  }
+  EXPECT_EQ(mci.SendString("sysinfo all quantity", noWait), "3");
+}
+
+// Each interpreter holds its own devices, and closes them when it goes.
+TEST(MciCommandTable, EachInterpreterOwnsItsDevices) {
+  unsetenv("ZANTH_CDAUDIO");  // a cdaudio device without a disc: no sound output
+  const auto noWait = [] { return false; };
+  MciInterpreter other;
+  {
+    MciInterpreter mci;
+    EXPECT_EQ(mci.SendString("open cdaudio alias disc", noWait), "1");
+    EXPECT_EQ(mci.SendString("status disc mode", noWait), "not ready");
+    EXPECT_EQ(mci.OpenDeviceCount(), 1);
+    EXPECT_EQ(other.OpenDeviceCount(), 0);
+    EXPECT_EQ(other.SendString("status disc mode", noWait), "Error: No open device has the name 'disc'.");
+    EXPECT_EQ(other.SendString("open cdaudio alias disc", noWait), "1");
+    EXPECT_EQ(mci.SendString("sysinfo all quantity open", noWait), "1");
+    MciInterpreter moved = std::move(mci);
+    EXPECT_EQ(moved.SendString("status disc mode", noWait), "not ready");
+    EXPECT_EQ(moved.SendString("close all", noWait), "");
+    EXPECT_EQ(moved.OpenDeviceCount(), 0);
+  }
+  EXPECT_EQ(other.SendString("status disc mode", noWait), "not ready");
 }
 
 TEST(MciTimeFormats, PositionsReadAndWrittenInEachFormat) {
@@ -79,9 +121,9 @@ TEST(MciTimeFormats, PositionsReadAndWrittenInEachFormat) {
       {MciTimeFormat::kMsf, "200:00:00", 44100 * 12000, "200:00:00"},
   };
   for (const Case& c : cases) {
-    uint64_t frame = 0;
-    std::string error;
-    ASSERT_TRUE(ParseMciPosition(c.text, c.format, disc, frame, error)) << c.text << ": " << error;
+    const platform::ReadResult<uint64_t> position = ParseMciPosition(c.text, c.format, disc);
+    ASSERT_TRUE(position) << c.text << ": " << position.status().message();
+    const uint64_t frame = position.value();
     EXPECT_EQ(frame, c.frame) << c.text;
     EXPECT_EQ(FormatMciPosition(frame, c.format, disc), c.written) << c.text;
   }
@@ -97,10 +139,9 @@ TEST(MciTimeFormats, PositionsReadAndWrittenInEachFormat) {
       {MciTimeFormat::kTmsf, "0:1"},         {MciTimeFormat::kMsf, "1::2"},
   };
   for (const auto& [format, text] : bad) {
-    uint64_t frame = 0;
-    std::string error;
-    EXPECT_FALSE(ParseMciPosition(text, format, disc, frame, error)) << text;
-    EXPECT_FALSE(error.empty());
+    const platform::ReadResult<uint64_t> position = ParseMciPosition(text, format, disc);
+    EXPECT_FALSE(position) << text;
+    EXPECT_FALSE(position.status().message().empty()) << text;
   }
   MciTimeFormat format;
   EXPECT_TRUE(ParseMciTimeFormat("MS", format));
@@ -115,9 +156,9 @@ TEST(MidiTiming, LengthFollowsTheTempoChanges) {
   tune.Note(0, 62, 100, 960);  // 2 s
   tune.Rest(480);              // 1 s of silence before the end
   const std::vector<uint8_t> file = tune.File();
-  MidiTiming timing;
-  std::string error;
-  ASSERT_TRUE(ReadMidiTiming(file.data(), file.size(), timing, error)) << error;
+  const platform::ReadResult<MidiTiming> read = ReadMidiTiming(file.data(), file.size());
+  ASSERT_TRUE(read) << read.status().message();
+  const MidiTiming& timing = read.value();
   EXPECT_EQ(timing.lengthTicks, 2400u);
   EXPECT_DOUBLE_EQ(timing.lengthMs, 4000.0);
   EXPECT_EQ(timing.TickAt(500), 480u);
@@ -125,20 +166,20 @@ TEST(MidiTiming, LengthFollowsTheTempoChanges) {
 
   // Every way of cutting the file short is refused, never read past its end.
   for (size_t n = 0; n + 4 < file.size(); ++n) {
-    MidiTiming cut;
-    EXPECT_FALSE(ReadMidiTiming(file.data(), n, cut, error)) << n << " bytes";
+    const platform::ReadResult<MidiTiming> cut = ReadMidiTiming(file.data(), n);
+    EXPECT_FALSE(cut) << n << " bytes";
+    EXPECT_FALSE(cut.status().message().empty()) << n << " bytes";
   }
 }
 
 TEST(CueSheets, TracksFilesAndRefusals) {
-  CueSheet sheet;
-  std::string error;
-  ASSERT_TRUE(ParseCueSheet("REM made by hand\nPERFORMER \"X\"\nFILE \"Disc One.bin\" BINARY\n"
-                            "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                            "  track 02 audio\n    INDEX 00 01:00:00\n    INDEX 01 01:02:74\n"
-                            "FILE two.wav WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
-                            sheet, error))
-      << error;
+  const platform::ReadResult<CueSheet> read =
+      ParseCueSheet("REM made by hand\nPERFORMER \"X\"\nFILE \"Disc One.bin\" BINARY\n"
+                    "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                    "  track 02 audio\n    INDEX 00 01:00:00\n    INDEX 01 01:02:74\n"
+                    "FILE two.wav WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+  ASSERT_TRUE(read) << read.status().message();
+  const CueSheet& sheet = read.value();
   ASSERT_EQ(sheet.files.size(), 2u);
   EXPECT_EQ(sheet.files[0].name, "Disc One.bin");
   EXPECT_TRUE(sheet.files[0].raw);
@@ -158,8 +199,9 @@ TEST(CueSheets, TracksFilesAndRefusals) {
        "track 2 starts before the track in front of it (line 5)"},
   };
   for (const auto& [text, reason] : bad) {
-    EXPECT_FALSE(ParseCueSheet(text, sheet, error)) << text;
-    EXPECT_EQ(error, reason) << text;
+    const platform::ReadResult<CueSheet> refused = ParseCueSheet(text);
+    EXPECT_FALSE(refused) << text;
+    EXPECT_EQ(refused.status().message(), reason) << text;
   }
 }
 
