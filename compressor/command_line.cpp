@@ -77,7 +77,7 @@ ParseResult ParseCommandLine(std::string line, Settings& s) {
   s.rateDistortion = qel::GetLongOption(line, "rdo");
   s.scenePalettes = qel::GetLongOption(line, "scene-palettes");
   s.seekable = qel::GetLongOption(line, "seekable");
-  if (!qelgfx::FilmCommandLine(line, s.film, nullptr)) return ParseResult::kUsage;
+  if (!qel::films::FilmCommandLine(line, s.film, nullptr)) return ParseResult::kUsage;
   const int32_t every = qel::GetSwitchNum(line, 'J', 0);
   s.keyEvery = every == 0 ? kNoForcedKeyFrames : every;
   s.mixOriginals = qel::GetSwitch(line, 'M');

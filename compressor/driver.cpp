@@ -16,7 +16,7 @@
 #include "qelutil/console.h"
 #include "qelutil/graphics/gfile_ptr.h"
 #include "qelutil/graphics/ogfile_ptr.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
 #include "qelutil/sound/csfile_ptr.h"
@@ -34,9 +34,9 @@ constexpr uint64_t kAudibleCutMs = 50;
 
 // The sound is optional: a sound that cannot be opened is reported and the
 // file is made without it, so this routine shows errors without stopping.
-int SoundOpenProgress(const char* text, int kind) {
-  if (kind == qel::kProgressError) {
-    qel::StatusMessage(text ? text : "", 1);
+int SoundOpenProgress(const char* text, qel::ProgressKind kind) {
+  if (kind == qel::ProgressKind::kError) {
+    qel::StatusMessage(text ? text : "", qel::MessageKind::kError);
     return qel::StopRequested();
   }
   return qel::StandardProgressRoutine(text, kind);
@@ -105,7 +105,7 @@ bool RehearseRateDistortion(RunState& run, std::unique_ptr<BitModel>& model) {
 // cannot be compressed with these settings.
 bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bool scenes) {
   if (g->frameCount <= 0 || !g->pixels) {
-    qel::StatusMessage("Error: " + s.input + " holds no pictures to compress.", 1);
+    qel::StatusMessage("Error: " + s.input + " holds no pictures to compress.", qel::MessageKind::kError);
     return false;
   }
   run.settings = &s;
@@ -117,7 +117,7 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
   run.layout.codedHeight = s.heightMode ? (alignedHeight / 2) & ~3 : alignedHeight;
   run.layout.rowStep = s.heightMode ? 2 * rowWidth : rowWidth;
   if (run.layout.blockCount() == 0) {
-    qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", 1);
+    qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", qel::MessageKind::kError);
     return false;
   }
   run.duration10us = g->frameRate < 0 ? static_cast<uint32_t>(-int64_t{g->frameRate})
@@ -130,15 +130,13 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
   if (run.duration10us == 0 && (SizePercent(s.regularRate) || SizePercent(s.keyRate))) {
     qel::StatusMessage("Error: " + s.input +
                            " has no frame timing, so /N and /K cannot be percentages of its size."
-                           " Give a frame rate with /F, or a data rate or error percentage.",
-                       1);
+                           " Give a frame rate with /F, or a data rate or error percentage.", qel::MessageKind::kError);
     return false;
   }
   if (run.duration10us == 0 && (s.regularRate >= 1000 || s.keyRate >= 1000))
     qel::StatusMessage("Warning: " + s.input +
                            " has no frame timing, so a data rate leaves every frame the smallest size."
-                           " Give a frame rate with /F, or an error percentage.",
-                       1);
+                           " Give a frame rate with /F, or an error percentage.", qel::MessageKind::kError);
   run.keyEvery = s.seekable && s.keyEvery == kNoForcedKeyFrames ? SeekableKeySpacing(run.duration10us) : s.keyEvery;
   if (s.seekable) run.codedKey.assign(static_cast<size_t>(run.frameCount), 0);
   run.regularRate = ConvertRate(s.regularRate, run);
@@ -165,9 +163,9 @@ bool CreateOtherFormatOutput(RunState& run, const std::string& output, OGFilePtr
   // A film output carries the input's sound unless /L-1 or --no-sound says
   // none; as for a Zanther file, a sound that cannot be read is reported and
   // the film is made without it.
-  qelgfx::FilmOptions film = s.film;
+  qel::films::FilmOptions film = s.film;
   film.noSound = film.noSound || s.sound.lossyLevel < 0;
-  if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
+  if (run.writer) (void)qel::films::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
   return true;
 }
 
@@ -195,7 +193,7 @@ bool CreateZantherFiles(RunState& run, const std::string& output, const std::str
     if (!files.out) reason = errno;
   }
   if (!files.out) {
-    qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, reason), 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, reason), qel::MessageKind::kError);
     return false;
   }
   run.outputName = output;
@@ -208,7 +206,7 @@ bool CreateZantherFiles(RunState& run, const std::string& output, const std::str
   if (!files.runStream) {
     const std::string& temp = files.runStreamGuard.path();
     const std::string name = temp.empty() ? (folder.empty() ? "." : folder) : temp;
-    qel::StatusMessage(qel::FileErrorText("Error creating temporary file.", name, reason), 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating temporary file.", name, reason), qel::MessageKind::kError);
     return false;
   }
   run.runStream = files.runStream.get();
@@ -248,8 +246,8 @@ void ReadHints(RunState& run, const std::string& hintFile) {
                             static_cast<uint32_t>(run.reader->frameCount), run.duration10us};
   std::vector<std::string> warnings;
   if (!ReadHintFile(hintFile, context, run.hints, &warnings))
-    qel::StatusMessage(qel::FileErrorText("Error opening the hint file.", run.settings->hintFile, errno), 1);
-  for (const auto& w : warnings) qel::StatusMessage(w, 1);
+    qel::StatusMessage(qel::FileErrorText("Error opening the hint file.", run.settings->hintFile, errno), qel::MessageKind::kError);
+  for (const auto& w : warnings) qel::StatusMessage(w, qel::MessageKind::kError);
 }
 
 // --scene-palettes: the palettes of the input's scenes, which the frame
@@ -258,7 +256,7 @@ bool MakeScenePalettes(RunState& run, ScenePalettes& scenePalettes) {
   qel::StatusSet("Finding scenes...");
   if (!scenePalettes.Analyse(run.reader, run.settings->graphics)) {
     if (!qel::StopRequested())
-      qel::StatusMessage("Error: no palettes could be made for " + run.settings->input + ".", 1);
+      qel::StatusMessage("Error: no palettes could be made for " + run.settings->input + ".", qel::MessageKind::kError);
     return false;
   }
   run.source->UseScenePalettes(&scenePalettes, run.layout.codedWidth);
@@ -269,7 +267,7 @@ bool MakeScenePalettes(RunState& run, ScenePalettes& scenePalettes) {
 // when out of memory.
 bool OpenEncoders(RunState& run) {
   if (run.encoders.Open()) return true;
-  qel::StatusMessage("Error: out of memory.", 1);
+  qel::StatusMessage("Error: out of memory.", qel::MessageKind::kError);
   return false;
 }
 
@@ -306,10 +304,10 @@ zanth::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
 int FinishOtherFormat(OGFilePtr& writer, uint64_t startMs) {
   const std::string name = OGFileWrittenNames(writer.get());
   if (!OGFileFinish(writer, !qel::StopRequested())) {
-    if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), 1);
+    if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), qel::MessageKind::kError);
     return 1;
   }
-  qel::StatusMessage("Created " + name + " in " + qel::GetElapsedTime(qel::QelTimerRead() - startMs) + ".", 0);
+  qel::StatusMessage("Created " + name + " in " + qel::GetElapsedTime(qel::QelTimerRead() - startMs) + ".", qel::MessageKind::kInfo);
   return 0;
 }
 
@@ -318,12 +316,12 @@ int FinishOtherFormat(OGFilePtr& writer, uint64_t startMs) {
 bool CommitZantherFile(ZantherFiles& files, const std::string& output, uint64_t* size) {
   *size = qel::QelFileSize(files.out.get());
   if (!qel::QelFileClose(files.out.release())) {
-    qel::StatusMessage(DiskFullText(output, errno), 1);
+    qel::StatusMessage(DiskFullText(output, errno), qel::MessageKind::kError);
     return false;
   }
   if (!files.outputGuard->Commit()) {
     if (!qel::StopRequested())
-      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, files.outputGuard->error()), 1);
+      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, files.outputGuard->error()), qel::MessageKind::kError);
     return false;
   }
   return true;
@@ -336,7 +334,7 @@ void ReportSummary(const RunState& run, uint64_t outputSize, uint64_t startMs, c
   // file a list named is not among the picture files (the rates given as a
   // percentage of the size keep using the pictures' size).
   uint64_t from = run.originalSize;
-  if (sound && run.reader->kind == kListKind && qelgfx::IsSoundFileName(sound->name)) from += FileSizeOf(sound->name);
+  if (sound && run.reader->kind == kListKind && qel::input::IsSoundFileName(sound->name)) from += FileSizeOf(sound->name);
   const uint64_t ratio10 = outputSize ? from * 10 / outputSize : 0;
   char text[256];
   std::snprintf(text, sizeof text, "Zanthed in %s.  From %llu To: %llu (%llu.%llu:1).",
@@ -344,15 +342,14 @@ void ReportSummary(const RunState& run, uint64_t outputSize, uint64_t startMs, c
                 static_cast<unsigned long long>(outputSize), static_cast<unsigned long long>(ratio10 / 10),
                 static_cast<unsigned long long>(ratio10 % 10));
   qel::StatusRetire();
-  qel::StatusMessage(text, 0);
+  qel::StatusMessage(text, qel::MessageKind::kInfo);
   if (sound) {
     // Less than a twentieth of a second is the rounding of frame and sample
     // times, not sound that was lost.
     const uint64_t cutMs = SoundPastTheFilm(sound->name, sound->options);
     if (cutMs >= kAudibleCutMs)
       qel::StatusMessage("Warning: the sound is " + qel::GetElapsedTime((cutMs + 50) / 100 * 100) +
-                             " longer than the film; that much of its end was cut.",
-                         1);
+                             " longer than the film; that much of its end was cut.", qel::MessageKind::kError);
   }
 }
 
@@ -377,7 +374,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   if (!reader || qel::StopRequested()) return 1;
   GFile* g = reader.get();
   // What was saved of a damaged Zanther file is compressed.
-  for (const std::string& damage : g->damage) qel::StatusMessage("Warning: " + damage, 1);
+  for (const std::string& damage : g->damage) qel::StatusMessage("Warning: " + damage, qel::MessageKind::kError);
 
   RunState run;
   if (!SetUpRun(run, s, hooks, g, scenes)) return 1;
@@ -426,13 +423,13 @@ int ZanthCMain(std::string line, const Hooks& hooks) {
   try {
     code = RunZanthC(settings, hooks);
   } catch (const std::bad_alloc&) {
-    qel::StatusMessage("Error: out of memory.", 1);
+    qel::StatusMessage("Error: out of memory.", qel::MessageKind::kError);
   } catch (const std::exception& e) {
-    qel::StatusMessage(std::string("Error: ") + e.what() + ".", 1);
+    qel::StatusMessage(std::string("Error: ") + e.what() + ".", qel::MessageKind::kError);
   }
   // A cancel (Ctrl+C, the stop request of a reader or writer) has no message
   // of its own; say what became of the output.
-  if (code != 0 && qel::StopRequested()) qel::StatusMessage("Stopped - no output was written.", 1);
+  if (code != 0 && qel::StopRequested()) qel::StatusMessage("Stopped - no output was written.", qel::MessageKind::kError);
   qel::StatusClose(code == 0);
   return code;
 }

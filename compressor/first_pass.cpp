@@ -87,8 +87,7 @@ bool DeliverFrame(RunState& run, PassBuffers& p, int32_t d, bool key, int32_t ra
   }
   if (writeError) {
     qel::StatusMessage(run.writer ? DiskFullText(run.writer->name, 0)
-                                  : DiskFullText(run.runStreamName, qel::QelFileErrorNumber(run.runStream)),
-                       1);
+                                  : DiskFullText(run.runStreamName, qel::QelFileErrorNumber(run.runStream)), qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }

@@ -79,7 +79,7 @@ bool WriteTrees(RunState& run, qel::QelFile* out, HeaderFields& header) {
   const qel::Huff* trees[4] = {run.encoders.tree[0].get(), run.encoders.tree[1].get(), run.encoders.tree[2].get(),
                                run.encoders.tree[3].get()};
   if (complex || !qel::HuffTreesLeaveMarker(trees, 4)) {
-    qel::StatusMessage(kComplexityMessage, 1);
+    qel::StatusMessage(kComplexityMessage, qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }
@@ -145,7 +145,7 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
   bool changed = false;
   if (!source.Read(&changed)) return false;
   if (!ReadFrameWords(run_.runStream, blockCount, words_.data())) {
-    qel::StatusMessage(qel::FileErrorText("Error reading the temporary file.", run_.runStreamName, 0), 1);
+    qel::StatusMessage(qel::FileErrorText("Error reading the temporary file.", run_.runStreamName, 0), qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }
@@ -171,12 +171,12 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
   if (!EncodeFrameSymbols(words_.data(), blocks_.data(), blockCount, run_.encoders)) {
     // The first pass counted these very symbols; a value that cannot be
     // coded means the input changed under us between the passes.
-    qel::StatusMessage("Error: the input changed between the two passes.", 1);
+    qel::StatusMessage("Error: the input changed between the two passes.", qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }
   if (qel::QelFileWriteError(out_)) {
-    qel::StatusMessage(DiskFullText(run_.outputName, qel::QelFileErrorNumber(out_)), 1);
+    qel::StatusMessage(DiskFullText(run_.outputName, qel::QelFileErrorNumber(out_)), qel::MessageKind::kError);
     qel::RequestStop();
   }
   qel::QelFileByteAlign(out_);
@@ -214,7 +214,7 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
   WriteHeader(out, header);
   WriteTables(out, sizes, types);
   if (qel::QelFileWriteError(out)) {
-    qel::StatusMessage(DiskFullText(run.outputName, qel::QelFileErrorNumber(out)), 1);
+    qel::StatusMessage(DiskFullText(run.outputName, qel::QelFileErrorNumber(out)), qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }

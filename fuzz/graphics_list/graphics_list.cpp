@@ -23,7 +23,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 
 namespace {
 
@@ -92,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else ::unlink(path.c_str());
     start = end + 1;
   }
-  qelgfx::InputSequence sequence;
+  qel::input::InputSequence sequence;
   std::string error;
-  const bool expanded = qelgfx::ExpandInput(folder + "/a.lst", sequence, error);
+  const bool expanded = qel::input::ExpandInput(folder + "/a.lst", sequence, error);
   if (!expanded && error.empty()) __builtin_trap();
   if (sequence.entries.size() > qelgfx::kMaxFrames) __builtin_trap();
   if (expanded && sequence.entries.size() <= kOpenAtMost) {

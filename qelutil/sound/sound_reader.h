@@ -47,7 +47,7 @@ struct SFile;
 void SFileCommandLine(std::string& line, SoundSettings* settings);
 
 // Opens `name` (Windows-style names are mapped). On failure reports a
-// sentence through `progress` (kind 2) when given and returns null.
+// sentence through `progress` (ProgressKind::kError) when given and returns null.
 SFile* SFileOpen(const std::string& name, const SoundSettings& settings, SoundProgress progress);
 
 // Reads up to `bytes` bytes (rounded down to whole sample frames) into

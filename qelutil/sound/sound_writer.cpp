@@ -129,7 +129,7 @@ struct CSFile {
     std::memcpy(chunk.data() + 4, &decodedLength, 4);
     if (!sink || !sink(chunk.data(), chunk.size())) {
       failed = true;
-      if (progress) progress("Error writing to disk - probably out of disk space.", 2);
+      if (progress) progress("Error writing to disk - probably out of disk space.", qel::ProgressKind::kError);
       return false;
     }
     return true;

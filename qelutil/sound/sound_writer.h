@@ -54,7 +54,7 @@ struct CSFileOptions {
 struct CSFile;
 
 // Opens the sound of `input` (any source the sound reader takes). Null, with
-// a report through `progress` (kind 2), when it has no usable sound.
+// a report through `progress` (ProgressKind::kError), when it has no usable sound.
 //
 // With `ringFrame` the sound is taken as a loop of `lengthMs` (cut or padded
 // with silence to that length): once it is used up the chunks go on from its

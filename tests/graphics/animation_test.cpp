@@ -7,7 +7,7 @@
 
 #include "decoder/zanth.h"
 #include "tests/graphics/graphics_fixture.h"
-#include "qelutil/graphics/readers/avi_audio.h"
+#include "qelutil/input/avi_audio.h"
 #include "tests/support/zth_writer.h"
 
 namespace gfxtest {
@@ -236,9 +236,9 @@ TEST_F(TempFolder, AviSoundIsHandedOverAsFormatAndBytes) {
   EXPECT_EQ(g->soundFile, Path("snd.avi"));
   EXPECT_GT(g->startOffset, 0u);
   GFileClose(g);
-  qelgfx::AviAudioStream audio;
-  std::string error;
-  ASSERT_TRUE(audio.Open(Path("snd.avi"), error)) << error;
+  qel::input::AviAudioStream audio;
+  const platform::ReadStatus opened = audio.Open(Path("snd.avi"));
+  ASSERT_TRUE(opened.ok()) << opened.message();
   EXPECT_EQ(audio.formatTag(), 1);
   EXPECT_EQ(audio.samplesPerSecond(), 22050u);
   EXPECT_EQ(audio.bitsPerSample(), 16);

@@ -14,7 +14,7 @@ std::vector<Report> gReports;
 int gStopAfter = -1;
 }  // namespace
 
-bool Record(std::string_view text, int kind) {
+bool Record(std::string_view text, qel::ProgressKind kind) {
   gReports.push_back({std::string(text), kind});
   return gStopAfter >= 0 && static_cast<int>(gReports.size()) > gStopAfter;
 }
@@ -27,7 +27,7 @@ void StopAfter(int reports) { gStopAfter = reports; }
 std::string Errors() {
   std::string all;
   for (const Report& r : gReports)
-    if (r.kind == 2) all += r.text + "\n";
+    if (r.kind == qel::ProgressKind::kError) all += r.text + "\n";
   return all;
 }
 

@@ -17,16 +17,16 @@ namespace gfxtest {
 
 struct Report {
   std::string text;
-  int kind;
+  qel::ProgressKind kind;
 };
 
 // The callback: records every report; returns the stop flag, which tests may
 // set to make the next report ask for a stop.
-bool Record(std::string_view text, int kind);
+bool Record(std::string_view text, qel::ProgressKind kind);
 std::vector<Report>& Reports();
 void ClearReports();
 void StopAfter(int reports);  // -1: never
-std::string Errors();         // all kind-2 texts joined
+std::string Errors();         // all error texts joined
 
 struct Frame {
   int width = 0, height = 0;

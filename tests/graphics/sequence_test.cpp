@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "qelutil/graphics/readers/frame_decoder.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace gfxtest {
@@ -162,9 +162,9 @@ TEST_F(Sequences, ListsStopExpandingAtTheFrameLimit) {
   };
   for (const Case& c : cases) {
     for (const auto& [name, text] : c.files) WriteText(name, text);
-    qelgfx::InputSequence sequence;
+    qel::input::InputSequence sequence;
     std::string error;
-    EXPECT_FALSE(qelgfx::ExpandInput(Path(c.files[0].first), sequence, error)) << c.what;
+    EXPECT_FALSE(qel::input::ExpandInput(Path(c.files[0].first), sequence, error)) << c.what;
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
     EXPECT_LE(sequence.entries.size(), size_t{qelgfx::kMaxFrames}) << c.what;
     ClearReports();
@@ -176,9 +176,9 @@ TEST_F(Sequences, ListsStopExpandingAtTheFrameLimit) {
 // A series' /S and /E pick from the series without listing the files left out.
 TEST_F(Sequences, SeriesStartAndEndInAListPickFromTheSeries) {
   WriteText("pick.lst", "Exam???.bmp*1-99999 /S2 /E3\nExam???.bmp*2-5 /S4\n");
-  qelgfx::InputSequence sequence;
+  qel::input::InputSequence sequence;
   std::string error;
-  ASSERT_TRUE(qelgfx::ExpandInput(Path("pick.lst"), sequence, error)) << error;
+  ASSERT_TRUE(qel::input::ExpandInput(Path("pick.lst"), sequence, error)) << error;
   ASSERT_EQ(sequence.entries.size(), 3u);
   EXPECT_EQ(sequence.entries[0].path, Path("Exam002.bmp"));
   EXPECT_EQ(sequence.entries[1].path, Path("Exam003.bmp"));

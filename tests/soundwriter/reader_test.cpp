@@ -16,8 +16,8 @@ namespace zanth::test {
 namespace {
 
 std::vector<std::string> g_errors;
-int RecordProgress(const char* text, int kind) {
-  if (kind == 2) g_errors.push_back(text);
+int RecordProgress(const char* text, qel::ProgressKind kind) {
+  if (kind == qel::ProgressKind::kError) g_errors.push_back(text);
   return 0;
 }
 

@@ -58,11 +58,11 @@ bool CopySound(zanth::SFile* reader, qel::QelFile* file, qel::WavOutput* wav, co
     if (qel::StopRequested()) return false;
     if (n == 0) continue;
     if (wav && dataBytes + n > kMaxWavData) {
-      qel::StatusMessage("The sound is too long for a WAV file.", 1);
+      qel::StatusMessage("The sound is too long for a WAV file.", qel::MessageKind::kError);
       return false;
     }
     if (wav ? !wav->Write(buffer.data(), n) : qel::QelFileWrite(file, buffer.data(), n) < n) {
-      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), 1);
+      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), qel::MessageKind::kError);
       return false;
     }
     dataBytes += n;
@@ -70,7 +70,7 @@ bool CopySound(zanth::SFile* reader, qel::QelFile* file, qel::WavOutput* wav, co
   // A read error was reported by the reader (and stopped the run).
   if (zanth::SFileFailed(reader) || qel::StopRequested()) return false;
   if (wav && !wav->Finish()) {
-    qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), 1);
+    qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), qel::MessageKind::kError);
     return false;
   }
   return true;
@@ -88,11 +88,10 @@ bool Convert(std::string& line) {
     const qel::ZantherDamage damage = qel::ZantherDamageOf(zanth::SFileResolvedName(reader.get()));
     if (damage.damaged && damage.playableFrames == 0) {
       qel::StatusMessage("Error reading " + zanth::SFileResolvedName(reader.get()) +
-                             ": the Zanther file is damaged before its first frame ends.",
-                         1);
+                             ": the Zanther file is damaged before its first frame ends.", qel::MessageKind::kError);
       return false;
     }
-    if (damage.damaged) qel::StatusMessage("Warning: " + damage.warning, 1);
+    if (damage.damaged) qel::StatusMessage("Warning: " + damage.warning, qel::MessageKind::kError);
   }
   const std::string nativeOutput = tools::NativePath(output);
   if (!qel::CheckForDup(zanth::SFileResolvedName(reader.get()), nativeOutput)) return false;
@@ -102,7 +101,7 @@ bool Convert(std::string& line) {
   qel::OutputGuard guard(nativeOutput);
   qel::QelFilePtr file(guard.ok() ? qel::QelFileCreate(128000, guard.tempPath()) : nullptr);
   if (!file) {
-    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.ok() ? errno : guard.error()), 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.ok() ? errno : guard.error()), qel::MessageKind::kError);
     return false;
   }
   std::unique_ptr<qel::WavOutput> wav;
@@ -110,7 +109,7 @@ bool Convert(std::string& line) {
     const zanth::SoundFormat format = zanth::SFileGetFormat(reader.get());
     wav = std::make_unique<qel::WavOutput>(file.get(), format.rate, format.bits, format.channels);
     if (!wav->ok()) {
-      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file.get())), 1);
+      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file.get())), qel::MessageKind::kError);
       return false;
     }
   }
@@ -118,16 +117,16 @@ bool Convert(std::string& line) {
 
   const uint64_t size = qel::QelFileSize(file.get());
   if (!qel::QelFileClose(file.release())) {
-    qel::StatusMessage(qel::FileErrorText(kWriteError, output, errno), 1);
+    qel::StatusMessage(qel::FileErrorText(kWriteError, output, errno), qel::MessageKind::kError);
     return false;
   }
   // The rename over the output's name is what creates the output.
   if (!guard.Commit()) {
     if (!qel::StopRequested())
-      qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.error()), 1);
+      qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.error()), qel::MessageKind::kError);
     return false;
   }
-  qel::StatusMessage("Created " + output + " - " + std::to_string(size) + " bytes written.", 0);
+  qel::StatusMessage("Created " + output + " - " + std::to_string(size) + " bytes written.", qel::MessageKind::kInfo);
   return true;
 }
 

@@ -118,8 +118,8 @@ std::optional<EntryFacts> LookUp(const std::string& path) {
 // The sound reader reports through a plain function: its last error lands here.
 thread_local std::string* soundError = nullptr;
 
-int KeepSoundError(const char* text, int kind) {
-  if (kind == qel::kProgressError && soundError && text) *soundError = text;
+int KeepSoundError(const char* text, qel::ProgressKind kind) {
+  if (kind == qel::ProgressKind::kError && soundError && text) *soundError = text;
   return 0;
 }
 
@@ -144,8 +144,8 @@ FileFacts GatherFacts(const std::string& given) {
   bool zantherSignature = false;
   if (!given.empty()) {
     // True-colour mode: no palette is made just to look at the file.
-    const GFileProgress keepError = [&graphicsError](std::string_view text, int kind) {
-      if (kind == qel::kProgressError) graphicsError = std::string(text);
+    const GFileProgress keepError = [&graphicsError](std::string_view text, qel::ProgressKind kind) {
+      if (kind == qel::ProgressKind::kError) graphicsError = std::string(text);
       return false;
     };
     GFilePtr g(GFileOpen(given.c_str(), 0, nullptr, "Reading", keepError));

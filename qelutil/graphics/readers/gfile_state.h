@@ -7,7 +7,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 #include "qelutil/graphics/palette_builder.h"
 
 struct GFileState {

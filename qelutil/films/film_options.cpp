@@ -1,14 +1,34 @@
-#include "qelutil/graphics/film_options.h"
+#include "qelutil/films/film_options.h"
 
 #include "qelutil/switches.h"
 
-namespace qelgfx {
+namespace qel::films {
+namespace {
+
+// The sound reader's output as the writer pulls it; `sound` must deliver
+// 16-bit PCM and outlive the writer.
+qelgfx::FilmSound FeedFrom(zanth::SFile* sound) {
+  const zanth::SoundFormat f = zanth::SFileGetFormat(sound);
+  qelgfx::FilmSound feed;
+  feed.rate = f.rate;
+  feed.channels = f.channels;
+  feed.read = [sound, f](int16_t* out, size_t frames) {
+    size_t bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
+    while (bytes == 0 && !zanth::SFileEnded(sound)) bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
+    return bytes / f.blockAlign();
+  };
+  feed.failed = [sound] { return zanth::SFileFailed(sound); };
+  return feed;
+}
+
+}  // namespace
+
 
 bool FilmCommandLine(std::string& line, FilmOptions& options, std::string* error) {
   bool trackValid = true, qualityValid = true;
-  options.track = qel::GetLongOptionNum(line, "track", options.track, nullptr, &trackValid);
-  options.noSound = qel::GetLongOption(line, "no-sound") || options.noSound;
-  options.quality = qel::GetLongOptionNum(line, "quality", options.quality, nullptr, &qualityValid);
+  options.track = GetLongOptionNum(line, "track", options.track, nullptr, &trackValid);
+  options.noSound = GetLongOption(line, "no-sound") || options.noSound;
+  options.quality = GetLongOptionNum(line, "quality", options.quality, nullptr, &qualityValid);
   if (!trackValid || options.track < 0 || options.track > 99) {
     if (error) *error = "--track takes a sound track number from 1 (--track=2).";
     return false;
@@ -40,8 +60,8 @@ bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& s
   const std::string name = reader.soundFile.empty() ? reader.name : reader.soundFile;
   sound.reset(zanth::SFileOpen(name, s, progress));
   if (!sound) return false;
-  OGFileSetSound(writer, sound.get());
+  OGFileSetSound(writer, FeedFrom(sound.get()));
   return true;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::films
