@@ -52,20 +52,20 @@ uint64_t FileSizeOf(const std::string& path) {
 // How much of the sound input lies past the part the film took (its frames'
 // time from where the film starts), in milliseconds: the sound writer stops
 // there without a word. Only the part past the film is read.
-uint64_t SoundPastTheFilm(const std::string& soundName, const zanth::CSFileOptions& taken) {
+uint64_t SoundPastTheFilm(const std::string& soundName, const qel::sound::CSFileOptions& taken) {
   if (taken.endMs == 0) return 0;
-  zanth::SoundSettings settings;
+  qel::sound::SoundSettings settings;
   settings.track = taken.track;
   settings.startMs = taken.ringFrame ? taken.startMs + taken.lengthMs : taken.endMs;
-  zanth::SFilePtr rest(zanth::SFileOpen(soundName, settings, nullptr));
+  qel::sound::SFilePtr rest(qel::sound::SFileOpen(soundName, settings, nullptr));
   if (!rest) return 0;
-  const uint32_t bytesPerSecond = zanth::SFileGetFormat(rest.get()).bytesPerSecond();
+  const uint32_t bytesPerSecond = qel::sound::SFileGetFormat(rest.get()).bytesPerSecond();
   if (bytesPerSecond == 0) return 0;
   std::vector<uint8_t> buffer(65536);
   uint64_t bytes = 0;
-  while (!zanth::SFileEnded(rest.get()) && !zanth::SFileFailed(rest.get()) && !qel::StopRequested())
-    bytes += zanth::SFileGet(rest.get(), buffer.data(), buffer.size());
-  if (zanth::SFileFailed(rest.get())) return 0;
+  while (!qel::sound::SFileEnded(rest.get()) && !qel::sound::SFileFailed(rest.get()) && !qel::StopRequested())
+    bytes += qel::sound::SFileGet(rest.get(), buffer.data(), buffer.size());
+  if (qel::sound::SFileFailed(rest.get())) return 0;
   return bytes * 1000 / bytesPerSecond;
 }
 
@@ -103,7 +103,7 @@ bool RehearseRateDistortion(RunState& run, std::unique_ptr<BitModel>& model) {
 // The figures of the run that follow from the input and the settings: the
 // coded layout, the frame timing, the rates. False (reported) when the input
 // cannot be compressed with these settings.
-bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bool scenes) {
+bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, qel::graphics::GFile* g, bool scenes) {
   if (g->frameCount <= 0 || !g->pixels) {
     qel::StatusMessage("Error: " + s.input + " holds no pictures to compress.", qel::MessageKind::kError);
     return false;
@@ -146,17 +146,17 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
 
 // An output in another graphics format: its writer (none when the output is
 // a Zanther file) and, for a film, the input's sound. False when stopped.
-bool CreateOtherFormatOutput(RunState& run, const std::string& output, OGFilePtr& writer,
-                             zanth::SFilePtr& filmSound) {
+bool CreateOtherFormatOutput(RunState& run, const std::string& output, qel::graphics::OGFilePtr& writer,
+                             qel::sound::SFilePtr& filmSound) {
   const Settings& s = *run.settings;
-  const GFile* g = run.reader;
+  const qel::graphics::GFile* g = run.reader;
   // /M writes the original before each compressed frame: the writer is told
   // every frame it will receive (a picture series checks and numbers its
   // names by that count).
   const int32_t framesWritten = run.frameCount * (s.mixOriginals ? 2 : 1);
-  writer.reset(OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
+  writer.reset(qel::graphics::OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
                             run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth, qel::StandardProgress,
-                            kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
+                            qel::graphics::kOGFileLeaveZanther | (s.overwrite ? qel::graphics::kOGFileOverwrite : 0),
                             static_cast<uint32_t>(s.paletteControl + 1)));
   if (qel::StopRequested()) return false;
   run.writer = writer.get();
@@ -219,8 +219,8 @@ bool CreateZantherFiles(RunState& run, const std::string& output, const std::str
 struct Output {
   std::string name;
   std::string folder;
-  OGFilePtr writer;  // a writer the run does not finish is closed without its output
-  zanth::SFilePtr filmSound;
+  qel::graphics::OGFilePtr writer;  // a writer the run does not finish is closed without its output
+  qel::sound::SFilePtr filmSound;
   ZantherFiles files;
 };
 
@@ -274,17 +274,17 @@ bool OpenEncoders(RunState& run) {
 // Where the film's sound comes from, and the part of it the film takes.
 struct SoundInput {
   std::string name;
-  zanth::CSFileOptions options;
+  qel::sound::CSFileOptions options;
 };
 
 // Opens the sound writer for the frames the film takes and points it at the
 // output; null when there is no sound or it cannot be read (reported, the film
 // is made without it). `input` receives where the sound was taken from.
-zanth::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
+qel::sound::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
   const Settings& s = *run.settings;
-  const GFile* g = run.reader;
+  const qel::graphics::GFile* g = run.reader;
   if (static_cast<uint32_t>(s.sound.lossyLevel) > 200 || !g->hasSound) return nullptr;
-  zanth::CSFileOptions options;
+  qel::sound::CSFileOptions options;
   options.settings = s.sound;
   options.ringFrame = s.ringFrame;
   const uint64_t d = run.duration10us;
@@ -292,18 +292,18 @@ zanth::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
   options.startMs = static_cast<uint32_t>(uint64_t(g->firstFrame) * d / 100);
   options.endMs = static_cast<uint32_t>((uint64_t(g->firstFrame) + g->frameCount) * d / 100);
   input.name = g->soundFile.empty() ? g->name : g->soundFile;
-  zanth::CSFile* sound = zanth::CSFileOpen(input.name, options, SoundOpenProgress);
+  qel::sound::CSFile* sound = qel::sound::CSFileOpen(input.name, options, SoundOpenProgress);
   if (!sound) return nullptr;
   input.options = options;
-  run.soundEstimate = static_cast<uint32_t>(d * zanth::CSFileGetFormat(sound).bytesPerSecond() / 133333);
-  zanth::CSFileSetOutput(sound, out);
+  run.soundEstimate = static_cast<uint32_t>(d * qel::sound::CSFileGetFormat(sound).bytesPerSecond() / 133333);
+  qel::sound::CSFileSetOutput(sound, out);
   return sound;
 }
 
 // Closes an other-format output once the first pass has written it. The exit code.
-int FinishOtherFormat(OGFilePtr& writer, uint64_t startMs) {
-  const std::string name = OGFileWrittenNames(writer.get());
-  if (!OGFileFinish(writer, !qel::StopRequested())) {
+int FinishOtherFormat(qel::graphics::OGFilePtr& writer, uint64_t startMs) {
+  const std::string name = qel::graphics::OGFileWrittenNames(writer.get());
+  if (!qel::graphics::OGFileFinish(writer, !qel::StopRequested())) {
     if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), qel::MessageKind::kError);
     return 1;
   }
@@ -364,15 +364,15 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   // --scene-palettes: true-colour frames are read as such and mapped here
   // (8-bit input keeps its palettes; a palette file (/&) holds for every frame).
   bool scenes = s.scenePalettes && s.graphics.paletteFile.empty();
-  GFilePtr reader(GFileOpen(s.input.c_str(), scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
+  qel::graphics::GFilePtr reader(qel::graphics::GFileOpen(s.input.c_str(), scenes ? qel::graphics::kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
                             &s.graphics, "Analyzing", qel::StandardProgress));
   if (scenes && reader && reader->depth <= 8) {
     scenes = false;
-    reader.reset(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
+    reader.reset(qel::graphics::GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
                            qel::StandardProgress));
   }
   if (!reader || qel::StopRequested()) return 1;
-  GFile* g = reader.get();
+  qel::graphics::GFile* g = reader.get();
   // What was saved of a damaged Zanther file is compressed.
   for (const std::string& damage : g->damage) qel::StatusMessage("Warning: " + damage, qel::MessageKind::kError);
 
@@ -388,7 +388,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   ScenePalettes scenePalettes;
   if (scenes && !MakeScenePalettes(run, scenePalettes)) return 1;
 
-  zanth::CSFilePtr sound;
+  qel::sound::CSFilePtr sound;
   SoundInput soundInput;
   if (!run.writer && !OpenEncoders(run)) return 1;
   if (!run.writer) sound.reset(OpenSound(run, output.files.out.get(), soundInput));

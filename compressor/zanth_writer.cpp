@@ -93,9 +93,9 @@ bool WriteTrees(RunState& run, qel::QelFile* out, HeaderFields& header) {
 // palette changed, the sound chunk, the coded blocks, padded to 4 bytes.
 class RecordWriter {
  public:
-  RecordWriter(RunState& run, qel::QelFile* out, zanth::CSFile* sound)
+  RecordWriter(RunState& run, qel::QelFile* out, qel::sound::CSFile* sound)
       : run_(run), out_(out), sound_(sound),
-        soundBytesPerSecond_(sound ? zanth::CSFileGetFormat(sound).bytesPerSecond() : 0),
+        soundBytesPerSecond_(sound ? qel::sound::CSFileGetFormat(sound).bytesPerSecond() : 0),
         words_(run.layout.blockCount()), blocks_(size_t{run.layout.blockCount()} * 16) {}
 
   // Writes the record of frame i; `type` receives its chunk flags (1 palette,
@@ -112,7 +112,7 @@ class RecordWriter {
 
   RunState& run_;
   qel::QelFile* out_;
-  zanth::CSFile* sound_;
+  qel::sound::CSFile* sound_;
   uint32_t soundBytesPerSecond_;
   uint64_t soundGiven_ = 0;
   uint32_t soundMost_ = 0;
@@ -127,7 +127,7 @@ bool RecordWriter::PlaceSound(int32_t i) {
   const uint64_t target =
       (uint64_t(i) + 1) * run_.duration10us * soundBytesPerSecond_ / 100000 + soundBytesPerSecond_;
   const uint32_t amount = target > soundGiven_ ? static_cast<uint32_t>((target - soundGiven_ + 3) & ~uint64_t{3}) : 0;
-  const uint32_t placed = amount ? zanth::CSFilePut(sound_, amount) : 0;
+  const uint32_t placed = amount ? qel::sound::CSFilePut(sound_, amount) : 0;
   if (!placed) return false;
   soundMost_ = placed > soundMost_ ? placed : soundMost_;
   soundGiven_ += placed;
@@ -187,10 +187,10 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
 
 }  // namespace
 
-bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
+bool SecondPass(RunState& run, qel::QelFile* out, qel::sound::CSFile* sound) {
   const int32_t n = run.frameCount;
   run.source->Rewind();
-  GFileSetStatusLabel(run.reader, "Zanthing");
+  qel::graphics::GFileSetStatusLabel(run.reader, "Zanthing");
   // The header and the tables are written twice: first as room, then, once
   // every frame is written, with the figures.
   HeaderFields header = FirstHeader(run);
@@ -209,7 +209,7 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
   }
   if (qel::StopRequested()) return false;
   header.soundChunkMax = records.soundChunkMax();
-  header.trackFormat = sound ? zanth::CSFileTrackFormat(sound) : 0;
+  header.trackFormat = sound ? qel::sound::CSFileTrackFormat(sound) : 0;
   qel::QelFileSetPos(out, 0);
   WriteHeader(out, header);
   WriteTables(out, sizes, types);

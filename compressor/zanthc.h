@@ -36,8 +36,8 @@ struct Settings {
   int32_t paletteControl = 0;          // /P
   std::string hintFile;                // /@
   bool deleteHintFile = false;         // /@*name
-  zanth::CSFileSettings sound;         // /L /R /B /C
-  GFileSettings graphics;              // /S /E /F /A /Q /I /U /$ /T /D /X /Y /W /H /&
+  qel::sound::CSFileSettings sound;         // /L /R /B /C
+  qel::graphics::GFileSettings graphics;              // /S /E /F /A /Q /I /U /$ /T /D /X /Y /W /H /&
   qel::films::FilmOptions film;        // --track --no-sound --quality, for film outputs
   std::string input, output;
   // Threads for the block analysis (results are the same for any number);

@@ -4,7 +4,7 @@
 #include "tests/support/graphics_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  gfxfuzz::DecodeFrames(qelgfx::OpenAvi, data, size);
+  gfxfuzz::DecodeFrames(qel::graphics::OpenAvi, data, size);
   // The sound stream of the same bytes, as the sound readers take it.
   qel::input::AviAudioStream audio;
   if (audio.OpenMemory(data, size).ok()) {

@@ -96,12 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const bool expanded = qel::input::ExpandInput(folder + "/a.lst", sequence, error);
   if (!expanded && error.empty()) __builtin_trap();
-  if (sequence.entries.size() > qelgfx::kMaxFrames) __builtin_trap();
+  if (sequence.entries.size() > qel::graphics::kMaxFrames) __builtin_trap();
   if (expanded && sequence.entries.size() <= kOpenAtMost) {
-    if (GFile* g = GFileOpen((folder + "/a.lst").c_str(), kGFileCopyPalette, nullptr, "", {})) {
-      while (GFileGet(g)) {
+    if (qel::graphics::GFile* g = qel::graphics::GFileOpen((folder + "/a.lst").c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", {})) {
+      while (qel::graphics::GFileGet(g)) {
       }
-      GFileClose(g);
+      qel::graphics::GFileClose(g);
     }
   }
   return 0;

@@ -7,17 +7,17 @@ namespace {
 
 // The sound reader's output as the writer pulls it; `sound` must deliver
 // 16-bit PCM and outlive the writer.
-qelgfx::FilmSound FeedFrom(zanth::SFile* sound) {
-  const zanth::SoundFormat f = zanth::SFileGetFormat(sound);
-  qelgfx::FilmSound feed;
+qel::graphics::FilmSound FeedFrom(qel::sound::SFile* sound) {
+  const qel::sound::SoundFormat f = qel::sound::SFileGetFormat(sound);
+  qel::graphics::FilmSound feed;
   feed.rate = f.rate;
   feed.channels = f.channels;
   feed.read = [sound, f](int16_t* out, size_t frames) {
-    size_t bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
-    while (bytes == 0 && !zanth::SFileEnded(sound)) bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
+    size_t bytes = qel::sound::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
+    while (bytes == 0 && !qel::sound::SFileEnded(sound)) bytes = qel::sound::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
     return bytes / f.blockAlign();
   };
-  feed.failed = [sound] { return zanth::SFileFailed(sound); };
+  feed.failed = [sound] { return qel::sound::SFileFailed(sound); };
   return feed;
 }
 
@@ -40,12 +40,12 @@ bool FilmCommandLine(std::string& line, FilmOptions& options, std::string* error
   return true;
 }
 
-bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& settings, const FilmOptions& options,
-                     zanth::SoundProgress progress, zanth::SFilePtr& sound) {
-  if (!OGFileTakesSound(writer)) return true;
-  OGFileSetQuality(writer, options.quality);
+bool AttachFilmSound(qel::graphics::OGFile* writer, const qel::graphics::GFile& reader, const qel::graphics::GFileSettings& settings, const FilmOptions& options,
+                     qel::sound::SoundProgress progress, qel::sound::SFilePtr& sound) {
+  if (!qel::graphics::OGFileTakesSound(writer)) return true;
+  qel::graphics::OGFileSetQuality(writer, options.quality);
   if (options.noSound || !reader.hasSound) return true;
-  zanth::SoundSettings s;
+  qel::sound::SoundSettings s;
   s.bits = 16;
   s.track = static_cast<uint32_t>(options.track);
   // Frames cut with /S or /E take their stretch of the sound with them (not
@@ -58,9 +58,9 @@ bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& s
     s.endMs = static_cast<uint32_t>((uint64_t(reader.firstFrame) + uint64_t(reader.frameCount)) * delay10us / 100);
   }
   const std::string name = reader.soundFile.empty() ? reader.name : reader.soundFile;
-  sound.reset(zanth::SFileOpen(name, s, progress));
+  sound.reset(qel::sound::SFileOpen(name, s, progress));
   if (!sound) return false;
-  OGFileSetSound(writer, FeedFrom(sound.get()));
+  qel::graphics::OGFileSetSound(writer, FeedFrom(sound.get()));
   return true;
 }
 

@@ -32,7 +32,7 @@ bool FilmCommandLine(std::string& line, FilmOptions& options, std::string* error
 // and hands it to the writer. The returned sound must stay open until
 // OGFileClose. False after a report through `progress` when the sound cannot
 // be opened. Other writers are left alone.
-bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& settings, const FilmOptions& options,
-                     zanth::SoundProgress progress, zanth::SFilePtr& sound);
+bool AttachFilmSound(qel::graphics::OGFile* writer, const qel::graphics::GFile& reader, const qel::graphics::GFileSettings& settings, const FilmOptions& options,
+                     qel::sound::SoundProgress progress, qel::sound::SFilePtr& sound);
 
 }  // namespace qel::films

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace qelgfx {
+namespace qel::graphics {
 
 struct FilmSound {
   uint32_t rate = 0;
@@ -19,4 +19,4 @@ struct FilmSound {
   std::function<bool()> failed;
 };
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -26,6 +26,8 @@
 
 #include "qelutil/graphics/gfile_progress.h"
 
+namespace qel::graphics {
+
 // Graphics settings of the command line. A value of -1 means "not given".
 struct GFileSettings {
   int32_t startFrame = -1;       // /S: first frame to read, counted from 1
@@ -136,3 +138,5 @@ void GFileSetPaletteRange(GFile* g, int32_t first, int32_t count);
 void GFileSetStatusLabel(GFile* g, const char* label);
 
 void GFileClose(GFile* g);
+
+}  // namespace qel::graphics

@@ -7,9 +7,9 @@
 
 #include "qelutil/progress.h"
 
-using GFileProgress = qel::ProgressCallback;
+namespace qel::graphics {
 
-namespace qelgfx {
+using GFileProgress = qel::ProgressCallback;
 
 // Sends `text` with `kind`; returns the stop flag (false without a routine).
 inline bool Report(const GFileProgress& progress, qel::ProgressKind kind, const std::string& text) {
@@ -19,4 +19,4 @@ inline bool Report(const GFileProgress& progress, qel::ProgressKind kind, const 
 // printf-style text.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -26,6 +26,8 @@
 #include "qelutil/graphics/film_sound.h"
 #include "qelutil/graphics/gfile_progress.h"
 
+namespace qel::graphics {
+
 struct OGFileState;
 
 struct OGFile {
@@ -75,9 +77,11 @@ std::string OGFileWrittenNames(const OGFile* w);
 // the input's sound). Other writers ignore both.
 bool OGFileTakesSound(const OGFile* w);
 void OGFileSetQuality(OGFile* w, int32_t quality);
-void OGFileSetSound(OGFile* w, qelgfx::FilmSound sound);
+void OGFileSetSound(OGFile* w, FilmSound sound);
 
 // Finishes the output. With `keep` false, after a write error, or when the
 // progress callback asked to stop, every file written is removed instead.
 // Returns true when the output was kept. Frees the writer.
 bool OGFileClose(OGFile* w, bool keep = true);
+
+}  // namespace qel::graphics

@@ -4,7 +4,7 @@
 
 #include <csetjmp>
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -15,7 +15,7 @@ void NoFlush(png_structp) {}
 
 // libpng reports its errors by a long jump back here; nothing on this frame
 // owns memory that the jump could leak (the caller holds the rows).
-bool WriteAll(png_structp png, png_infop info, const PngPicture& p, std::vector<png_bytep>& rows) {
+bool WriteAll(png_structp png, png_infop info, const PngImage& p, std::vector<png_bytep>& rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, p.width, p.height, 8, p.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -32,7 +32,7 @@ bool WriteAll(png_structp png, png_infop info, const PngPicture& p, std::vector<
 
 }  // namespace
 
-bool EncodePng(const PngPicture& picture, std::vector<uint8_t>& out) {
+bool EncodePng(const PngImage& picture, std::vector<uint8_t>& out) {
   out.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
@@ -46,4 +46,4 @@ bool EncodePng(const PngPicture& picture, std::vector<uint8_t>& out) {
   return ok;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -4,17 +4,17 @@
 // still-picture writer, zthdump's frames and the thumbnailer all write PNG
 // through it.
 //
-//   qelgfx::PngPicture p{width, height, true, indices, width, palette};
+//   qel::graphics::PngImage p{width, height, true, indices, width, palette};
 //   std::vector<uint8_t> file;
-//   if (qelgfx::EncodePng(p, file)) Save(file);
+//   if (qel::graphics::EncodePng(p, file)) Save(file);
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace qelgfx {
+namespace qel::graphics {
 
-struct PngPicture {
+struct PngImage {
   uint32_t width = 0, height = 0;
   bool indexed = true;               // palette indices, else RGB triples
   const uint8_t* pixels = nullptr;   // rows of `stride` bytes, top row first
@@ -25,6 +25,6 @@ struct PngPicture {
 // The whole file: no interlacing, libpng's default compression and filters,
 // a 256-entry palette for indexed pictures. False, with `out` empty, when
 // libpng fails (out of memory, a size it refuses).
-bool EncodePng(const PngPicture& picture, std::vector<uint8_t>& out);
+bool EncodePng(const PngImage& picture, std::vector<uint8_t>& out);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

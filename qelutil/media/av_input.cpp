@@ -13,7 +13,7 @@ extern "C" {
 }
 
 
-namespace qelav {
+namespace qel::media {
 namespace {
 
 using platform::ReadStatus;
@@ -210,4 +210,4 @@ bool DescribeAvFile(const std::string& path, AvFileFacts& facts) {
   return true;
 }
 
-}  // namespace qelav
+}  // namespace qel::media

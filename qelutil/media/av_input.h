@@ -20,7 +20,7 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 
-namespace qelav {
+namespace qel::media {
 
 // libav prints its warnings on stderr by default; ours are the messages that
 // matter to the user, so libav stays quiet unless ZANTHER_DEBUG=1 asks.
@@ -124,4 +124,4 @@ struct AvFileFacts {
 // False when the file is not one libavformat opens among the allowed containers.
 bool DescribeAvFile(const std::string& path, AvFileFacts& facts);
 
-}  // namespace qelav
+}  // namespace qel::media

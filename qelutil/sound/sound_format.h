@@ -7,7 +7,7 @@
 
 #include "qelutil/progress.h"
 
-namespace zanth {
+namespace qel::sound {
 
 struct SoundFormat {
   uint32_t rate = 0;      // sample frames per second
@@ -23,4 +23,4 @@ struct SoundFormat {
 // qel::ProgressKind; returns the stop flag. May be null.
 using SoundProgress = qel::ProgressRoutine;
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -15,7 +15,7 @@
 #include "qelutil/media/av_input.h"
 #include "qelutil/switches.h"
 
-namespace zanth {
+namespace qel::sound {
 
 namespace {
 
@@ -71,7 +71,7 @@ SourceResult OpenSource(const std::string& path, const SoundSettings& s, int dep
   SourceResult film = OpenFilmSource(qel::input::OpenFileSource(path), s.track, s.rate, s.channels);
   if (film) return film;
   const ReadStatus why = film.status();
-  if (why.message() == qelav::kNotAFilm || why.message().empty()) return source;
+  if (why.message() == qel::media::kNotAFilm || why.message().empty()) return source;
   std::string sentence = why.message();
   sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
   return Reworded(why, sentence + ".");
@@ -274,4 +274,4 @@ const std::string& SFileResolvedName(const SFile* f) { return f->resolved; }
 const std::string& SFileKindName(const SFile* f) { return f->source->kindName(); }
 void SFileClose(SFile* f) { delete f; }
 
-}  // namespace zanth
+}  // namespace qel::sound

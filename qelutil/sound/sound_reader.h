@@ -24,7 +24,7 @@
 
 #include "qelutil/sound/sound_format.h"
 
-namespace zanth {
+namespace qel::sound {
 
 struct SoundSettings {
   uint32_t rate = 0;        // /R: 0 keeps the source's rate
@@ -68,4 +68,4 @@ const std::string& SFileKindName(const SFile* file);
 
 void SFileClose(SFile* file);  // null is ignored
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -1,6 +1,6 @@
 #include "qelutil/sound/sound_source.h"
 
-namespace zanth {
+namespace qel::sound {
 
 void SoundSource::Skip(uint64_t frames) {
   std::vector<float> scratch(4096 * 2);
@@ -23,4 +23,4 @@ void PcmToFloat(const uint8_t* pcm, size_t bytes, const SoundFormat& format, std
   }
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -16,7 +16,7 @@
 #include "qelutil/input/byte_source.h"
 #include "qelutil/sound/sound_format.h"
 
-namespace zanth {
+namespace qel::sound {
 
 // Sources that parse bytes read them from qelutil/input/.
 using qel::input::ByteSource;
@@ -65,4 +65,4 @@ SourceResult OpenFilmSource(std::unique_ptr<ByteSource> bytes, uint32_t nth, uin
 // Appends `bytes` of PCM in `format` to `out` as floats.
 void PcmToFloat(const uint8_t* pcm, size_t bytes, const SoundFormat& format, std::vector<float>& out);
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -11,7 +11,9 @@
 #include "qelutil/switches.h"
 #include "qelutil/sound/transform_encoder.h"
 
-namespace zanth {
+namespace qel::sound {
+
+using namespace ::zanth;
 namespace {
 
 constexpr uint32_t kPresent = 1u << 30;
@@ -268,4 +270,4 @@ uint32_t CSFileTrackFormat(const CSFile* file) {
 
 void CSFileClose(CSFile* file) { delete file; }
 
-}  // namespace zanth
+}  // namespace qel::sound

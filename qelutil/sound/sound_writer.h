@@ -29,7 +29,7 @@ namespace qel {
 struct QelFile;
 }
 
-namespace zanth {
+namespace qel::sound {
 
 struct CSFileSettings {
   int32_t lossyLevel = 0;  // /L: 0 lossless, 1..9 lossy; below 0 the caller makes no sound
@@ -94,4 +94,4 @@ uint32_t CSFileTrackFormat(const CSFile* file);
 
 void CSFileClose(CSFile* file);  // null is ignored
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -1,7 +1,7 @@
 #include "qelutil/input/avi_audio.h"
 #include "qelutil/sound/pcm_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 class AviSource final : public PcmSource {
@@ -45,4 +45,4 @@ SourceResult OpenAviSource(const std::string& path, const uint8_t* data, size_t 
   return SourceResult(std::make_unique<AviSource>(std::move(stream), f));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -17,7 +17,7 @@ extern "C" {
 #include "qelutil/media/av_input.h"
 #include "qelutil/sound/sound_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 using platform::ReadStatus;
@@ -31,7 +31,7 @@ struct SwrFree {
 class FilmSoundSource final : public SoundSource {
  public:
   ReadStatus Open(std::unique_ptr<ByteSource> bytes, uint32_t nth, uint32_t rate, uint32_t channels) {
-    platform::ReadResult<std::unique_ptr<qelav::AvInput>> input = qelav::AvInput::Open(std::move(bytes));
+    platform::ReadResult<std::unique_ptr<qel::media::AvInput>> input = qel::media::AvInput::Open(std::move(bytes));
     if (!input) return input.status();
     input_ = input.take();
     stream_ = input_->FindStream(AVMEDIA_TYPE_AUDIO, nth > 0 ? static_cast<int>(nth - 1) : 0);
@@ -39,7 +39,7 @@ class FilmSoundSource final : public SoundSource {
       return ReadStatus::Unsupported(nth > 1 ? "the file has no sound stream " + std::to_string(nth)
                                              : "the file holds no sound");
     }
-    platform::ReadResult<qelav::CodecContextPtr> decoder = qelav::OpenStreamDecoder(*input_, stream_, 1);
+    platform::ReadResult<qel::media::CodecContextPtr> decoder = qel::media::OpenStreamDecoder(*input_, stream_, 1);
     if (!decoder) return decoder.status();
     decoder_ = decoder.take();
     const AVCodecContext* c = decoder_.get();
@@ -52,8 +52,8 @@ class FilmSoundSource final : public SoundSource {
     format_.channels = channels ? channels : (c->ch_layout.nb_channels >= 2 ? 2 : 1);
     const AVSampleFormat sf = c->sample_fmt;
     format_.bits = (sf == AV_SAMPLE_FMT_U8 || sf == AV_SAMPLE_FMT_U8P) ? 8 : 16;
-    packet_ = qelav::NewPacket();
-    frame_ = qelav::NewFrame();
+    packet_ = qel::media::NewPacket();
+    frame_ = qel::media::NewFrame();
     if (!packet_ || !frame_) return ReadStatus::OutOfMemory("out of memory");
     return ReadStatus::Ok();
   }
@@ -93,7 +93,7 @@ class FilmSoundSource final : public SoundSource {
     const int made = swr_convert(swr_.get(), planes, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                                  inSamples);
     if (made < 0) {
-      error_ = "the sound cannot be converted (" + qelav::AvErrorText(made) + ")";
+      error_ = "the sound cannot be converted (" + qel::media::AvErrorText(made) + ")";
       return false;
     }
     ready_.resize(static_cast<size_t>(made) * format_.channels);
@@ -135,7 +135,7 @@ class FilmSoundSource final : public SoundSource {
 
   // Decodes until some sound is ready; false at the end or on an error.
   bool Refill() {
-    const qelav::ReadingLimit limit;
+    const qel::media::ReadingLimit limit;
     ready_.clear();
     readyAt_ = 0;
     while (ready_.empty()) {
@@ -151,20 +151,20 @@ class FilmSoundSource final : public SoundSource {
         return Resample(nullptr) && !ready_.empty();
       }
       if (got != AVERROR(EAGAIN)) {
-        error_ = "the sound cannot be decoded (" + qelav::AvErrorText(got) + ")";
+        error_ = "the sound cannot be decoded (" + qel::media::AvErrorText(got) + ")";
         return false;
       }
       // A damaged packet is skipped, as players do.
-      while (qelav::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get()) == qelav::Feed::kRefused) {
+      while (qel::media::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get()) == qel::media::Feed::kRefused) {
       }
     }
     return true;
   }
 
-  std::unique_ptr<qelav::AvInput> input_;
-  qelav::CodecContextPtr decoder_;
-  qelav::PacketPtr packet_;
-  qelav::FramePtr frame_;
+  std::unique_ptr<qel::media::AvInput> input_;
+  qel::media::CodecContextPtr decoder_;
+  qel::media::PacketPtr packet_;
+  qel::media::FramePtr frame_;
   std::unique_ptr<SwrContext, SwrFree> swr_;
   int stream_ = -1;
   int inRate_ = 0, inFormat_ = -1;
@@ -186,4 +186,4 @@ SourceResult OpenFilmSource(std::unique_ptr<ByteSource> bytes, uint32_t nth, uin
   return SourceResult(std::move(s));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

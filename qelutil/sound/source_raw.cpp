@@ -2,7 +2,7 @@
 
 #include "qelutil/sound/pcm_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 class RawSource final : public PcmSource {
@@ -50,7 +50,7 @@ SourceResult OpenRawSource(std::unique_ptr<ByteSource> bytes, uint32_t type, uin
   f.rate = rate;
   f.bits = type <= 2 ? 8 : 16;
   f.channels = type % 2 == 1 ? 1 : 2;
-  return std::make_unique<RawSource>(std::move(bytes), skip, f);
+  return SourceResult(std::make_unique<RawSource>(std::move(bytes), skip, f));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -9,7 +9,7 @@
 
 #include "qelutil/sound/sound_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 // Sound files of every format libsndfile reads: WAV, AIFF, AU, FLAC, Ogg
@@ -83,4 +83,4 @@ SourceResult OpenSndfileSource(const std::string& path) {
   return SourceResult(std::make_unique<SndfileSource>(file, info));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

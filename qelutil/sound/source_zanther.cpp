@@ -8,7 +8,9 @@
 #include "decoder/zanth.h"
 #include "qelutil/sound/pcm_source.h"
 
-namespace zanth {
+namespace qel::sound {
+
+using namespace ::zanth;
 namespace {
 
 constexpr uint32_t kCompressed = 1u << 31;
@@ -154,4 +156,4 @@ SourceResult OpenZantherSource(std::unique_ptr<ByteSource> bytes, uint32_t track
   return SourceResult(std::move(source));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

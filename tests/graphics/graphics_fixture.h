@@ -42,11 +42,11 @@ std::array<uint8_t, 768> DistinctPalette(int seed);
 // Writes frames through OGFileCreate/OGFilePut/OGFileClose with the given
 // rate (frames per second). Returns whether the output was kept.
 bool WriteFrames(const std::string& name, const std::vector<Frame>& frames, uint32_t fps = 10,
-                 uint32_t mode = kOGFileOverwrite, const std::vector<uint32_t>& delays10us = {});
+                 uint32_t mode = qel::graphics::kOGFileOverwrite, const std::vector<uint32_t>& delays10us = {});
 
 // Reads every frame (palette mode and settings as given) as tight 8-bit frames.
-std::vector<Frame> ReadFrames(const std::string& name, uint32_t paletteMode = kGFileCopyPalette,
-                              const GFileSettings* settings = nullptr);
+std::vector<Frame> ReadFrames(const std::string& name, uint32_t paletteMode = qel::graphics::kGFileCopyPalette,
+                              const qel::graphics::GFileSettings* settings = nullptr);
 
 class TempFolder : public ::testing::Test {
  protected:

@@ -13,6 +13,8 @@
 #include "tests/support/zth_writer.h"
 
 namespace zanth::test {
+
+using namespace qel::sound;
 namespace {
 
 std::vector<std::string> g_errors;

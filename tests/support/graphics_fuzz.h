@@ -11,20 +11,20 @@
 
 namespace gfxfuzz {
 
-using Opener = qelgfx::DecoderResult (*)(std::unique_ptr<qelgfx::ByteSource>);
+using Opener = qel::graphics::DecoderResult (*)(std::unique_ptr<qel::graphics::ByteSource>);
 
 inline void DecodeFrames(Opener open, const uint8_t* data, size_t size) {
-  qelgfx::DecoderResult opened = open(qelgfx::MemorySource(data, size));
+  qel::graphics::DecoderResult opened = open(qel::graphics::MemorySource(data, size));
   if (!opened) {
     if (opened.status().message().empty()) __builtin_trap();  // a refusal always says why
     return;
   }
-  const std::unique_ptr<qelgfx::FrameDecoder> decoder = opened.take();
+  const std::unique_ptr<qel::graphics::FrameDecoder> decoder = opened.take();
   if (!decoder) __builtin_trap();  // an ok result holds a decoder
   const uint32_t count = decoder->info().frameCount;
-  qelgfx::DecodedFrame frame;
+  qel::graphics::DecodedFrame frame;
   for (uint32_t i = 0; i < std::min<uint32_t>(count, 8); ++i) {
-    const qelgfx::ReadStatus status = decoder->Frame(i, frame);
+    const qel::graphics::ReadStatus status = decoder->Frame(i, frame);
     if (!status) {
       if (status.message().empty()) __builtin_trap();
       return;

@@ -62,7 +62,7 @@ class Progress {
 // What the command line asks for.
 struct Request {
   qel::films::FilmOptions film;
-  GFileSettings settings;
+  qel::graphics::GFileSettings settings;
   std::string input, output;
   bool overwrite = false;
   uint32_t paletteMode = 0;
@@ -79,7 +79,7 @@ bool ParseRequest(std::string& line, Request& r) {
   r.overwrite = qel::GetSwitch(line, 'O');
   const bool trueColour = qel::GetSwitch(line, 'Z');
   const int32_t paletteControl = qel::GetSwitchNum(line, 'P', 0);
-  if (!GFileCommandLine(line, r.settings, &error)) {
+  if (!qel::graphics::GFileCommandLine(line, r.settings, &error)) {
     qel::StatusMessage(error, qel::MessageKind::kError);
     return false;
   }
@@ -96,7 +96,7 @@ bool ParseRequest(std::string& line, Request& r) {
     ShowUsage(true);
     return false;
   }
-  r.paletteMode = trueColour ? kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
+  r.paletteMode = trueColour ? qel::graphics::kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
   return true;
 }
 
@@ -117,8 +117,8 @@ bool Convert(std::string& line) {
   if (!ParseRequest(line, r)) return false;
 
   Progress progress;
-  const GFileProgress report = [&progress](std::string_view text, qel::ProgressKind kind) { return progress(text, kind); };
-  GFilePtr reader(GFileOpen(r.input.c_str(), r.paletteMode, &r.settings, "Copying", report));
+  const qel::graphics::GFileProgress report = [&progress](std::string_view text, qel::ProgressKind kind) { return progress(text, kind); };
+  qel::graphics::GFilePtr reader(qel::graphics::GFileOpen(r.input.c_str(), r.paletteMode, &r.settings, "Copying", report));
   if (!reader) return false;
   // What was saved of a damaged Zanther file is converted; the output is
   // complete for what the input holds.
@@ -135,24 +135,24 @@ bool Convert(std::string& line) {
   }
 
   qel::StatusSet("Creating output file...", true);
-  OGFilePtr writer(OGFileCreate(nullptr, r.output.c_str(), reader->frameCount, reader->rateNumerator,
+  qel::graphics::OGFilePtr writer(qel::graphics::OGFileCreate(nullptr, r.output.c_str(), reader->frameCount, reader->rateNumerator,
                                 reader->rateDenominator, reader->width, reader->height, reader->rowWidth, report,
-                                r.overwrite ? kOGFileOverwrite : 0, r.paletteMode));
+                                r.overwrite ? qel::graphics::kOGFileOverwrite : 0, r.paletteMode));
   if (!writer) return false;
-  zanth::SFilePtr sound;  // read by a film writer until it is closed
+  qel::sound::SFilePtr sound;  // read by a film writer until it is closed
   if (!qel::films::AttachFilmSound(writer.get(), *reader, r.settings, r.film, qel::StandardProgressRoutine, sound))
     return false;
-  while (!qel::StopRequested() && GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
-    OGFilePut(writer.get(), reader->pixels, reader->palette);
+  while (!qel::StopRequested() && qel::graphics::GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
+    qel::graphics::OGFilePut(writer.get(), reader->pixels, reader->palette);
     if (writer->writeError) {
       qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writer->name, 0), qel::MessageKind::kError);
       qel::RequestStop();
     }
   }
-  const std::string writtenName = OGFileWrittenNames(writer.get());
+  const std::string writtenName = qel::graphics::OGFileWrittenNames(writer.get());
   const bool wanted = !qel::StopRequested();
   // The writer renames its temporaries over the r.output only when kept.
-  const bool kept = OGFileFinish(writer, wanted);
+  const bool kept = qel::graphics::OGFileFinish(writer, wanted);
   if (!wanted) return false;
   if (!kept) {
     qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writtenName, 0), qel::MessageKind::kError);
@@ -185,7 +185,7 @@ const char* UsageSyntax() {
 std::string UsageSwitches() {
   return "Switches:\r\n"
          "/Z  - True color processing - (output true color files).\r\n" +
-         GFileSwitchHelp("QIU$TDPXYWHSEFA", 2) +
+         qel::graphics::GFileSwitchHelp("QIU$TDPXYWHSEFA", 2) +
          "/O  - Automatically overwrite the output file.\r\n"
          "/&filename - Specifies a file to get the palette from.\r\n"
          "--track=N   - Sound track of a film output (default: the first with sound).\r\n"

@@ -126,8 +126,8 @@ int Bundler::MeasureInputs(Plan& plan) {
   }
   std::string& line = plan.files;
   for (std::string word = qel::GetAndRemoveFirstQuoted(line); !word.empty(); word = qel::GetAndRemoveFirstQuoted(line)) {
-    const GFilePtr video(GFileOpen(word.c_str(), kGFileTrueColour, nullptr, "", {}));
-    const GFile* g = video.get();
+    const qel::graphics::GFilePtr video(qel::graphics::GFileOpen(word.c_str(), qel::graphics::kGFileTrueColour, nullptr, "", {}));
+    const qel::graphics::GFile* g = video.get();
     if (!g || (g->kind != kKindZanther && g->kind != kKindQuor) || g->fileSize < g->startOffset) {
       qel::QelDialogMessage("Error opening Qel video file: " + tools::NameAndExtension(word) + ".", qel::MessageKind::kError);
       return Fail(kCannotOpen);

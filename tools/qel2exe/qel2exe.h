@@ -15,6 +15,7 @@
 #include <string>
 
 #include "qelutil/dialog.h"
+#include "qelutil/progress.h"
 #include "qelutil/qel_file.h"
 
 namespace qel2exe {

@@ -12,8 +12,8 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   if (!output.ok()) return false;
   {
     std::vector<uint8_t> bytes;
-    const qelgfx::PngPicture picture{image.width, image.height, false, image.rgb.data(), size_t{image.width} * 3, nullptr};
-    if (!qelgfx::EncodePng(picture, bytes)) return false;
+    const qel::graphics::PngImage picture{image.width, image.height, false, image.rgb.data(), size_t{image.width} * 3, nullptr};
+    if (!qel::graphics::EncodePng(picture, bytes)) return false;
     platform::StreamPtr file = platform::OpenStream(output.tempPath(), "wb");
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) return false;

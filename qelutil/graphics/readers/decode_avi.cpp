@@ -7,7 +7,7 @@
 #include "qelutil/input/avi_layout.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 using qel::input::AviChunk;
@@ -157,4 +157,4 @@ DecoderResult OpenAvi(std::unique_ptr<ByteSource> s) {
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

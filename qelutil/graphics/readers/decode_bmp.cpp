@@ -5,7 +5,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct BmpHeader {
@@ -168,7 +168,7 @@ DecoderResult OpenBmp(std::unique_ptr<ByteSource> s) {
                                    " bits, compression " + std::to_string(h.compression) + ")");
   }
   if (ReadStatus status = CheckDimensions(h.width, h.height); !status) return status;
-  return std::make_unique<BmpDecoder>(std::move(s), h);
+  return DecoderResult(std::make_unique<BmpDecoder>(std::move(s), h));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -26,10 +26,10 @@ extern "C" {
 #include "qelutil/media/av_input.h"
 #include "qelutil/text_format.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
-using qelav::AvInput;
+using qel::media::AvInput;
 
 constexpr double kDefaultRate = 25.0;
 constexpr int kDecoderThreads = 2;
@@ -158,8 +158,8 @@ class FilmDecoder final : public FrameDecoder {
   // The sorted, distinct times of the video stream's packets and the end of
   // the last one.
   ReadStatus ReadPictureTimes(std::vector<double>& times, double& end) {
-    const qelav::ReadingLimit limit;
-    auto packet = qelav::NewPacket();
+    const qel::media::ReadingLimit limit;
+    auto packet = qel::media::NewPacket();
     AVFormatContext* f = input_->format();
     const double fallbackDuration = 1.0 / rate_;
     for (;;) {
@@ -201,19 +201,19 @@ class FilmDecoder final : public FrameDecoder {
   }
 
   ReadStatus OpenDecoder() {
-    platform::ReadResult<qelav::CodecContextPtr> decoder = qelav::OpenStreamDecoder(*input_, stream_, kDecoderThreads);
+    platform::ReadResult<qel::media::CodecContextPtr> decoder = qel::media::OpenStreamDecoder(*input_, stream_, kDecoderThreads);
     if (!decoder) return decoder.status();
     decoder_ = decoder.take();
-    packet_ = qelav::NewPacket();
-    current_ = qelav::NewFrame();
-    pending_ = qelav::NewFrame();
+    packet_ = qel::media::NewPacket();
+    current_ = qel::media::NewFrame();
+    pending_ = qel::media::NewFrame();
     if (!packet_ || !current_ || !pending_) return ReadStatus::OutOfMemory("out of memory");
     return ReadStatus::Ok();
   }
 
   // The next decoded picture into pending_ (havePending_ set); ok without one at the end.
   ReadStatus ReceiveNext() {
-    const qelav::ReadingLimit limit;
+    const qel::media::ReadingLimit limit;
     for (;;) {
       const int got = avcodec_receive_frame(decoder_.get(), pending_.get());
       if (got == 0) {
@@ -225,24 +225,24 @@ class FilmDecoder final : public FrameDecoder {
       }
       if (got == AVERROR_EOF) return ReadStatus::Ok();
       if (got != AVERROR(EAGAIN)) {
-        return ReadStatus::Corrupt("a picture cannot be decoded (" + qelav::AvErrorText(got) + ")");
+        return ReadStatus::Corrupt("a picture cannot be decoded (" + qel::media::AvErrorText(got) + ")");
       }
       if (draining_) return ReadStatus::Ok();
       // Feed the decoder its next packet; damaged packets are skipped, as players do.
       for (;;) {
         int sent = 0;
-        const qelav::Feed fed = qelav::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get(), &sent);
-        if (fed == qelav::Feed::kEnd) draining_ = true;
-        if (fed != qelav::Feed::kRefused) break;
+        const qel::media::Feed fed = qel::media::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get(), &sent);
+        if (fed == qel::media::Feed::kEnd) draining_ = true;
+        if (fed != qel::media::Feed::kRefused) break;
         if (++damaged_ > kMaxFrames) {
-          return ReadStatus::Corrupt("the film's pictures cannot be decoded (" + qelav::AvErrorText(sent) + ")");
+          return ReadStatus::Corrupt("the film's pictures cannot be decoded (" + qel::media::AvErrorText(sent) + ")");
         }
       }
     }
   }
 
   ReadStatus SeekTo(double due) {
-    const qelav::ReadingLimit limit;
+    const qel::media::ReadingLimit limit;
     const AVStream* s = input_->format()->streams[stream_];
     const int64_t target = static_cast<int64_t>(std::floor(due / timeBase_));
     avcodec_flush_buffers(decoder_.get());
@@ -283,9 +283,9 @@ class FilmDecoder final : public FrameDecoder {
 
   std::shared_ptr<ByteSource> bytes_;
   std::unique_ptr<AvInput> input_;
-  qelav::CodecContextPtr decoder_;
-  qelav::PacketPtr packet_;
-  qelav::FramePtr current_, pending_;
+  qel::media::CodecContextPtr decoder_;
+  qel::media::PacketPtr packet_;
+  qel::media::FramePtr current_, pending_;
   std::unique_ptr<SwsContext, SwsFree> sws_;
   int stream_ = -1;
   double rate_ = kDefaultRate;
@@ -306,4 +306,4 @@ DecoderResult OpenFilm(std::unique_ptr<ByteSource> s) {
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -7,7 +7,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 constexpr uint16_t kFrameType = 0xF1FA;
@@ -240,7 +240,8 @@ DecoderResult OpenFlic(std::unique_ptr<ByteSource> s) {
     p += size;
   }
   if (frames.size() < count) {
-    return ReadStatus::Truncated("the flic is cut short (" + std::to_string(frames.size()) + " of " + std::to_string(count) + " frames)");
+    return ReadStatus::Truncated("the flic is cut short (" + std::to_string(frames.size()) + " of " +
+                                 std::to_string(count) + " frames)");
   }
   auto d = std::make_unique<FlicDecoder>(std::move(s), std::move(frames), fli);
   DecoderInfo& info = d->mutableInfo();
@@ -255,4 +256,4 @@ DecoderResult OpenFlic(std::unique_ptr<ByteSource> s) {
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

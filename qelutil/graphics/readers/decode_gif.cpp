@@ -9,7 +9,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct GifFrameInfo {
@@ -86,7 +86,8 @@ class GifDecoder final : public FrameDecoder {
   }
 
   // Scans the records once; returns the frame controls, or false on bad data.
-  static ReadStatus Scan(const std::vector<uint8_t>& bytes, std::vector<Control>& frames, bool& allGlobal, int& w, int& h) {
+  static ReadStatus Scan(const std::vector<uint8_t>& bytes, std::vector<Control>& frames, bool& allGlobal, int& w,
+                         int& h) {
     GifMemory m{&bytes};
     int e = 0;
     GifHandle gif(DGifOpen(&m, ReadMemory, &e));
@@ -315,4 +316,4 @@ DecoderResult OpenGif(std::unique_ptr<ByteSource> s) {
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

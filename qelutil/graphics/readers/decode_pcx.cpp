@@ -3,7 +3,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 class PcxDecoder final : public FrameDecoder {
@@ -92,4 +92,4 @@ DecoderResult OpenPcx(std::unique_ptr<ByteSource> s) {
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -9,7 +9,7 @@
 #include "qelutil/graphics/png_chunks.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct ApngFrame {
@@ -173,7 +173,7 @@ class PngDecoder final : public FrameDecoder {
 };
 
 ReadStatus ReadFrameControl(const std::vector<uint8_t>& file, const PngChunk& c, uint32_t canvasW, uint32_t canvasH,
-                      ApngFrame& f) {
+                            ApngFrame& f) {
   if (c.length < 26) return ReadStatus::Corrupt("a frame control chunk is too short");
   const uint8_t* p = &file[c.dataAt];
   f.width = Be32(p + 4);
@@ -193,8 +193,8 @@ ReadStatus ReadFrameControl(const std::vector<uint8_t>& file, const PngChunk& c,
 
 // The animation's frames (empty for a still picture, or for an animation
 // whose only frame is the default image), with their data chunks.
-ReadStatus CollectApngFrames(const std::vector<uint8_t>& file, const std::vector<PngChunk>& chunks, uint32_t w, uint32_t h,
-                       std::vector<ApngFrame>& frames) {
+ReadStatus CollectApngFrames(const std::vector<uint8_t>& file, const std::vector<PngChunk>& chunks, uint32_t w,
+                             uint32_t h, std::vector<ApngFrame>& frames) {
   bool animated = false, seenIdat = false;
   ApngFrame* current = nullptr;
   for (const PngChunk& c : chunks) {
@@ -296,4 +296,4 @@ DecoderResult OpenPng(std::unique_ptr<ByteSource> s) {
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "qelutil/media/av_input.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 class NoPictureDecoder final : public FrameDecoder {
@@ -28,7 +28,7 @@ bool HasExtension(const std::string& name, const char* ext) {
 
 DecoderResult OpenFrameDecoder(std::unique_ptr<ByteSource> source, const std::string& name) {
   uint8_t m[16] = {};
-  source->ReadAt(0, m, std::min<uint64_t>(sizeof m, source->size()));
+  (void)source->ReadAt(0, m, std::min<uint64_t>(sizeof m, source->size()));  // a short file keeps zeros
   if (m[0] == 'B' && m[1] == 'M') return OpenBmp(std::move(source));
   if (std::memcmp(m, "GIF8", 4) == 0) return OpenGif(std::move(source));
   if (m[0] == 0x89 && m[1] == 'P' && m[2] == 'N' && m[3] == 'G') return OpenPng(std::move(source));
@@ -58,9 +58,9 @@ DecoderResult OpenFrameDecoder(std::unique_ptr<ByteSource> source, const std::st
   if (film) return film;
   // A container the film reader took but could not read says why; anything else is simply unknown.
   const ReadStatus why = film.status();
-  if (why.message().empty() || why.message() == qelav::kNotAFilm)
+  if (why.message().empty() || why.message() == qel::media::kNotAFilm)
     return ReadStatus::Unsupported("the file is not in a graphics format that can be read");
   return why;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

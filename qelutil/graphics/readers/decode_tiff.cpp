@@ -10,7 +10,7 @@
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/tiff_memory.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 constexpr uint32_t kMaxTiffBitsPerPixel = 64;
@@ -155,4 +155,4 @@ DecoderResult OpenTiff(std::unique_ptr<ByteSource> s) {
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -8,7 +8,7 @@
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/zanther_damage.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct ZanthCloser {
@@ -99,4 +99,4 @@ DecoderResult OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& na
   return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

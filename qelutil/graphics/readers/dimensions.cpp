@@ -1,6 +1,6 @@
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 ReadStatus CheckDimensions(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0) return ReadStatus::Corrupt("the picture has no pixels");
@@ -12,4 +12,4 @@ ReadStatus CheckDimensions(int64_t width, int64_t height) {
   return ReadStatus::Ok();
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

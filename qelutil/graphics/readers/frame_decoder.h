@@ -18,7 +18,7 @@
 #include "qelutil/input/input_limits.h"
 #include "qelutil/input/little_endian.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 using platform::ReadStatus;
 
@@ -111,4 +111,4 @@ DecoderResult OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& na
 // as RGB frames. Files without video are refused (the sound reader takes them).
 DecoderResult OpenFilm(std::unique_ptr<ByteSource> s);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -14,7 +14,8 @@
 #include "qelutil/text_format.h"
 #include "qelutil/graphics/readers/gfile_state.h"
 
-using namespace qelgfx;
+namespace qel::graphics {
+
 using qel::input::ExpandInput;
 using qel::input::InputEntry;
 using qel::input::InputSequence;
@@ -61,7 +62,7 @@ bool ExpandEntries(GFile* g, const InputSequence& input) {
   for (const InputEntry& e : input.entries) {
     DecoderResult opened = OpenPath(e.path);
     if (!opened) return Fail(g, e.path, opened.status().message());
-    const std::unique_ptr<FrameDecoder> decoder = opened.take();
+    std::unique_ptr<FrameDecoder> decoder = opened.take();
     const DecoderInfo& info = decoder->info();
     if (!info.shortfall.empty()) qel::StatusMessage("Warning: " + e.path + " " + info.shortfall + ".", qel::MessageKind::kError);
     if (info.kind == kKindNoPicture) {
@@ -516,3 +517,5 @@ void GFileSetStatusLabel(GFile* g, const char* label) {
 }
 
 void GFileClose(GFile* g) { delete g; }
+
+}  // namespace qel::graphics

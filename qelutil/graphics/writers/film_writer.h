@@ -17,7 +17,7 @@
 #include "qelutil/graphics/film_sound.h"
 #include "qelutil/graphics/writers/animation_writers.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 enum class FilmKind { kMatroska, kMp4, kWebm };
 
@@ -40,4 +40,4 @@ class FilmWriter : public FramesWriter {
 std::unique_ptr<FilmWriter> MakeFilmWriter(FilmKind kind, const WriterSetup& setup, uint32_t rateNumerator,
                                            uint32_t rateDenominator, std::string& error);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -13,7 +13,7 @@
 #include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/output_files.h"
 
-using namespace qelgfx;
+namespace qel::graphics {
 
 struct OGFileState {
   std::unique_ptr<FramesWriter> writer;
@@ -211,3 +211,5 @@ void OGFileSetQuality(OGFile* w, int32_t quality) {
 void OGFileSetSound(OGFile* w, FilmSound sound) {
   if (OGFileTakesSound(w)) w->state->film->SetSound(std::move(sound));
 }
+
+}  // namespace qel::graphics

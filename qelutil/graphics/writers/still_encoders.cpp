@@ -10,7 +10,7 @@
 #include "qelutil/graphics/png_encoder.h"
 #include "qelutil/graphics/tiff_memory.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 using qel::Put16;
@@ -173,7 +173,7 @@ bool Jpeg(const std::vector<uint8_t>& rgb, int w, int h, std::vector<uint8_t>& v
 }
 
 bool Png(const StillPicture& p, std::vector<uint8_t>& v) {
-  const PngPicture picture{static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height), p.indexed, p.pixels,
+  const PngImage picture{static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height), p.indexed, p.pixels,
                            static_cast<size_t>(p.stride), p.palette};
   return EncodePng(picture, v);
 }
@@ -231,4 +231,4 @@ bool EncodeStill(StillFormat format, const StillPicture& picture, std::vector<ui
   return ok;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics
