@@ -26,7 +26,6 @@ bool EndsWithIgnoringCase(const std::string& name, const char* tail) {
   return name.size() >= n && platform::EqualsIgnoringCase(std::string_view(name).substr(name.size() - n), tail);
 }
 
-
 // The same answer in other words.
 platform::ReadStatus Reworded(const platform::ReadStatus& status, std::string message) {
   using platform::ReadCode;
@@ -48,7 +47,7 @@ SourceResult OpenSource(const std::string& path, const SoundSettings& s, int dep
     return OpenRawSource(std::move(bytes), s.forcedType, s.forcedRate, s.skipBytes);
   }
   if (depth == 0 && EndsWithIgnoringCase(path, ".lst")) {
-    // The graphics list reader knows the list's lines; its sound line is ours.
+    // The list reader knows the list's lines; its sound line is ours.
     qel::input::InputSequence list;
     std::string listError;
     if (!qel::input::ExpandInput(path, list, listError)) return ReadStatus::Corrupt(listError);
