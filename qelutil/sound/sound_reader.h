@@ -8,7 +8,7 @@
 //   - the sound stream of AVI files (plain PCM; the first sound stream);
 //   - raw data of a forced layout (/Y type, /D rate, /K bytes to skip);
 //   - a list file (.lst) that names a sound file on one of its lines: that
-//     file's sound is read (the graphics list reader leaves such lines to us).
+//     file's sound is read (the list reader of qelutil/input/ leaves such lines to us).
 //
 // What SFileGet delivers is 8-bit unsigned or 16-bit signed little-endian
 // PCM, stereo interleaved left then right, in the source's own layout unless
