@@ -51,8 +51,8 @@ SourceResult OpenSndfileSource(const std::string& path);
 SourceResult OpenRawSource(std::unique_ptr<ByteSource> bytes, uint32_t type, uint32_t rate, uint64_t skip);
 // `track` 1..7 picks that track; 0 the first track present.
 SourceResult OpenZantherSource(std::unique_ptr<ByteSource> bytes, uint32_t track);
-// The sound stream of an AVI file (through the AVI layout of qelutil/input/
-// reader): the file at `path`, or with `data` the `size` bytes there, which
+// The sound stream of an AVI file (through qelutil/input/'s AVI layout):
+// the file at `path`, or with `data` the `size` bytes there, which
 // the caller keeps alive.
 SourceResult OpenAviSource(const std::string& path, const uint8_t* data, size_t size);
 
