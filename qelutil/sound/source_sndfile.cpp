@@ -9,7 +9,7 @@
 
 #include "qelutil/sound/sound_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 // Sound files of every format libsndfile reads: WAV, AIFF, AU, FLAC, Ogg
@@ -66,28 +66,21 @@ class SndfileSource final : public SoundSource {
 
 }  // namespace
 
-std::unique_ptr<SoundSource> OpenSndfileSource(const std::string& path, std::string* error) {
+SourceResult OpenSndfileSource(const std::string& path) {
   SF_INFO info{};
   // Opened as a regular file first: a pipe or device never holds the reader.
   const int fd = platform::OpenRegularFile(path);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return nullptr;
-  }
+  if (fd < 0) return platform::ReadStatus::Unsupported(std::strerror(errno));
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-  if (!file) {
-    *error = sf_strerror(nullptr);
-    return nullptr;
-  }
+  if (!file) return platform::ReadStatus::Unsupported(sf_strerror(nullptr));
   if (info.samplerate <= 0 || info.samplerate > 0xFFFFFF || info.channels <= 0) {
     sf_close(file);
-    *error = "The file gives an impossible sample rate or channel count.";
-    return nullptr;
+    return platform::ReadStatus::Corrupt("The file gives an impossible sample rate or channel count.");
   }
   // Normalised floats: 16-bit samples come back as s / 32768 and 8-bit ones
   // as s / 128, so unconverted sound passes through unchanged.
   sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-  return std::make_unique<SndfileSource>(file, info);
+  return SourceResult(std::make_unique<SndfileSource>(file, info));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 bool OutputFile::Create(const std::string& finalPath) {
   Discard();
@@ -80,4 +80,4 @@ void OutputFile::Discard() {
   }
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

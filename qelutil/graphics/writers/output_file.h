@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qelgfx {
+namespace qel::graphics {
 
 class OutputFile {
  public:
@@ -42,4 +42,4 @@ class OutputFile {
   bool failed_ = false;
 };
 
-}  // namespace qelgfx
+}  // namespace qel::graphics
