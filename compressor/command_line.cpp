@@ -56,7 +56,7 @@ void ShowUsage(bool usageError) {
       "/Z# - Height compression: 1=interlace or 2=double.\r\n"
       "/G  - Create a ring frame for faster looping playback.\r\n"
       "/M  - If compressing to a non-Zanth file, then mixed in original frames.\r\n" +
-          GFileSwitchHelp("SEFA", 6) +
+          qel::graphics::GFileSwitchHelp("SEFA", 6) +
           "/L# - Sound compression lossy level: 0 to 9 (lossless to very lossy).\r\n"
       "      Use -1 to not process the sound data in the input file.\r\n"
       "/R# - Force the output data rate (11025, 22050, 44100).\r\n"
@@ -64,7 +64,7 @@ void ShowUsage(bool usageError) {
       "/C# - Force the output channels (1=mono, 2=stereo).",
       usageError);
   qel::StatusUsage(
-      "Switches (2 of 2):\r\n" + GFileSwitchHelp("QIU$TDPXYWH", 6) +
+      "Switches (2 of 2):\r\n" + qel::graphics::GFileSwitchHelp("QIU$TDPXYWH", 6) +
           "/O  - Automatically overwrite the output file.\r\n"
       "/&filename - Specifies a graphics file to get the palette from.\r\n"
       "/@filename - Use hint file for frame specific compression options.  Format:\r\n"
@@ -77,7 +77,7 @@ ParseResult ParseCommandLine(std::string line, Settings& s) {
   s.rateDistortion = qel::GetLongOption(line, "rdo");
   s.scenePalettes = qel::GetLongOption(line, "scene-palettes");
   s.seekable = qel::GetLongOption(line, "seekable");
-  if (!qelgfx::FilmCommandLine(line, s.film, nullptr)) return ParseResult::kUsage;
+  if (!qel::films::FilmCommandLine(line, s.film, nullptr)) return ParseResult::kUsage;
   const int32_t every = qel::GetSwitchNum(line, 'J', 0);
   s.keyEvery = every == 0 ? kNoForcedKeyFrames : every;
   s.mixOriginals = qel::GetSwitch(line, 'M');
@@ -100,8 +100,8 @@ ParseResult ParseCommandLine(std::string line, Settings& s) {
     s.hintFile = s.deleteHintFile ? hint.substr(1) : hint;
   }
   s.overwrite = qel::GetSwitch(line, 'O');
-  if (!GFileCommandLine(line, s.graphics)) return ParseResult::kUsage;
-  zanth::CSFileCommandline(line, &s.sound);
+  if (!qel::graphics::GFileCommandLine(line, s.graphics)) return ParseResult::kUsage;
+  qel::sound::CSFileCommandline(line, &s.sound);
   if (qel::HasLeftoverSwitch(line)) return ParseResult::kUsage;
   line = qel::Trim(line);
   if (line.empty()) return ParseResult::kUsage;

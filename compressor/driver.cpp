@@ -16,7 +16,7 @@
 #include "qelutil/console.h"
 #include "qelutil/graphics/gfile_ptr.h"
 #include "qelutil/graphics/ogfile_ptr.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 #include "qelutil/output_files.h"
 #include "qelutil/progress.h"
 #include "qelutil/sound/csfile_ptr.h"
@@ -34,9 +34,9 @@ constexpr uint64_t kAudibleCutMs = 50;
 
 // The sound is optional: a sound that cannot be opened is reported and the
 // file is made without it, so this routine shows errors without stopping.
-int SoundOpenProgress(const char* text, int kind) {
-  if (kind == qel::kProgressError) {
-    qel::StatusMessage(text ? text : "", 1);
+int SoundOpenProgress(const char* text, qel::ProgressKind kind) {
+  if (kind == qel::ProgressKind::kError) {
+    qel::StatusMessage(text ? text : "", qel::MessageKind::kError);
     return qel::StopRequested();
   }
   return qel::StandardProgressRoutine(text, kind);
@@ -52,20 +52,20 @@ uint64_t FileSizeOf(const std::string& path) {
 // How much of the sound input lies past the part the film took (its frames'
 // time from where the film starts), in milliseconds: the sound writer stops
 // there without a word. Only the part past the film is read.
-uint64_t SoundPastTheFilm(const std::string& soundName, const zanth::CSFileOptions& taken) {
+uint64_t SoundPastTheFilm(const std::string& soundName, const qel::sound::CSFileOptions& taken) {
   if (taken.endMs == 0) return 0;
-  zanth::SoundSettings settings;
+  qel::sound::SoundSettings settings;
   settings.track = taken.track;
   settings.startMs = taken.ringFrame ? taken.startMs + taken.lengthMs : taken.endMs;
-  zanth::SFilePtr rest(zanth::SFileOpen(soundName, settings, nullptr));
+  qel::sound::SFilePtr rest(qel::sound::SFileOpen(soundName, settings, nullptr));
   if (!rest) return 0;
-  const uint32_t bytesPerSecond = zanth::SFileGetFormat(rest.get()).bytesPerSecond();
+  const uint32_t bytesPerSecond = qel::sound::SFileGetFormat(rest.get()).bytesPerSecond();
   if (bytesPerSecond == 0) return 0;
   std::vector<uint8_t> buffer(65536);
   uint64_t bytes = 0;
-  while (!zanth::SFileEnded(rest.get()) && !zanth::SFileFailed(rest.get()) && !qel::StopRequested())
-    bytes += zanth::SFileGet(rest.get(), buffer.data(), buffer.size());
-  if (zanth::SFileFailed(rest.get())) return 0;
+  while (!qel::sound::SFileEnded(rest.get()) && !qel::sound::SFileFailed(rest.get()) && !qel::StopRequested())
+    bytes += qel::sound::SFileGet(rest.get(), buffer.data(), buffer.size());
+  if (qel::sound::SFileFailed(rest.get())) return 0;
   return bytes * 1000 / bytesPerSecond;
 }
 
@@ -103,9 +103,9 @@ bool RehearseRateDistortion(RunState& run, std::unique_ptr<BitModel>& model) {
 // The figures of the run that follow from the input and the settings: the
 // coded layout, the frame timing, the rates. False (reported) when the input
 // cannot be compressed with these settings.
-bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bool scenes) {
+bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, qel::graphics::GFile* g, bool scenes) {
   if (g->frameCount <= 0 || !g->pixels) {
-    qel::StatusMessage("Error: " + s.input + " holds no pictures to compress.", 1);
+    qel::StatusMessage("Error: " + s.input + " holds no pictures to compress.", qel::MessageKind::kError);
     return false;
   }
   run.settings = &s;
@@ -117,7 +117,7 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
   run.layout.codedHeight = s.heightMode ? (alignedHeight / 2) & ~3 : alignedHeight;
   run.layout.rowStep = s.heightMode ? 2 * rowWidth : rowWidth;
   if (run.layout.blockCount() == 0) {
-    qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", 1);
+    qel::StatusMessage("Error: the frames are too small to compress (fewer than 4 coded lines).", qel::MessageKind::kError);
     return false;
   }
   run.duration10us = g->frameRate < 0 ? static_cast<uint32_t>(-int64_t{g->frameRate})
@@ -130,15 +130,13 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
   if (run.duration10us == 0 && (SizePercent(s.regularRate) || SizePercent(s.keyRate))) {
     qel::StatusMessage("Error: " + s.input +
                            " has no frame timing, so /N and /K cannot be percentages of its size."
-                           " Give a frame rate with /F, or a data rate or error percentage.",
-                       1);
+                           " Give a frame rate with /F, or a data rate or error percentage.", qel::MessageKind::kError);
     return false;
   }
   if (run.duration10us == 0 && (s.regularRate >= 1000 || s.keyRate >= 1000))
     qel::StatusMessage("Warning: " + s.input +
                            " has no frame timing, so a data rate leaves every frame the smallest size."
-                           " Give a frame rate with /F, or an error percentage.",
-                       1);
+                           " Give a frame rate with /F, or an error percentage.", qel::MessageKind::kError);
   run.keyEvery = s.seekable && s.keyEvery == kNoForcedKeyFrames ? SeekableKeySpacing(run.duration10us) : s.keyEvery;
   if (s.seekable) run.codedKey.assign(static_cast<size_t>(run.frameCount), 0);
   run.regularRate = ConvertRate(s.regularRate, run);
@@ -148,26 +146,26 @@ bool SetUpRun(RunState& run, const Settings& s, const Hooks& hooks, GFile* g, bo
 
 // An output in another graphics format: its writer (none when the output is
 // a Zanther file) and, for a film, the input's sound. False when stopped.
-bool CreateOtherFormatOutput(RunState& run, const std::string& output, OGFilePtr& writer,
-                             zanth::SFilePtr& filmSound) {
+bool CreateOtherFormatOutput(RunState& run, const std::string& output, qel::graphics::OGFilePtr& writer,
+                             qel::sound::SFilePtr& filmSound) {
   const Settings& s = *run.settings;
-  const GFile* g = run.reader;
+  const qel::graphics::GFile* g = run.reader;
   // /M writes the original before each compressed frame: the writer is told
   // every frame it will receive (a picture series checks and numbers its
   // names by that count).
   const int32_t framesWritten = run.frameCount * (s.mixOriginals ? 2 : 1);
-  writer.reset(OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
+  writer.reset(qel::graphics::OGFileCreate(nullptr, output.c_str(), framesWritten, g->rateNumerator, g->rateDenominator,
                             run.layout.codedWidth, run.layout.codedHeight, run.layout.codedWidth, qel::StandardProgress,
-                            kOGFileLeaveZanther | (s.overwrite ? kOGFileOverwrite : 0),
+                            qel::graphics::kOGFileLeaveZanther | (s.overwrite ? qel::graphics::kOGFileOverwrite : 0),
                             static_cast<uint32_t>(s.paletteControl + 1)));
   if (qel::StopRequested()) return false;
   run.writer = writer.get();
   // A film output carries the input's sound unless /L-1 or --no-sound says
   // none; as for a Zanther file, a sound that cannot be read is reported and
   // the film is made without it.
-  qelgfx::FilmOptions film = s.film;
+  qel::films::FilmOptions film = s.film;
   film.noSound = film.noSound || s.sound.lossyLevel < 0;
-  if (run.writer) (void)qelgfx::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
+  if (run.writer) (void)qel::films::AttachFilmSound(run.writer, *g, s.graphics, film, SoundOpenProgress, filmSound);
   return true;
 }
 
@@ -195,7 +193,7 @@ bool CreateZantherFiles(RunState& run, const std::string& output, const std::str
     if (!files.out) reason = errno;
   }
   if (!files.out) {
-    qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, reason), 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, reason), qel::MessageKind::kError);
     return false;
   }
   run.outputName = output;
@@ -208,7 +206,7 @@ bool CreateZantherFiles(RunState& run, const std::string& output, const std::str
   if (!files.runStream) {
     const std::string& temp = files.runStreamGuard.path();
     const std::string name = temp.empty() ? (folder.empty() ? "." : folder) : temp;
-    qel::StatusMessage(qel::FileErrorText("Error creating temporary file.", name, reason), 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating temporary file.", name, reason), qel::MessageKind::kError);
     return false;
   }
   run.runStream = files.runStream.get();
@@ -221,8 +219,8 @@ bool CreateZantherFiles(RunState& run, const std::string& output, const std::str
 struct Output {
   std::string name;
   std::string folder;
-  OGFilePtr writer;  // a writer the run does not finish is closed without its output
-  zanth::SFilePtr filmSound;
+  qel::graphics::OGFilePtr writer;  // a writer the run does not finish is closed without its output
+  qel::sound::SFilePtr filmSound;
   ZantherFiles files;
 };
 
@@ -248,8 +246,8 @@ void ReadHints(RunState& run, const std::string& hintFile) {
                             static_cast<uint32_t>(run.reader->frameCount), run.duration10us};
   std::vector<std::string> warnings;
   if (!ReadHintFile(hintFile, context, run.hints, &warnings))
-    qel::StatusMessage(qel::FileErrorText("Error opening the hint file.", run.settings->hintFile, errno), 1);
-  for (const auto& w : warnings) qel::StatusMessage(w, 1);
+    qel::StatusMessage(qel::FileErrorText("Error opening the hint file.", run.settings->hintFile, errno), qel::MessageKind::kError);
+  for (const auto& w : warnings) qel::StatusMessage(w, qel::MessageKind::kError);
 }
 
 // --scene-palettes: the palettes of the input's scenes, which the frame
@@ -258,7 +256,7 @@ bool MakeScenePalettes(RunState& run, ScenePalettes& scenePalettes) {
   qel::StatusSet("Finding scenes...");
   if (!scenePalettes.Analyse(run.reader, run.settings->graphics)) {
     if (!qel::StopRequested())
-      qel::StatusMessage("Error: no palettes could be made for " + run.settings->input + ".", 1);
+      qel::StatusMessage("Error: no palettes could be made for " + run.settings->input + ".", qel::MessageKind::kError);
     return false;
   }
   run.source->UseScenePalettes(&scenePalettes, run.layout.codedWidth);
@@ -269,24 +267,24 @@ bool MakeScenePalettes(RunState& run, ScenePalettes& scenePalettes) {
 // when out of memory.
 bool OpenEncoders(RunState& run) {
   if (run.encoders.Open()) return true;
-  qel::StatusMessage("Error: out of memory.", 1);
+  qel::StatusMessage("Error: out of memory.", qel::MessageKind::kError);
   return false;
 }
 
 // Where the film's sound comes from, and the part of it the film takes.
 struct SoundInput {
   std::string name;
-  zanth::CSFileOptions options;
+  qel::sound::CSFileOptions options;
 };
 
 // Opens the sound writer for the frames the film takes and points it at the
 // output; null when there is no sound or it cannot be read (reported, the film
 // is made without it). `input` receives where the sound was taken from.
-zanth::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
+qel::sound::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
   const Settings& s = *run.settings;
-  const GFile* g = run.reader;
+  const qel::graphics::GFile* g = run.reader;
   if (static_cast<uint32_t>(s.sound.lossyLevel) > 200 || !g->hasSound) return nullptr;
-  zanth::CSFileOptions options;
+  qel::sound::CSFileOptions options;
   options.settings = s.sound;
   options.ringFrame = s.ringFrame;
   const uint64_t d = run.duration10us;
@@ -294,22 +292,22 @@ zanth::CSFile* OpenSound(RunState& run, qel::QelFile* out, SoundInput& input) {
   options.startMs = static_cast<uint32_t>(uint64_t(g->firstFrame) * d / 100);
   options.endMs = static_cast<uint32_t>((uint64_t(g->firstFrame) + g->frameCount) * d / 100);
   input.name = g->soundFile.empty() ? g->name : g->soundFile;
-  zanth::CSFile* sound = zanth::CSFileOpen(input.name, options, SoundOpenProgress);
+  qel::sound::CSFile* sound = qel::sound::CSFileOpen(input.name, options, SoundOpenProgress);
   if (!sound) return nullptr;
   input.options = options;
-  run.soundEstimate = static_cast<uint32_t>(d * zanth::CSFileGetFormat(sound).bytesPerSecond() / 133333);
-  zanth::CSFileSetOutput(sound, out);
+  run.soundEstimate = static_cast<uint32_t>(d * qel::sound::CSFileGetFormat(sound).bytesPerSecond() / 133333);
+  qel::sound::CSFileSetOutput(sound, out);
   return sound;
 }
 
 // Closes an other-format output once the first pass has written it. The exit code.
-int FinishOtherFormat(OGFilePtr& writer, uint64_t startMs) {
-  const std::string name = OGFileWrittenNames(writer.get());
-  if (!OGFileFinish(writer, !qel::StopRequested())) {
-    if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), 1);
+int FinishOtherFormat(qel::graphics::OGFilePtr& writer, uint64_t startMs) {
+  const std::string name = qel::graphics::OGFileWrittenNames(writer.get());
+  if (!qel::graphics::OGFileFinish(writer, !qel::StopRequested())) {
+    if (!qel::StopRequested()) qel::StatusMessage(DiskFullText(name, 0), qel::MessageKind::kError);
     return 1;
   }
-  qel::StatusMessage("Created " + name + " in " + qel::GetElapsedTime(qel::QelTimerRead() - startMs) + ".", 0);
+  qel::StatusMessage("Created " + name + " in " + qel::GetElapsedTime(qel::QelTimerRead() - startMs) + ".", qel::MessageKind::kInfo);
   return 0;
 }
 
@@ -318,12 +316,12 @@ int FinishOtherFormat(OGFilePtr& writer, uint64_t startMs) {
 bool CommitZantherFile(ZantherFiles& files, const std::string& output, uint64_t* size) {
   *size = qel::QelFileSize(files.out.get());
   if (!qel::QelFileClose(files.out.release())) {
-    qel::StatusMessage(DiskFullText(output, errno), 1);
+    qel::StatusMessage(DiskFullText(output, errno), qel::MessageKind::kError);
     return false;
   }
   if (!files.outputGuard->Commit()) {
     if (!qel::StopRequested())
-      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, files.outputGuard->error()), 1);
+      qel::StatusMessage(qel::FileErrorText("Error creating Zanther file.", output, files.outputGuard->error()), qel::MessageKind::kError);
     return false;
   }
   return true;
@@ -336,7 +334,7 @@ void ReportSummary(const RunState& run, uint64_t outputSize, uint64_t startMs, c
   // file a list named is not among the picture files (the rates given as a
   // percentage of the size keep using the pictures' size).
   uint64_t from = run.originalSize;
-  if (sound && run.reader->kind == kListKind && qelgfx::IsSoundFileName(sound->name)) from += FileSizeOf(sound->name);
+  if (sound && run.reader->kind == kListKind && qel::input::IsSoundFileName(sound->name)) from += FileSizeOf(sound->name);
   const uint64_t ratio10 = outputSize ? from * 10 / outputSize : 0;
   char text[256];
   std::snprintf(text, sizeof text, "Zanthed in %s.  From %llu To: %llu (%llu.%llu:1).",
@@ -344,15 +342,14 @@ void ReportSummary(const RunState& run, uint64_t outputSize, uint64_t startMs, c
                 static_cast<unsigned long long>(outputSize), static_cast<unsigned long long>(ratio10 / 10),
                 static_cast<unsigned long long>(ratio10 % 10));
   qel::StatusRetire();
-  qel::StatusMessage(text, 0);
+  qel::StatusMessage(text, qel::MessageKind::kInfo);
   if (sound) {
     // Less than a twentieth of a second is the rounding of frame and sample
     // times, not sound that was lost.
     const uint64_t cutMs = SoundPastTheFilm(sound->name, sound->options);
     if (cutMs >= kAudibleCutMs)
       qel::StatusMessage("Warning: the sound is " + qel::GetElapsedTime((cutMs + 50) / 100 * 100) +
-                             " longer than the film; that much of its end was cut.",
-                         1);
+                             " longer than the film; that much of its end was cut.", qel::MessageKind::kError);
   }
 }
 
@@ -367,17 +364,17 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   // --scene-palettes: true-colour frames are read as such and mapped here
   // (8-bit input keeps its palettes; a palette file (/&) holds for every frame).
   bool scenes = s.scenePalettes && s.graphics.paletteFile.empty();
-  GFilePtr reader(GFileOpen(s.input.c_str(), scenes ? kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
+  qel::graphics::GFilePtr reader(qel::graphics::GFileOpen(s.input.c_str(), scenes ? qel::graphics::kGFileTrueColour : static_cast<uint32_t>(s.paletteControl + 1),
                             &s.graphics, "Analyzing", qel::StandardProgress));
   if (scenes && reader && reader->depth <= 8) {
     scenes = false;
-    reader.reset(GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
+    reader.reset(qel::graphics::GFileOpen(s.input.c_str(), static_cast<uint32_t>(s.paletteControl + 1), &s.graphics, "Analyzing",
                            qel::StandardProgress));
   }
   if (!reader || qel::StopRequested()) return 1;
-  GFile* g = reader.get();
+  qel::graphics::GFile* g = reader.get();
   // What was saved of a damaged Zanther file is compressed.
-  for (const std::string& damage : g->damage) qel::StatusMessage("Warning: " + damage, 1);
+  for (const std::string& damage : g->damage) qel::StatusMessage("Warning: " + damage, qel::MessageKind::kError);
 
   RunState run;
   if (!SetUpRun(run, s, hooks, g, scenes)) return 1;
@@ -391,7 +388,7 @@ int RunZanthC(const Settings& s, const Hooks& hooks) {
   ScenePalettes scenePalettes;
   if (scenes && !MakeScenePalettes(run, scenePalettes)) return 1;
 
-  zanth::CSFilePtr sound;
+  qel::sound::CSFilePtr sound;
   SoundInput soundInput;
   if (!run.writer && !OpenEncoders(run)) return 1;
   if (!run.writer) sound.reset(OpenSound(run, output.files.out.get(), soundInput));
@@ -426,13 +423,13 @@ int ZanthCMain(std::string line, const Hooks& hooks) {
   try {
     code = RunZanthC(settings, hooks);
   } catch (const std::bad_alloc&) {
-    qel::StatusMessage("Error: out of memory.", 1);
+    qel::StatusMessage("Error: out of memory.", qel::MessageKind::kError);
   } catch (const std::exception& e) {
-    qel::StatusMessage(std::string("Error: ") + e.what() + ".", 1);
+    qel::StatusMessage(std::string("Error: ") + e.what() + ".", qel::MessageKind::kError);
   }
   // A cancel (Ctrl+C, the stop request of a reader or writer) has no message
   // of its own; say what became of the output.
-  if (code != 0 && qel::StopRequested()) qel::StatusMessage("Stopped - no output was written.", 1);
+  if (code != 0 && qel::StopRequested()) qel::StatusMessage("Stopped - no output was written.", qel::MessageKind::kError);
   qel::StatusClose(code == 0);
   return code;
 }

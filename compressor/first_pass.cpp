@@ -78,17 +78,16 @@ bool DeliverFrame(RunState& run, PassBuffers& p, int32_t d, bool key, int32_t ra
   bool writeError = false;
   // A film (.mkv .mp4 .webm) holds the frames once: the ring frame, which only turns the last picture into
   // the first for looping playback, is left out.
-  const bool ringIntoFilm = s.ringFrame && d == run.frameCount - 1 && OGFileTakesSound(run.writer);
+  const bool ringIntoFilm = s.ringFrame && d == run.frameCount - 1 && qel::graphics::OGFileTakesSound(run.writer);
   if (run.writer) {
-    if (!ringIntoFilm) writeError = !OGFilePut(run.writer, p.raster.data(), p.framePalette) || run.writer->writeError;
+    if (!ringIntoFilm) writeError = !qel::graphics::OGFilePut(run.writer, p.raster.data(), p.framePalette) || run.writer->writeError;
   } else {
     CountFrameSymbols(p.words.data(), analysis.current(), analysis.blockCount(), run.encoders, run.runStream);
     writeError = qel::QelFileWriteError(run.runStream);
   }
   if (writeError) {
     qel::StatusMessage(run.writer ? DiskFullText(run.writer->name, 0)
-                                  : DiskFullText(run.runStreamName, qel::QelFileErrorNumber(run.runStream)),
-                       1);
+                                  : DiskFullText(run.runStreamName, qel::QelFileErrorNumber(run.runStream)), qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }
@@ -123,7 +122,7 @@ bool FirstPass(RunState& run) {
     }
     if (run.writer && s.mixOriginals && !rehearsal) {
       CopyOriginal(source.pixels(), layout, p.raster.data());
-      OGFilePut(run.writer, p.raster.data(), p.framePalette);
+      qel::graphics::OGFilePut(run.writer, p.raster.data(), p.framePalette);
     }
     analysis.Gather(source.pixels());
     if (s.ringFrame && d == n - 2) source.Rewind();

@@ -8,25 +8,25 @@
 
 namespace zanthc {
 
-FrameSource::FrameSource(GFile* reader, std::string tempFolder, int32_t frameCount)
+FrameSource::FrameSource(qel::graphics::GFile* reader, std::string tempFolder, int32_t frameCount)
     : reader_(reader),
       tempFolder_(std::move(tempFolder)),
       rangeFirsts_(static_cast<size_t>(frameCount), 0),
       rangeCounts_(static_cast<size_t>(frameCount), 255) {}
 
 FrameSource::~FrameSource() {
-  if (recording_) QelOFlicAbort(recording_);
+  if (recording_) qel::graphics::QelOFlicAbort(recording_);
 }
 
 void FrameSource::StartPass() { firstRead_ = true; }
 
 void FrameSource::CloseRecording() {
   if (!recording_) return;
-  const bool kept = QelOFlicClose(recording_);
+  const bool kept = qel::graphics::QelOFlicClose(recording_);
   recording_ = nullptr;
   // Without a readable recording the reader makes its palettes again; they
   // come out the same for the same frames.
-  if (kept && GFileReplayPalettes(reader_, recordingFile_.path().c_str())) replaying_ = true;
+  if (kept && qel::graphics::GFileReplayPalettes(reader_, recordingFile_.path().c_str())) replaying_ = true;
 }
 
 void FrameSource::UseScenePalettes(ScenePalettes* scenes, int32_t codedWidth) {
@@ -36,7 +36,7 @@ void FrameSource::UseScenePalettes(ScenePalettes* scenes, int32_t codedWidth) {
 }
 
 void FrameSource::Rewind() {
-  GFileReset(reader_);
+  qel::graphics::GFileReset(reader_);
   if (scenes_) scenes_->Restart();
   CloseRecording();
   index_ = 0;
@@ -49,21 +49,21 @@ bool FrameSource::Read(bool* paletteChanged) {
       std::string name = qel::GetTempName(tempFolder_, "pal", qel::QelTimerRead());
       if (!name.empty()) {
         recordingFile_ = qel::TempFileGuard(name);
-        recording_ = QelOFlicCreate(name.c_str(), 4, 4, 100);
+        recording_ = qel::graphics::QelOFlicCreate(name.c_str(), 4, 4, 100);
       }
     }
   }
   const size_t slot = static_cast<size_t>(index_) < rangeFirsts_.size() ? static_cast<size_t>(index_) : 0;
   if (replaying_ && !rangeFirsts_.empty())
-    GFileSetPaletteRange(reader_, rangeFirsts_[slot], rangeCounts_[slot] + 1);
-  if (!GFileGet(reader_, nullptr, 0, 0, 100, 1.0, 0)) return false;
+    qel::graphics::GFileSetPaletteRange(reader_, rangeFirsts_[slot], rangeCounts_[slot] + 1);
+  if (!qel::graphics::GFileGet(reader_, nullptr, 0, 0, 100, 1.0, 0)) return false;
   uint8_t scenePalette[768];
   if (scenes_) scenes_->Map(reader_->framesRead - 1, reader_, mapped_.data(), mappedPitch_, scenePalette);
   const uint8_t* palette = scenes_ ? scenePalette : reader_->palette;
   if (recording_) {
     static const uint8_t kZeros[16] = {};
-    if (!QelOFlicPutNext(recording_, kZeros, reader_->palette, 4)) {
-      QelOFlicAbort(recording_);
+    if (!qel::graphics::QelOFlicPutNext(recording_, kZeros, reader_->palette, 4)) {
+      qel::graphics::QelOFlicAbort(recording_);
       recording_ = nullptr;
     }
   }

@@ -12,7 +12,9 @@
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/output_files.h"
 
+namespace qel::graphics {
 struct QelOFlic;
+}
 
 namespace zanthc {
 class ScenePalettes;
@@ -24,7 +26,7 @@ class FrameSource {
  public:
   // `frameCount` frames will be read per pass (the ring frame included);
   // `tempFolder` is where the palette recording goes.
-  FrameSource(GFile* reader, std::string tempFolder, int32_t frameCount);
+  FrameSource(qel::graphics::GFile* reader, std::string tempFolder, int32_t frameCount);
   ~FrameSource();
   FrameSource(const FrameSource&) = delete;
   FrameSource& operator=(const FrameSource&) = delete;
@@ -42,7 +44,7 @@ class FrameSource {
   // the frames come out mapped to them in `codedWidth`-byte rows. Not owned.
   void UseScenePalettes(ScenePalettes* scenes, int32_t codedWidth);
 
-  GFile* reader() const { return reader_; }
+  qel::graphics::GFile* reader() const { return reader_; }
   // The frame's indices: the reader's rows, or the mapped rows with scene palettes.
   const uint8_t* pixels() const { return scenes_ ? mapped_.data() : reader_->pixels; }
   const uint8_t* palette() const { return palette_; }
@@ -52,14 +54,14 @@ class FrameSource {
  private:
   void CloseRecording();
 
-  GFile* reader_;
+  qel::graphics::GFile* reader_;
   std::string tempFolder_;
   std::vector<uint8_t> rangeFirsts_, rangeCounts_;
   int32_t index_ = 0;
   bool firstRead_ = true;
   bool firstOfRun_ = true;
   bool replaying_ = false;
-  QelOFlic* recording_ = nullptr;
+  qel::graphics::QelOFlic* recording_ = nullptr;
   qel::TempFileGuard recordingFile_;
   uint8_t palette_[768] = {};
   int32_t rangeFirst_ = 0, rangeCount_ = 256;

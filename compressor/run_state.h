@@ -20,7 +20,7 @@ namespace zanthc {
 struct RunState {
   const Settings* settings = nullptr;
   const Hooks* hooks = nullptr;
-  GFile* reader = nullptr;
+  qel::graphics::GFile* reader = nullptr;
   FrameSource* source = nullptr;
   FrameLayout layout;
   uint32_t duration10us = 0;     // frame duration D
@@ -38,7 +38,7 @@ struct RunState {
   // coded), which the second pass makes restart points.
   std::vector<uint8_t> codedKey;
 
-  OGFile* writer = nullptr;      // other-format output
+  qel::graphics::OGFile* writer = nullptr;  // other-format output
   qel::QelFile* runStream = nullptr;
   std::string outputName;        // the Zanther output, as messages name it
   std::string runStreamName;     // the run stream's temporary file
@@ -85,6 +85,6 @@ bool FirstPass(RunState& run);
 
 // The second pass: writes the Zanther file to `output`; `sound` is the sound
 // writer or null. False when stopped or failed (reported).
-bool SecondPass(RunState& run, qel::QelFile* output, zanth::CSFile* sound);
+bool SecondPass(RunState& run, qel::QelFile* output, qel::sound::CSFile* sound);
 
 }  // namespace zanthc

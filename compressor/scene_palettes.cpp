@@ -15,7 +15,7 @@ constexpr int kCutMeanChange = 28;
 // A pixel whose components all moved by at most this much stands still.
 constexpr int kStillTolerance = 2;
 
-std::vector<uint8_t> CellMeans(const GFile* g) {
+std::vector<uint8_t> CellMeans(const qel::graphics::GFile* g) {
   const int cw = (g->width + 7) / 8, ch = (g->height + 7) / 8;
   std::vector<uint32_t> sum(size_t(cw) * ch * 3, 0), count(size_t(cw) * ch, 0);
   for (int y = 0; y < g->height; ++y) {
@@ -33,17 +33,17 @@ std::vector<uint8_t> CellMeans(const GFile* g) {
 
 }  // namespace
 
-bool ScenePalettes::Analyse(GFile* g, const GFileSettings& settings) {
-  layout_ = qelgfx::ChoosePaletteLayout(settings.colours, settings.paletteStart, settings.rotationReserve,
+bool ScenePalettes::Analyse(qel::graphics::GFile* g, const qel::graphics::GFileSettings& settings) {
+  layout_ = qel::graphics::ChoosePaletteLayout(settings.colours, settings.paletteStart, settings.rotationReserve,
                                         settings.systemColours != 2);
   dither_ = settings.halftone != 2;
-  std::unique_ptr<qelgfx::PaletteMaker> maker;
+  std::unique_ptr<qel::graphics::PaletteMaker> maker;
   std::vector<uint8_t> before, rgb(size_t(g->width) * g->height * 3);
   auto finish = [&]() {
     if (!maker || !maker->Make()) return false;
-    qelgfx::Palette palette{};
+    qel::graphics::Palette palette{};
     if (layout_.system) {
-      const qelgfx::Palette& sys = qelgfx::SystemColours();
+      const qel::graphics::Palette& sys = qel::graphics::SystemColours();
       std::memcpy(palette.data(), sys.data(), 30);
       std::memcpy(palette.data() + 246 * 3, sys.data() + 246 * 3, 30);
     }
@@ -53,8 +53,8 @@ bool ScenePalettes::Analyse(GFile* g, const GFileSettings& settings) {
     return true;
   };
   const int32_t sampleEvery = std::max(1, g->frameCount / 12);
-  GFileReset(g);
-  for (int32_t f = 0; GFileGet(g); ++f) {
+  qel::graphics::GFileReset(g);
+  for (int32_t f = 0; qel::graphics::GFileGet(g); ++f) {
     std::vector<uint8_t> means = CellMeans(g);
     bool cut = f == 0;
     if (!cut && settings.paletteEvery > 0 && f - sceneStart_.back() >= settings.paletteEvery) cut = true;
@@ -66,7 +66,7 @@ bool ScenePalettes::Analyse(GFile* g, const GFileSettings& settings) {
     if (cut) {
       if (f > 0 && !finish()) return false;
       sceneStart_.push_back(f);
-      maker = std::make_unique<qelgfx::PaletteMaker>(layout_.count, dither_);
+      maker = std::make_unique<qel::graphics::PaletteMaker>(layout_.count, dither_);
     }
     for (int y = 0; y < g->height; ++y)
       std::memcpy(&rgb[size_t(y) * g->width * 3], g->pixels + size_t(y) * g->rowWidth, size_t(g->width) * 3);
@@ -76,7 +76,7 @@ bool ScenePalettes::Analyse(GFile* g, const GFileSettings& settings) {
     before = std::move(means);
   }
   if (g->framesRead < g->frameCount || sceneStart_.empty() || !finish()) return false;
-  GFileReset(g);
+  qel::graphics::GFileReset(g);
   return true;
 }
 
@@ -88,7 +88,7 @@ int32_t ScenePalettes::SceneOf(int32_t frame) const {
 uint8_t ScenePalettes::Nearest(int r, int g, int b) {
   const size_t key = size_t(r) << 16 | size_t(g) << 8 | size_t(b);
   if (nearest_[key] >= 0) return static_cast<uint8_t>(nearest_[key]);
-  const qelgfx::Palette& p = palettes_[static_cast<size_t>(cachedScene_)];
+  const qel::graphics::Palette& p = palettes_[static_cast<size_t>(cachedScene_)];
   int best = layout_.first;
   int bestDistance = 1 << 30;
   for (int i = layout_.first; i < layout_.first + layout_.count; ++i) {
@@ -103,13 +103,13 @@ uint8_t ScenePalettes::Nearest(int r, int g, int b) {
   return static_cast<uint8_t>(best);
 }
 
-void ScenePalettes::Map(int32_t frame, const GFile* g, uint8_t* indices, int32_t pitch, uint8_t* paletteOut) {
+void ScenePalettes::Map(int32_t frame, const qel::graphics::GFile* g, uint8_t* indices, int32_t pitch, uint8_t* paletteOut) {
   const int32_t scene = SceneOf(frame);
   if (scene != cachedScene_) {
     cachedScene_ = scene;
     nearest_.assign(size_t{1} << 24, -1);
   }
-  const qelgfx::Palette& p = palettes_[static_cast<size_t>(scene)];
+  const qel::graphics::Palette& p = palettes_[static_cast<size_t>(scene)];
   std::memcpy(paletteOut, p.data(), 768);
   const int w = g->width, h = g->height;
   const bool still = havePrevious_ && previousScene_ == scene;

@@ -27,7 +27,7 @@ class ScenePalettes {
   // palette at least every /U frames, and the halftone rule (/T: 0 and 1
   // dither, 2 maps to the nearest colour). False when reading fails or
   // stops (reported by the reader) or no palette can be made.
-  bool Analyse(GFile* reader, const GFileSettings& settings);
+  bool Analyse(qel::graphics::GFile* reader, const qel::graphics::GFileSettings& settings);
 
   int32_t sceneCount() const { return static_cast<int32_t>(palettes_.size()); }
   int32_t SceneOf(int32_t frame) const;
@@ -39,15 +39,15 @@ class ScenePalettes {
   // Maps input frame `frame` (the reader's RGB rows) to indices, `width` x
   // `height` pixels into rows of `pitch` bytes; `palette` receives the
   // scene's 768-byte palette.
-  void Map(int32_t frame, const GFile* reader, uint8_t* indices, int32_t pitch, uint8_t* palette);
+  void Map(int32_t frame, const qel::graphics::GFile* reader, uint8_t* indices, int32_t pitch, uint8_t* palette);
 
  private:
   uint8_t Nearest(int r, int g, int b);
 
-  qelgfx::PaletteLayout layout_;
+  qel::graphics::PaletteLayout layout_;
   bool dither_ = true;
   std::vector<int32_t> sceneStart_;  // first frame of each scene
-  std::vector<qelgfx::Palette> palettes_;
+  std::vector<qel::graphics::Palette> palettes_;
   int32_t cachedScene_ = -1;
   std::vector<int16_t> nearest_;     // per 24-bit colour: the nearest entry, -1 not known yet
   bool havePrevious_ = false;

@@ -79,7 +79,7 @@ bool WriteTrees(RunState& run, qel::QelFile* out, HeaderFields& header) {
   const qel::Huff* trees[4] = {run.encoders.tree[0].get(), run.encoders.tree[1].get(), run.encoders.tree[2].get(),
                                run.encoders.tree[3].get()};
   if (complex || !qel::HuffTreesLeaveMarker(trees, 4)) {
-    qel::StatusMessage(kComplexityMessage, 1);
+    qel::StatusMessage(kComplexityMessage, qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }
@@ -93,9 +93,9 @@ bool WriteTrees(RunState& run, qel::QelFile* out, HeaderFields& header) {
 // palette changed, the sound chunk, the coded blocks, padded to 4 bytes.
 class RecordWriter {
  public:
-  RecordWriter(RunState& run, qel::QelFile* out, zanth::CSFile* sound)
+  RecordWriter(RunState& run, qel::QelFile* out, qel::sound::CSFile* sound)
       : run_(run), out_(out), sound_(sound),
-        soundBytesPerSecond_(sound ? zanth::CSFileGetFormat(sound).bytesPerSecond() : 0),
+        soundBytesPerSecond_(sound ? qel::sound::CSFileGetFormat(sound).bytesPerSecond() : 0),
         words_(run.layout.blockCount()), blocks_(size_t{run.layout.blockCount()} * 16) {}
 
   // Writes the record of frame i; `type` receives its chunk flags (1 palette,
@@ -112,7 +112,7 @@ class RecordWriter {
 
   RunState& run_;
   qel::QelFile* out_;
-  zanth::CSFile* sound_;
+  qel::sound::CSFile* sound_;
   uint32_t soundBytesPerSecond_;
   uint64_t soundGiven_ = 0;
   uint32_t soundMost_ = 0;
@@ -127,7 +127,7 @@ bool RecordWriter::PlaceSound(int32_t i) {
   const uint64_t target =
       (uint64_t(i) + 1) * run_.duration10us * soundBytesPerSecond_ / 100000 + soundBytesPerSecond_;
   const uint32_t amount = target > soundGiven_ ? static_cast<uint32_t>((target - soundGiven_ + 3) & ~uint64_t{3}) : 0;
-  const uint32_t placed = amount ? zanth::CSFilePut(sound_, amount) : 0;
+  const uint32_t placed = amount ? qel::sound::CSFilePut(sound_, amount) : 0;
   if (!placed) return false;
   soundMost_ = placed > soundMost_ ? placed : soundMost_;
   soundGiven_ += placed;
@@ -145,7 +145,7 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
   bool changed = false;
   if (!source.Read(&changed)) return false;
   if (!ReadFrameWords(run_.runStream, blockCount, words_.data())) {
-    qel::StatusMessage(qel::FileErrorText("Error reading the temporary file.", run_.runStreamName, 0), 1);
+    qel::StatusMessage(qel::FileErrorText("Error reading the temporary file.", run_.runStreamName, 0), qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }
@@ -171,12 +171,12 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
   if (!EncodeFrameSymbols(words_.data(), blocks_.data(), blockCount, run_.encoders)) {
     // The first pass counted these very symbols; a value that cannot be
     // coded means the input changed under us between the passes.
-    qel::StatusMessage("Error: the input changed between the two passes.", 1);
+    qel::StatusMessage("Error: the input changed between the two passes.", qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }
   if (qel::QelFileWriteError(out_)) {
-    qel::StatusMessage(DiskFullText(run_.outputName, qel::QelFileErrorNumber(out_)), 1);
+    qel::StatusMessage(DiskFullText(run_.outputName, qel::QelFileErrorNumber(out_)), qel::MessageKind::kError);
     qel::RequestStop();
   }
   qel::QelFileByteAlign(out_);
@@ -187,10 +187,10 @@ bool RecordWriter::Write(int32_t i, uint8_t& type, uint32_t& size) {
 
 }  // namespace
 
-bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
+bool SecondPass(RunState& run, qel::QelFile* out, qel::sound::CSFile* sound) {
   const int32_t n = run.frameCount;
   run.source->Rewind();
-  GFileSetStatusLabel(run.reader, "Zanthing");
+  qel::graphics::GFileSetStatusLabel(run.reader, "Zanthing");
   // The header and the tables are written twice: first as room, then, once
   // every frame is written, with the figures.
   HeaderFields header = FirstHeader(run);
@@ -209,12 +209,12 @@ bool SecondPass(RunState& run, qel::QelFile* out, zanth::CSFile* sound) {
   }
   if (qel::StopRequested()) return false;
   header.soundChunkMax = records.soundChunkMax();
-  header.trackFormat = sound ? zanth::CSFileTrackFormat(sound) : 0;
+  header.trackFormat = sound ? qel::sound::CSFileTrackFormat(sound) : 0;
   qel::QelFileSetPos(out, 0);
   WriteHeader(out, header);
   WriteTables(out, sizes, types);
   if (qel::QelFileWriteError(out)) {
-    qel::StatusMessage(DiskFullText(run.outputName, qel::QelFileErrorNumber(out)), 1);
+    qel::StatusMessage(DiskFullText(run.outputName, qel::QelFileErrorNumber(out)), qel::MessageKind::kError);
     qel::RequestStop();
     return false;
   }

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/film_options.h"
+#include "qelutil/films/film_options.h"
 #include "qelutil/sound/sound_writer.h"
 
 namespace zanthc {
@@ -36,9 +36,9 @@ struct Settings {
   int32_t paletteControl = 0;          // /P
   std::string hintFile;                // /@
   bool deleteHintFile = false;         // /@*name
-  zanth::CSFileSettings sound;         // /L /R /B /C
-  GFileSettings graphics;              // /S /E /F /A /Q /I /U /$ /T /D /X /Y /W /H /&
-  qelgfx::FilmOptions film;            // --track --no-sound --quality, for film outputs
+  qel::sound::CSFileSettings sound;         // /L /R /B /C
+  qel::graphics::GFileSettings graphics;              // /S /E /F /A /Q /I /U /$ /T /D /X /Y /W /H /&
+  qel::films::FilmOptions film;        // --track --no-sound --quality, for film outputs
   std::string input, output;
   // Threads for the block analysis (results are the same for any number);
   // not a switch: ZANTHC_THREADS may set it.

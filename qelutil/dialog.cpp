@@ -135,7 +135,7 @@ int QelDialogInit(int32_t option, const std::string& commandLine, int, bool pres
   uint64_t shownVersion = ~uint64_t{0};
   std::string shownStatus;
   auto render = [&] {
-    for (const std::string& line : dialog.TakeLines()) QelDialogMessage(line, 0);
+    for (const std::string& line : dialog.TakeLines()) QelDialogMessage(line, MessageKind::kInfo);
     const uint64_t version = dialog.version();
     if (version == shownVersion) return;
     shownVersion = version;
@@ -161,7 +161,7 @@ int QelDialogInit(int32_t option, const std::string& commandLine, int, bool pres
   return result;
 }
 
-void QelDialogMessage(std::string_view text, int flag) { StatusMessage(text, flag); }
+void QelDialogMessage(std::string_view text, MessageKind kind) { StatusMessage(text, kind); }
 
 bool QelDialogAsk(std::string_view question, bool fallback) { return StatusAsk(question, fallback); }
 

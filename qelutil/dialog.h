@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qelutil/status.h"
+
 namespace qel {
 
 // Fields and labels of the dialog (SetText, Text).
@@ -82,8 +84,8 @@ using QelDialogButton = std::function<int(int id, QelDialog& dialog)>;
 int QelDialogInit(int32_t option, const std::string& commandLine, int showMode, bool present, QelDialogWorker worker,
                   QelDialogButton button);
 
-// A message of the dialog (flag 1: an error), as StatusMessage shows it.
-void QelDialogMessage(std::string_view text, int flag);
+// A message of the dialog, as StatusMessage shows it.
+void QelDialogMessage(std::string_view text, MessageKind kind);
 
 // A yes/no question, asked on a terminal; without one the answer is `fallback`.
 bool QelDialogAsk(std::string_view question, bool fallback);

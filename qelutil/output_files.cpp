@@ -30,7 +30,7 @@ std::string GetTempName(std::string_view folder, std::string_view prefix, uint64
 bool CheckForDup(std::string_view input, std::string_view output) {
   const std::string out(output);
   const bool same = platform::SameFile(std::string(input), out);
-  if (same) StatusMessage("The output file '" + out + "' is also an input; choose another output name.", 1);
+  if (same) StatusMessage("The output file '" + out + "' is also an input; choose another output name.", MessageKind::kError);
   return !same;
 }
 
@@ -38,11 +38,11 @@ bool overwrite(std::string_view output, int) {
   const std::string name(output);
   if (!platform::Exists(name)) return true;
   if (!CurrentConsole().inputIsTerminal) {
-    StatusMessage("'" + name + "' already exists; use /O to overwrite it.", 1);
+    StatusMessage("'" + name + "' already exists; use /O to overwrite it.", MessageKind::kError);
     return false;
   }
   if (StatusAsk("'" + name + "' already exists. Overwrite it?", false)) return true;
-  StatusMessage("'" + name + "' was kept; nothing was written.", 1);
+  StatusMessage("'" + name + "' was kept; nothing was written.", MessageKind::kError);
   return false;
 }
 

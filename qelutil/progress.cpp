@@ -25,17 +25,17 @@ void InstallStopHandler() {
   platform::OnStopSignals(OnStopSignal);
 }
 
-bool StandardProgress(std::string_view text, int kind) {
+bool StandardProgress(std::string_view text, ProgressKind kind) {
   static std::atomic<uint64_t> lastShownMs{0};
   switch (kind) {
-    case kProgressStop:
+    case ProgressKind::kStop:
       RequestStop();
       break;
-    case kProgressError:
-      StatusMessage(text, 1);
+    case ProgressKind::kError:
+      StatusMessage(text, MessageKind::kError);
       RequestStop();
       break;
-    case kProgressStatus:
+    case ProgressKind::kStatus:
       StatusSet(text, true);
       lastShownMs = CurrentConsole().clockMs();
       break;
@@ -51,7 +51,7 @@ bool StandardProgress(std::string_view text, int kind) {
   return StatusPoll();
 }
 
-int StandardProgressRoutine(const char* text, int kind) {
+int StandardProgressRoutine(const char* text, ProgressKind kind) {
   return StandardProgress(text ? std::string_view(text) : std::string_view(), kind) ? 1 : 0;
 }
 

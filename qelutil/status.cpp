@@ -166,12 +166,12 @@ void StatusSet(std::string_view text, bool urgent) {
   Write(c.err, s.line.Update(text, urgent, c.clockMs(), s.startMs));
 }
 
-void StatusMessage(std::string_view text, int flag) {
+void StatusMessage(std::string_view text, MessageKind kind) {
   StatusState& s = State();
   const Console& c = CurrentConsole();
   std::lock_guard<std::mutex> lock(s.mutex);
   Write(c.err, s.line.Clear());
-  if (flag != 0) {
+  if (kind == MessageKind::kError) {
     Write(c.err, ProgramName() + ": " + Lines(text));
   } else {
     Write(c.out, Lines(text));
@@ -188,11 +188,11 @@ void StatusUsage(std::string_view text, bool usageError) {
   Write(c.err, s.line.Redraw());
 }
 
-void StatusMessageTitle(std::string_view text, std::string_view title, int flag) {
+void StatusMessageTitle(std::string_view text, std::string_view title, MessageKind kind) {
   std::string full(title);
   full += "\n";
   full += text;
-  StatusMessage(full, flag);
+  StatusMessage(full, kind);
 }
 
 void StatusShowLine(std::string_view line, bool urgent) {

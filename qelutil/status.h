@@ -1,16 +1,16 @@
 #pragma once
 // The status window of the compressor and the tools, on the terminal.
 //
-// Messages go to the console (qelutil/console.h): flag 0 to standard output,
-// flag 1 (errors and warnings) to standard error, prefixed with the program
-// name. Texts may separate lines with CR LF; they are written with LF.
+// Messages go to the console (qelutil/console.h): MessageKind::kInfo to
+// standard output, kError (errors and warnings) to standard error, prefixed
+// with the program name. Texts may separate lines with CR LF; they are written with LF.
 //
 // The status line shows the latest status text with the elapsed time, and,
 // when the text holds "N of M" (such as "Analyzing frame 12 of 300"), the
 // percent done and the time left. When standard error is a terminal the line
 // is redrawn in place with a carriage return; otherwise (a log) it is written
-// as a plain line when a status text (kind 1) arrives and at most every 10
-// seconds for progress texts (kind 0). Messages first clear a live line.
+// as a plain line when a status text (ProgressKind::kStatus) arrives and at
+// most every 10 seconds for progress texts (kUpdate). Messages first clear a live line.
 //
 // The status option "/#": absent or any other value, the line follows the
 // terminal as above; /#0 shows no status line; /#1 always plain lines; /#2
@@ -37,19 +37,25 @@ bool StatusCheck();
 // calling thread of StatusPoll once the stop flag is seen set.
 void StatusOpen(std::string_view title, std::string_view banner, std::function<void()> cancel = {});
 
-// Shows a status text. `urgent` texts (status, kind 1) are always written;
-// others (progress, kind 0) are written at most every 10 seconds in a log.
+// Shows a status text. `urgent` texts (status) are always written; others
+// (progress) are written at most every 10 seconds in a log.
 void StatusSet(std::string_view text, bool urgent = true);
 
-// Shows a message (see above).
-void StatusMessage(std::string_view text, int flag);
+// Where a message goes (see above).
+enum class MessageKind : uint8_t {
+  kInfo = 0,   // what the run produced, to standard output
+  kError = 1,  // an error or a warning, to standard error after the program's name
+};
+
+// Shows a message.
+void StatusMessage(std::string_view text, MessageKind kind);
 
 // A usage text as it stands (no program name before it): to standard output
 // when it was asked for (--help), to standard error after a usage error.
 void StatusUsage(std::string_view text, bool usageError);
 
 // A message with a title line: the title, then the text.
-void StatusMessageTitle(std::string_view text, std::string_view title, int flag);
+void StatusMessageTitle(std::string_view text, std::string_view title, MessageKind kind);
 
 // Shows a status line composed by the caller (no time added), like StatusSet.
 void StatusShowLine(std::string_view line, bool urgent);

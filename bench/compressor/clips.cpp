@@ -14,18 +14,18 @@ namespace zbench {
 namespace {
 
 void MakePalette(Clip& clip) {
-  qelgfx::PaletteMaker maker(256, false);
+  qel::graphics::PaletteMaker maker(256, false);
   for (size_t f = 0; f < clip.rgb.size(); f += clip.rgb.size() / 4 + 1)
     maker.Add(clip.rgb[f].data(), clip.width, clip.height);
   if (!maker.Make()) return;
   clip.palette.assign(768, 0);
   std::copy(maker.entries().begin(), maker.entries().end(), clip.palette.begin());
-  qelgfx::Palette palette{};
+  qel::graphics::Palette palette{};
   std::copy(clip.palette.begin(), clip.palette.end(), palette.begin());
   const int entries = static_cast<int>(maker.entries().size() / 3);
   for (const auto& frame : clip.rgb) {
     std::vector<uint8_t> idx(size_t(clip.width) * clip.height);
-    qelgfx::RemapToPalette(frame.data(), clip.width, clip.height, palette, 0, entries, false, idx.data());
+    qel::graphics::RemapToPalette(frame.data(), clip.width, clip.height, palette, 0, entries, false, idx.data());
     clip.indices.push_back(std::move(idx));
   }
 }
@@ -34,9 +34,9 @@ void MakePalette(Clip& clip) {
 
 Clip MakePanClip(const std::string& photo, int width, int height, int frames) {
   Clip clip;
-  GFile* g = GFileOpen(photo.c_str(), kGFileTrueColour, nullptr, "", {});
-  if (!g || !GFileGet(g)) {
-    if (g) GFileClose(g);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(photo.c_str(), qel::graphics::kGFileTrueColour, nullptr, "", {});
+  if (!g || !qel::graphics::GFileGet(g)) {
+    if (g) qel::graphics::GFileClose(g);
     return clip;
   }
   clip.width = width;
@@ -64,7 +64,7 @@ Clip MakePanClip(const std::string& photo, int width, int height, int frames) {
       }
     clip.rgb.push_back(std::move(rgb));
   }
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
   MakePalette(clip);
   return clip;
 }
@@ -102,12 +102,12 @@ Clip MakeCartoonClip(int width, int height, int frames) {
 }
 
 bool WriteClip(const Clip& clip, const std::string& path, int framesPerSecond) {
-  OGFile* w = OGFileCreate(nullptr, path.c_str(), static_cast<int32_t>(clip.indices.size()),
+  qel::graphics::OGFile* w = qel::graphics::OGFileCreate(nullptr, path.c_str(), static_cast<int32_t>(clip.indices.size()),
                            static_cast<uint32_t>(framesPerSecond), 1, clip.width, clip.height, clip.width, {},
-                           kOGFileOverwrite, 1);
+                           qel::graphics::kOGFileOverwrite, 1);
   if (!w) return false;
-  for (const auto& frame : clip.indices) OGFilePut(w, frame.data(), clip.palette.data());
-  return OGFileClose(w, true);
+  for (const auto& frame : clip.indices) qel::graphics::OGFilePut(w, frame.data(), clip.palette.data());
+  return qel::graphics::OGFileClose(w, true);
 }
 
 namespace {

@@ -30,14 +30,14 @@ struct Inputs {
 };
 
 bool Export(const std::string& from, const std::string& to) {
-  GFile* g = GFileOpen(from.c_str(), kGFileCopyPalette, nullptr, "", {});
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(from.c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", {});
   if (!g) return false;
-  OGFile* w = OGFileCreate(nullptr, to.c_str(), g->frameCount, g->rateNumerator, g->rateDenominator, g->width,
-                           g->height, g->rowWidth, {}, kOGFileOverwrite, kGFileCopyPalette);
+  qel::graphics::OGFile* w = qel::graphics::OGFileCreate(nullptr, to.c_str(), g->frameCount, g->rateNumerator, g->rateDenominator, g->width,
+                           g->height, g->rowWidth, {}, qel::graphics::kOGFileOverwrite, qel::graphics::kGFileCopyPalette);
   bool ok = w != nullptr;
-  while (ok && GFileGet(g)) ok = OGFilePut(w, g->pixels, g->palette);
-  ok = OGFileClose(w, ok) && ok;
-  GFileClose(g);
+  while (ok && qel::graphics::GFileGet(g)) ok = qel::graphics::OGFilePut(w, g->pixels, g->palette);
+  ok = qel::graphics::OGFileClose(w, ok) && ok;
+  qel::graphics::GFileClose(g);
   return ok;
 }
 
@@ -72,13 +72,13 @@ void BM_ReadZanther(benchmark::State& state) {
   const Inputs& in = Get();
   uint64_t frames = 0;
   for (auto _ : state) {
-    GFile* g = GFileOpen(in.zth.c_str(), kGFileCopyPalette, nullptr, "", {});
+    qel::graphics::GFile* g = qel::graphics::GFileOpen(in.zth.c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", {});
     if (!g) {
       state.SkipWithError("the film does not open");
       return;
     }
-    while (GFileGet(g)) ++frames;
-    GFileClose(g);
+    while (qel::graphics::GFileGet(g)) ++frames;
+    qel::graphics::GFileClose(g);
   }
   SetFps(state, frames);
 }
@@ -113,13 +113,13 @@ void BM_ImportMp4(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "palette for the run" : "true colour");
   uint64_t frames = 0;
   for (auto _ : state) {
-    GFile* g = GFileOpen(in.mp4.c_str(), static_cast<uint32_t>(state.range(0)), nullptr, "", {});
+    qel::graphics::GFile* g = qel::graphics::GFileOpen(in.mp4.c_str(), static_cast<uint32_t>(state.range(0)), nullptr, "", {});
     if (!g) {
       state.SkipWithError("the MP4 does not open");
       return;
     }
-    while (GFileGet(g)) ++frames;
-    GFileClose(g);
+    while (qel::graphics::GFileGet(g)) ++frames;
+    qel::graphics::GFileClose(g);
   }
   SetFps(state, frames);
 }

@@ -30,15 +30,15 @@ struct Picture {
 const Picture& Photo() {
   static const Picture picture = [] {
     Picture p;
-    GFile* g = GFileOpen(gPhoto.c_str(), kGFileTrueColour, nullptr, "", nullptr);
-    if (g && GFileGet(g)) {
+    qel::graphics::GFile* g = qel::graphics::GFileOpen(gPhoto.c_str(), qel::graphics::kGFileTrueColour, nullptr, "", nullptr);
+    if (g && qel::graphics::GFileGet(g)) {
       p.width = g->width;
       p.height = g->height;
       for (int y = 0; y < g->height; ++y)
         p.rgb.insert(p.rgb.end(), g->pixels + static_cast<size_t>(y) * g->rowWidth,
                      g->pixels + static_cast<size_t>(y) * g->rowWidth + g->width * 3);
     }
-    GFileClose(g);
+    qel::graphics::GFileClose(g);
     return p;
   }();
   return picture;
@@ -65,7 +65,7 @@ void Libimagequant(benchmark::State& state, bool dither) {
   std::vector<uint8_t> indices(p.rgb.size() / 3);
   double psnr = 0;
   for (auto _ : state) {
-    qelgfx::PaletteMaker maker(colours, dither);
+    qel::graphics::PaletteMaker maker(colours, dither);
     maker.Add(p.rgb.data(), p.width, p.height);
     if (!maker.Make() || !maker.Remap(p.rgb.data(), p.width, p.height, indices.data())) {
       state.SkipWithError("quantising failed");

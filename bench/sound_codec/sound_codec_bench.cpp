@@ -32,6 +32,7 @@
 namespace {
 
 using namespace zanth;
+using namespace qel::sound;
 using namespace zanth::test;
 
 constexpr uint32_t kPeriod = 6667;  // 15 frames a second, in 10-us units

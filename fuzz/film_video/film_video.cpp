@@ -4,6 +4,6 @@
 #include "tests/support/graphics_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  gfxfuzz::DecodeFrames(qelgfx::OpenFilm, data, size);
+  gfxfuzz::DecodeFrames(qel::graphics::OpenFilm, data, size);
   return 0;
 }

@@ -3,6 +3,6 @@
 #include "tests/support/graphics_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  gfxfuzz::DecodeFrames(qelgfx::OpenGif, data, size);
+  gfxfuzz::DecodeFrames(qel::graphics::OpenGif, data, size);
   return 0;
 }

@@ -23,7 +23,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 
 namespace {
 
@@ -92,16 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else ::unlink(path.c_str());
     start = end + 1;
   }
-  qelgfx::InputSequence sequence;
+  qel::input::InputSequence sequence;
   std::string error;
-  const bool expanded = qelgfx::ExpandInput(folder + "/a.lst", sequence, error);
+  const bool expanded = qel::input::ExpandInput(folder + "/a.lst", sequence, error);
   if (!expanded && error.empty()) __builtin_trap();
-  if (sequence.entries.size() > qelgfx::kMaxFrames) __builtin_trap();
+  if (sequence.entries.size() > qel::graphics::kMaxFrames) __builtin_trap();
   if (expanded && sequence.entries.size() <= kOpenAtMost) {
-    if (GFile* g = GFileOpen((folder + "/a.lst").c_str(), kGFileCopyPalette, nullptr, "", {})) {
-      while (GFileGet(g)) {
+    if (qel::graphics::GFile* g = qel::graphics::GFileOpen((folder + "/a.lst").c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", {})) {
+      while (qel::graphics::GFileGet(g)) {
       }
-      GFileClose(g);
+      qel::graphics::GFileClose(g);
     }
   }
   return 0;

@@ -4,9 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gfxfuzz::DecodeFrames(
-      [](std::unique_ptr<qelgfx::ByteSource> s, std::string& error) {
-        return qelgfx::OpenZanthFile(std::move(s), "input.zth", error);
-      },
+      [](std::unique_ptr<qel::graphics::ByteSource> s) { return qel::graphics::OpenZanthFile(std::move(s), "input.zth"); },
       data, size);
   return 0;
 }

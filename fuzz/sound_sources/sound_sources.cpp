@@ -15,15 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t kind = data[0] % 3;
   const uint32_t track = data[1] % 9;
-  std::string error;
-  std::unique_ptr<zanth::SoundSource> source;
-  auto bytes = zanth::MemoryBytes(data + 2, size - 2);
-  switch (kind) {
-    case 0: source = zanth::OpenAviSource("", data + 2, size - 2, &error); break;
-    case 1: source = zanth::OpenZantherSource(std::move(bytes), track, &error); break;
-    default: source = zanth::OpenRawSource(std::move(bytes), 1 + data[1] % 4, 8000, data[1] / 4, &error); break;
-  }
-  if (!source) return 0;
+  auto bytes = qel::input::MemorySource(data + 2, size - 2);
+  qel::sound::SourceResult opened =
+      kind == 0   ? qel::sound::OpenAviSource("", data + 2, size - 2)
+      : kind == 1 ? qel::sound::OpenZantherSource(std::move(bytes), track)
+                  : qel::sound::OpenRawSource(std::move(bytes), 1 + data[1] % 4, 8000, data[1] / 4);
+  if (!opened) return 0;
+  const std::unique_ptr<qel::sound::SoundSource> source = opened.take();
   // Bounded work per input: a few million values at most.
   std::vector<float> buffer(4096 * 2);
   size_t total = 0;

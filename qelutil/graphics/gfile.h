@@ -14,7 +14,7 @@
 //   GFileClose(g);
 //
 // Errors (missing files, bad data, hostile sizes) are reported once through
-// the progress callback with kind 2 and a message that names the file; the
+// the progress callback with ProgressKind::kError and a message that names the file; the
 // call then fails (null handle, or 0 from GFileGet). Not thread-safe: one
 // thread uses a handle.
 
@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "qelutil/graphics/gfile_progress.h"
+
+namespace qel::graphics {
 
 // Graphics settings of the command line. A value of -1 means "not given".
 struct GFileSettings {
@@ -107,12 +109,12 @@ struct GFile {
 
 // Opens `name`: a file, a series "Name???.ext*first-last", or a list file. A
 // null `settings` means defaults. `statusLabel` prefixes progress texts. Null
-// after a kind-2 report on failure. A sound file opens as kind 512 with no frames.
+// after an error report on failure. A sound file opens as kind 512 with no frames.
 GFile* GFileOpen(const char* name, uint32_t paletteMode, const GFileSettings* settings, const char* statusLabel,
                  GFileProgress progress);
 
 // Reads the next frame into g->pixels and g->palette. Returns 0 at the end or
-// on an error (reported with kind 2), 1 for a frame with the same palette as
+// on an error (reported as an error), 1 for a frame with the same palette as
 // the previous one, 2 for a frame whose palette changed (always for the first).
 // `destination` (optional) also receives the frame: `destinationHeight` rows
 // of `destinationPitch` bytes. `brightnessPercent` (100 unchanged) and `gamma`
@@ -136,3 +138,5 @@ void GFileSetPaletteRange(GFile* g, int32_t first, int32_t count);
 void GFileSetStatusLabel(GFile* g, const char* label);
 
 void GFileClose(GFile* g);
+
+}  // namespace qel::graphics

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace qelgfx {
+namespace qel::graphics {
 
 std::string Format(const char* format, ...) {
   va_list args;
@@ -23,4 +23,4 @@ std::string Format(const char* format, ...) {
   return out;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -6,7 +6,11 @@
 
 #include "qelutil/graphics/gfile.h"
 
+namespace qel::graphics {
+
 struct GFileCloser {
   void operator()(GFile* g) const { GFileClose(g); }
 };
 using GFilePtr = std::unique_ptr<GFile, GFileCloser>;
+
+}  // namespace qel::graphics

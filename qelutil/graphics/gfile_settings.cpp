@@ -6,6 +6,8 @@
 #include "qelutil/graphics/gfile.h"
 #include "qelutil/switches.h"
 
+namespace qel::graphics {
+
 namespace {
 
 // Reads /letter# into `value`; true when the switch was there.
@@ -97,3 +99,5 @@ std::string GFileSwitchHelp(std::string_view switches, int choiceIndent) {
   }
   return text;
 }
+
+}  // namespace qel::graphics

@@ -23,7 +23,10 @@
 #include <memory>
 #include <string>
 
+#include "qelutil/graphics/film_sound.h"
 #include "qelutil/graphics/gfile_progress.h"
+
+namespace qel::graphics {
 
 struct OGFileState;
 
@@ -47,8 +50,8 @@ constexpr uint32_t kOGFileOverwrite = 2;     // replace an existing output witho
 // pixels handed to OGFilePut; `paletteMode` 0 means the pixels are RGB.
 // `statusWindow` is not used here. An existing output without
 // kOGFileOverwrite is replaced only when qel::overwrite agrees (it asks on a
-// terminal and refuses otherwise); a refusal sends a stop request (kind 3).
-// Returns null after a kind-2 report when the name's format is unknown or the
+// terminal and refuses otherwise); a refusal sends a stop request (ProgressKind::kStop).
+// Returns null after an error report when the name's format is unknown or the
 // file cannot be created; null without a report for a .zth name with
 // kOGFileLeaveZanther.
 OGFile* OGFileCreate(void* statusWindow, const char* name, int32_t frameCount, uint32_t rateNumerator,
@@ -69,17 +72,16 @@ void OGFileSetNextDelay(OGFile* w, uint32_t delay10us);
 std::string OGFileWrittenNames(const OGFile* w);
 
 // Films (.mkv .mp4 .webm) carry sound and have a quality (1 to 100, --quality);
-// both are set before the first frame. The sound is read from `sound`, which
-// must deliver 16-bit PCM (SoundSettings.bits = 16), as the frames are written
-// and to its end at OGFileClose; the caller closes it after OGFileClose.
-namespace zanth {
-struct SFile;
-}
+// both are set before the first frame. The sound is pulled from `sound` as the
+// frames are written and to its end at OGFileClose (qelutil/films/ hooks up
+// the input's sound). Other writers ignore both.
 bool OGFileTakesSound(const OGFile* w);
 void OGFileSetQuality(OGFile* w, int32_t quality);
-void OGFileSetSound(OGFile* w, zanth::SFile* sound);
+void OGFileSetSound(OGFile* w, FilmSound sound);
 
 // Finishes the output. With `keep` false, after a write error, or when the
 // progress callback asked to stop, every file written is removed instead.
 // Returns true when the output was kept. Frees the writer.
 bool OGFileClose(OGFile* w, bool keep = true);
+
+}  // namespace qel::graphics

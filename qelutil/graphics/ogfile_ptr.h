@@ -10,6 +10,8 @@
 
 #include "qelutil/graphics/ogfile.h"
 
+namespace qel::graphics {
+
 struct OGFileDiscarder {
   void operator()(OGFile* w) const { OGFileClose(w, false); }
 };
@@ -17,3 +19,5 @@ using OGFilePtr = std::unique_ptr<OGFile, OGFileDiscarder>;
 
 // Closes the writer, keeping its output when `keep`; true when the output was kept.
 inline bool OGFileFinish(OGFilePtr& w, bool keep) { return OGFileClose(w.release(), keep); }
+
+}  // namespace qel::graphics

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace qelgfx {
+namespace qel::graphics {
 
 const Palette& SystemColours() {
   static const Palette colours = [] {
@@ -150,4 +150,4 @@ void RemapToPalette(const uint8_t* rgb, int width, int height, const Palette& pa
   }
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace qelgfx {
+namespace qel::graphics {
 
 using Palette = std::array<uint8_t, 768>;
 
@@ -47,4 +47,4 @@ class PaletteMaker {
 void RemapToPalette(const uint8_t* rgb, int width, int height, const Palette& palette, int first, int count, bool dither,
                     uint8_t* indices);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -7,7 +7,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -134,22 +134,22 @@ bool DecodeInto(png_structp png, png_infop info, PngPicture& out, std::vector<pn
 
 }  // namespace
 
-bool DecodePngMemory(const std::vector<uint8_t>& png, PngPicture& out, std::string& error) {
+platform::ReadStatus DecodePngMemory(const std::vector<uint8_t>& png, PngPicture& out) {
+  using platform::ReadStatus;
   ReadState state{&png, 0, {}};
   png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-  if (!reader) { error = "out of memory"; return false; }
+  if (!reader) return ReadStatus::OutOfMemory("out of memory");
   png_infop info = png_create_info_struct(reader);
   if (!info) {
     png_destroy_read_struct(&reader, nullptr, nullptr);
-    error = "out of memory";
-    return false;
+    return ReadStatus::OutOfMemory("out of memory");
   }
   png_set_read_fn(reader, &state, OnRead);
   std::vector<png_bytep> rows;
   bool ok = DecodeInto(reader, info, out, rows);
   png_destroy_read_struct(&reader, &info, nullptr);
-  if (!ok) error = state.message[0] ? state.message : "bad PNG data";
-  return ok;
+  if (ok) return ReadStatus::Ok();
+  return ReadStatus::Corrupt(state.message[0] ? state.message : "bad PNG data");
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

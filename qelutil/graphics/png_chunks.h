@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace qelgfx {
+#include "platform/read_status.h"
+
+namespace qel::graphics {
 
 struct PngChunk {
   std::string type;      // four letters
@@ -38,6 +40,6 @@ struct PngPicture {
   int paletteCount = 0;
   int bitDepth = 8, colourType = 0;
 };
-bool DecodePngMemory(const std::vector<uint8_t>& png, PngPicture& out, std::string& error);
+platform::ReadStatus DecodePngMemory(const std::vector<uint8_t>& png, PngPicture& out);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

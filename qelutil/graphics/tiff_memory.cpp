@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 constexpr uint64_t kMaxTiffBytes = 1ull << 31;
@@ -65,4 +65,4 @@ TIFF* OpenTiffMemory(TiffMemory& memory, const char* mode) {
   return TIFFClientOpen("memory", mode, &memory, Read, Write, Seek, Close, Size, Map, Unmap);
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

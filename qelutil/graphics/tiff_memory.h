@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace qelgfx {
+namespace qel::graphics {
 
 struct TiffMemory {
   TiffMemory() = default;
@@ -30,4 +30,4 @@ TIFF* OpenTiffMemory(TiffMemory& memory, const char* mode);
 // a cut colour map, so readers check this count as well as the results).
 int TiffErrorCount();
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -12,10 +12,11 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "platform/files.h"
 
-namespace qelav {
+namespace qel::media {
 namespace {
+
+using platform::ReadStatus;
 
 constexpr int kIoBufferBytes = 64 * 1024;
 
@@ -46,21 +47,6 @@ ReadingLimit::~ReadingLimit() {
 
 const char* AllowedContainers() { return "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpegts,avi,ogg,flv,wav,mp3,aac,flac"; }
 
-AvBytes FileBytes(const std::string& path) {
-  AvBytes bytes;
-  platform::StreamPtr f = platform::OpenRegularStream(path);
-  if (!f) return bytes;
-  const std::optional<platform::FileStatus> st = platform::StatusOfOpenFile(fileno(f.get()));
-  if (!st || st->kind != platform::FileKind::kFile) return bytes;
-  bytes.size = st->size;
-  std::shared_ptr<std::FILE> file(std::move(f));
-  bytes.readAt = [file](uint64_t offset, void* out, size_t n) {
-    if (fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    return std::fread(out, 1, n, file.get()) == n;
-  };
-  return bytes;
-}
-
 AvInput::~AvInput() {
   if (format_) avformat_close_input(&format_);
   if (io_) {
@@ -71,16 +57,16 @@ AvInput::~AvInput() {
 
 int AvInput::ReadPacket(void* opaque, uint8_t* buffer, int size) {
   auto* self = static_cast<AvInput*>(opaque);
-  if (self->position_ >= self->bytes_.size) return AVERROR_EOF;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), self->bytes_.size - self->position_));
-  if (!self->bytes_.readAt(self->position_, buffer, n)) return AVERROR(EIO);
+  if (self->position_ >= self->bytes_->size()) return AVERROR_EOF;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), self->bytes_->size() - self->position_));
+  if (!self->bytes_->ReadAt(self->position_, buffer, n)) return AVERROR(EIO);
   self->position_ += n;
   return static_cast<int>(n);
 }
 
 int64_t AvInput::Seek(void* opaque, int64_t offset, int whence) {
   auto* self = static_cast<AvInput*>(opaque);
-  const int64_t size = static_cast<int64_t>(self->bytes_.size);
+  const int64_t size = static_cast<int64_t>(self->bytes_->size());
   if (whence & AVSEEK_SIZE) return size;
   int64_t at = offset;
   switch (whence & ~AVSEEK_FORCE) {
@@ -94,31 +80,21 @@ int64_t AvInput::Seek(void* opaque, int64_t offset, int whence) {
   return at;
 }
 
-std::unique_ptr<AvInput> AvInput::Open(AvBytes bytes, std::string& error) {
+platform::ReadResult<std::unique_ptr<AvInput>> AvInput::Open(std::shared_ptr<qel::input::ByteSource> bytes) {
   QuietLibav();
   const ReadingLimit limit;
-  if (!bytes.readAt) {
-    error = "the file cannot be opened";
-    return nullptr;
-  }
+  if (!bytes) return ReadStatus::Unsupported("the file cannot be opened");
   std::unique_ptr<AvInput> in(new AvInput);
   in->bytes_ = std::move(bytes);
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  if (!buffer) {
-    error = "out of memory";
-    return nullptr;
-  }
+  if (!buffer) return ReadStatus::OutOfMemory("out of memory");
   in->io_ = avio_alloc_context(buffer, kIoBufferBytes, 0, in.get(), &AvInput::ReadPacket, nullptr, &AvInput::Seek);
   if (!in->io_) {
     av_free(buffer);
-    error = "out of memory";
-    return nullptr;
+    return ReadStatus::OutOfMemory("out of memory");
   }
   in->format_ = avformat_alloc_context();
-  if (!in->format_) {
-    error = "out of memory";
-    return nullptr;
-  }
+  if (!in->format_) return ReadStatus::OutOfMemory("out of memory");
   in->format_->pb = in->io_;
   in->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
@@ -131,14 +107,10 @@ std::unique_ptr<AvInput> AvInput::Open(AvBytes bytes, std::string& error) {
   if (opened < 0) {
     // avformat_open_input frees the context on failure.
     in->format_ = nullptr;
-    error = kNotAFilm;
-    return nullptr;
+    return ReadStatus::Unsupported(kNotAFilm);
   }
   const int found = avformat_find_stream_info(in->format_, nullptr);
-  if (found < 0) {
-    error = "the file's streams cannot be read (" + AvErrorText(found) + ")";
-    return nullptr;
-  }
+  if (found < 0) return ReadStatus::Corrupt("the file's streams cannot be read (" + AvErrorText(found) + ")");
   return in;
 }
 
@@ -189,35 +161,30 @@ Feed FeedNextPacket(AvInput& input, int stream, AVCodecContext* decoder, AVPacke
   }
 }
 
-CodecContextPtr OpenStreamDecoder(const AvInput& input, int stream, int threads, std::string& error) {
+platform::ReadResult<CodecContextPtr> OpenStreamDecoder(const AvInput& input, int stream, int threads) {
   const ReadingLimit limit;
   const AVStream* s = input.format()->streams[stream];
   const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
   if (!codec) {
-    error = std::string("its ") + av_get_media_type_string(s->codecpar->codec_type) + " codec (" +
-            avcodec_get_name(s->codecpar->codec_id) + ") cannot be decoded";
-    return nullptr;
+    return ReadStatus::Unsupported(std::string("its ") + av_get_media_type_string(s->codecpar->codec_type) +
+                                   " codec (" + avcodec_get_name(s->codecpar->codec_id) + ") cannot be decoded");
   }
   CodecContextPtr c(avcodec_alloc_context3(codec));
-  if (!c || avcodec_parameters_to_context(c.get(), s->codecpar) < 0) {
-    error = "out of memory";
-    return nullptr;
-  }
+  if (!c || avcodec_parameters_to_context(c.get(), s->codecpar) < 0) return ReadStatus::OutOfMemory("out of memory");
   c->pkt_timebase = s->time_base;
   c->thread_count = threads;
   const int opened = avcodec_open2(c.get(), codec, nullptr);
   if (opened < 0) {
-    error = std::string("its ") + avcodec_get_name(s->codecpar->codec_id) + " stream cannot be decoded (" +
-            AvErrorText(opened) + ")";
-    return nullptr;
+    return ReadStatus::Unsupported(std::string("its ") + avcodec_get_name(s->codecpar->codec_id) +
+                                   " stream cannot be decoded (" + AvErrorText(opened) + ")");
   }
   return c;
 }
 
 bool DescribeAvFile(const std::string& path, AvFileFacts& facts) {
-  std::string error;
-  auto in = AvInput::Open(FileBytes(path), error);
-  if (!in) return false;
+  platform::ReadResult<std::unique_ptr<AvInput>> opened = AvInput::Open(qel::input::OpenFileSource(path));
+  if (!opened) return false;
+  const std::unique_ptr<AvInput> in = opened.take();
   const AVFormatContext* f = in->format();
   facts.container = f->iformat->long_name ? f->iformat->long_name : f->iformat->name;
   facts.durationSeconds = f->duration > 0 ? static_cast<double>(f->duration) / AV_TIME_BASE : 0;
@@ -243,4 +210,4 @@ bool DescribeAvFile(const std::string& path, AvFileFacts& facts) {
   return true;
 }
 
-}  // namespace qelav
+}  // namespace qel::media

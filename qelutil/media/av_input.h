@@ -7,10 +7,12 @@
 // and references to other files are refused.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/read_status.h"
+#include "qelutil/input/byte_source.h"
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -18,16 +20,7 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 
-namespace qelav {
-
-// Random access to the input's bytes: reads exactly n bytes at an offset.
-struct AvBytes {
-  uint64_t size = 0;
-  std::function<bool(uint64_t offset, void* out, size_t n)> readAt;
-};
-
-// The bytes of a file (null readAt when it cannot be opened).
-AvBytes FileBytes(const std::string& path);
+namespace qel::media {
 
 // libav prints its warnings on stderr by default; ours are the messages that
 // matter to the user, so libav stays quiet unless ZANTHER_DEBUG=1 asks.
@@ -51,7 +44,7 @@ class ReadingLimit {
   ReadingLimit& operator=(const ReadingLimit&) = delete;
 };
 
-// The error of AvInput::Open for a file that is in none of the containers taken.
+// The message of AvInput::Open for a file that is in none of the containers taken.
 inline constexpr const char* kNotAFilm = "the file is not in a film or sound format that can be read";
 
 // The names of the demuxers that may be chosen.
@@ -63,8 +56,10 @@ class AvInput {
   AvInput(const AvInput&) = delete;
   AvInput& operator=(const AvInput&) = delete;
 
-  // Opens and probes; null with `error` (a sentence fragment) on failure.
-  static std::unique_ptr<AvInput> Open(AvBytes bytes, std::string& error);
+  // Opens and probes `bytes`, which several inputs may share (null: a file
+  // that could not be opened). On failure the status's message is a sentence
+  // fragment: kNotAFilm (unsupported) for a file in none of the containers.
+  static platform::ReadResult<std::unique_ptr<AvInput>> Open(std::shared_ptr<qel::input::ByteSource> bytes);
 
   AVFormatContext* format() const { return format_; }
   // Index of the first stream of the type (AVMEDIA_TYPE_VIDEO, _AUDIO); the
@@ -78,18 +73,18 @@ class AvInput {
   static int ReadPacket(void* opaque, uint8_t* buffer, int size);
   static int64_t Seek(void* opaque, int64_t offset, int whence);
 
-  AvBytes bytes_;
+  std::shared_ptr<qel::input::ByteSource> bytes_;
   uint64_t position_ = 0;
   AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;
 };
 
-// A decoder for one stream of an open input; null with `error` on failure.
+// A decoder for one stream of an open input, or why there is none.
 struct CodecContextFree {
   void operator()(AVCodecContext* c) const;
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
-CodecContextPtr OpenStreamDecoder(const AvInput& input, int stream, int threads, std::string& error);
+platform::ReadResult<CodecContextPtr> OpenStreamDecoder(const AvInput& input, int stream, int threads);
 
 struct PacketFree {
   void operator()(AVPacket* p) const;
@@ -129,4 +124,4 @@ struct AvFileFacts {
 // False when the file is not one libavformat opens among the allowed containers.
 bool DescribeAvFile(const std::string& path, AvFileFacts& facts);
 
-}  // namespace qelav
+}  // namespace qel::media

@@ -6,7 +6,7 @@
 #include "qelutil/bit_writer.h"
 #include "qelutil/byte_tree_writer.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 // Sample s of channel c as an unsigned value of the track's width.
@@ -71,4 +71,4 @@ size_t DpcmEncode(const uint8_t* pcm, size_t byteCount, const SoundFormat& forma
   return bytes.size();
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

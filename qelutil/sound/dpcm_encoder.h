@@ -11,11 +11,11 @@
 
 #include "qelutil/sound/sound_format.h"
 
-namespace zanth {
+namespace qel::sound {
 
 // Appends the payload for `bytes` bytes of PCM in `format` (a whole number of
 // sample frames, at least one) to `out`; the payload is padded to a whole
 // byte. Returns the number of payload bytes appended.
 size_t DpcmEncode(const uint8_t* pcm, size_t bytes, const SoundFormat& format, std::vector<uint8_t>& out);
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zanth {
+namespace qel::sound {
 
 double QuietThresholdDb(double hz) {
   const double khz = std::max(hz, 20.0) / 1000.0;
@@ -60,4 +60,4 @@ std::vector<double> MaskingThresholds(const float* coef, const std::vector<Maski
   return threshold;
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

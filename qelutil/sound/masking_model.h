@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zanth {
+namespace qel::sound {
 
 struct MaskingBand {
   uint32_t first = 0;       // first coefficient index
@@ -28,4 +28,4 @@ std::vector<double> MaskingThresholds(const float* coef, const std::vector<Maski
 // Threshold of hearing in quiet at `hz`, in dB relative to 96 dB full scale.
 double QuietThresholdDb(double hz);
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zanth {
+namespace qel::sound {
 
 size_t PcmSource::Read(float* out, size_t frames) {
   const size_t channels = format_.channels;
@@ -32,4 +32,4 @@ size_t PcmSource::Read(float* out, size_t frames) {
   return done;
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -7,7 +7,7 @@
 
 #include "qelutil/sound/sound_source.h"
 
-namespace zanth {
+namespace qel::sound {
 
 class PcmSource : public SoundSource {
  public:
@@ -25,4 +25,4 @@ class PcmSource : public SoundSource {
   bool ended_ = false;
 };
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -1,6 +1,6 @@
 #include "qelutil/sound/sndfile_io.h"
 
-namespace qel {
+namespace qel::sound {
 namespace {
 
 QelFile* FileOf(void* user) { return static_cast<QelFile*>(user); }
@@ -34,4 +34,4 @@ SF_VIRTUAL_IO* SndfileReadIo() {
   return &io;
 }
 
-}  // namespace qel
+}  // namespace qel::sound

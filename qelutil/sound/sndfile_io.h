@@ -8,7 +8,7 @@
 
 #include "qelutil/qel_file.h"
 
-namespace qel {
+namespace qel::sound {
 
 // What libsndfile's callbacks answer for `file`: its length, a seek
 // (SEEK_SET, SEEK_CUR or SEEK_END; -1 for a position before the start) and
@@ -22,4 +22,4 @@ sf_count_t SndfileTell(QelFile* file);
 // refused. The QelFile stays open until after sf_close.
 SF_VIRTUAL_IO* SndfileReadIo();
 
-}  // namespace qel
+}  // namespace qel::sound

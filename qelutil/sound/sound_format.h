@@ -7,7 +7,7 @@
 
 #include "qelutil/progress.h"
 
-namespace zanth {
+namespace qel::sound {
 
 struct SoundFormat {
   uint32_t rate = 0;      // sample frames per second
@@ -19,9 +19,8 @@ struct SoundFormat {
   bool operator==(const SoundFormat&) const = default;
 };
 
-// The progress routine of the opening calls (qelutil/progress.h): kind 0
-// progress, 1 status text, 2 error, 3 stop request; returns the stop flag.
-// May be null.
+// The progress routine of the opening calls (qelutil/progress.h): text and
+// qel::ProgressKind; returns the stop flag. May be null.
 using SoundProgress = qel::ProgressRoutine;
 
-}  // namespace zanth
+}  // namespace qel::sound

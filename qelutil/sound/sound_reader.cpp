@@ -11,11 +11,11 @@
 
 #include "platform/paths.h"
 #include "qelutil/sound/sound_source.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 #include "qelutil/media/av_input.h"
 #include "qelutil/switches.h"
 
-namespace zanth {
+namespace qel::sound {
 
 namespace {
 
@@ -26,56 +26,54 @@ bool EndsWithIgnoringCase(const std::string& name, const char* tail) {
   return name.size() >= n && platform::EqualsIgnoringCase(std::string_view(name).substr(name.size() - n), tail);
 }
 
+// The same answer in other words.
+platform::ReadStatus Reworded(const platform::ReadStatus& status, std::string message) {
+  using platform::ReadCode;
+  using platform::ReadStatus;
+  switch (status.code()) {
+    case ReadCode::kTruncated: return ReadStatus::Truncated(std::move(message));
+    case ReadCode::kCorrupt: return ReadStatus::Corrupt(std::move(message));
+    case ReadCode::kOutOfMemory: return ReadStatus::OutOfMemory(std::move(message));
+    default: return ReadStatus::Unsupported(std::move(message));
+  }
+}
 
-std::unique_ptr<SoundSource> OpenSource(const std::string& path, const SoundSettings& s, int depth,
-                                        std::string* resolved, std::string* error) {
+SourceResult OpenSource(const std::string& path, const SoundSettings& s, int depth, std::string* resolved) {
+  using platform::ReadStatus;
   *resolved = path;
   if (s.forcedType != 0) {
-    auto bytes = OpenFileBytes(path);
-    if (!bytes) {
-      *error = "The file cannot be opened.";
-      return nullptr;
-    }
-    return OpenRawSource(std::move(bytes), s.forcedType, s.forcedRate, s.skipBytes, error);
+    auto bytes = qel::input::OpenFileSource(path);
+    if (!bytes) return ReadStatus::Unsupported("The file cannot be opened.");
+    return OpenRawSource(std::move(bytes), s.forcedType, s.forcedRate, s.skipBytes);
   }
   if (depth == 0 && EndsWithIgnoringCase(path, ".lst")) {
-    // The graphics list reader knows the list's lines; its sound line is ours.
-    qelgfx::InputSequence list;
-    if (!qelgfx::ExpandInput(path, list, *error)) return nullptr;
-    if (list.soundFile.empty()) {
-      *error = "The list file names no sound file.";
-      return nullptr;
-    }
-    return OpenSource(list.soundFile, s, depth + 1, resolved, error);
+    // The list reader knows the list's lines; its sound line is ours.
+    qel::input::InputSequence list;
+    std::string listError;
+    if (!qel::input::ExpandInput(path, list, listError)) return ReadStatus::Corrupt(listError);
+    if (list.soundFile.empty()) return ReadStatus::Unsupported("The list file names no sound file.");
+    return OpenSource(list.soundFile, s, depth + 1, resolved);
   }
-  auto bytes = OpenFileBytes(path);
-  if (!bytes) {
-    *error = "The file cannot be opened.";
-    return nullptr;
-  }
+  auto bytes = qel::input::OpenFileSource(path);
+  if (!bytes) return ReadStatus::Unsupported("The file cannot be opened.");
   uint8_t head[12] = {};
   const bool haveHead = bytes->ReadAt(0, head, sizeof(head));
   if (haveHead && (std::memcmp(head, "ZTH2", 4) == 0 || std::memcmp(head, "ZTH4", 4) == 0)) {
-    return OpenZantherSource(std::move(bytes), s.track, error);
+    return OpenZantherSource(std::move(bytes), s.track);
   }
   bytes.reset();
-  std::unique_ptr<SoundSource> source;
-  if (haveHead && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
-    source = OpenAviSource(path, nullptr, 0, error);
-  } else {
-    source = OpenSndfileSource(path, error);
-  }
+  const bool avi = haveHead && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
+  SourceResult source = avi ? OpenAviSource(path, nullptr, 0) : OpenSndfileSource(path);
   if (source) return source;
   // Films and the sound formats the readers above do not take (compressed
   // sound in AVIs, MP4, Matroska, MP3, AAC ...) go through libavformat.
-  std::string filmError;
-  auto film = OpenFilmSource(OpenFileBytes(path), s.track, s.rate, s.channels, &filmError);
+  SourceResult film = OpenFilmSource(qel::input::OpenFileSource(path), s.track, s.rate, s.channels);
   if (film) return film;
-  if (filmError != qelav::kNotAFilm && !filmError.empty()) {
-    filmError[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(filmError[0])));
-    *error = filmError + ".";
-  }
-  return nullptr;
+  const ReadStatus why = film.status();
+  if (why.message() == qel::media::kNotAFilm || why.message().empty()) return source;
+  std::string sentence = why.message();
+  sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+  return Reworded(why, sentence + ".");
 }
 
 }  // namespace
@@ -116,7 +114,7 @@ struct SFile {
   void Fail(const std::string& what) {
     failed = true;
     ended = true;
-    if (progress) progress(("Error reading the sound of " + resolved + ": " + what).c_str(), 2);
+    if (progress) progress(("Error reading the sound of " + resolved + ": " + what).c_str(), qel::ProgressKind::kError);
   }
 
   // Reads source frames into `input` in the output's channel layout.
@@ -216,7 +214,7 @@ void SFileCommandLine(std::string& line, SoundSettings* s) {
 
 SFile* SFileOpen(const std::string& name, const SoundSettings& s, SoundProgress progress) {
   auto report = [&](const std::string& text) {
-    if (progress) progress(text.c_str(), 2);
+    if (progress) progress(text.c_str(), qel::ProgressKind::kError);
     return nullptr;
   };
   if ((s.bits != 0 && s.bits != 8 && s.bits != 16) || s.channels > 2 || s.rate > 0xFFFFFF) {
@@ -224,9 +222,9 @@ SFile* SFileOpen(const std::string& name, const SoundSettings& s, SoundProgress 
   }
   auto file = std::make_unique<SFile>();
   file->progress = progress;
-  std::string error;
-  file->source = OpenSource(platform::MapPath(name), s, 0, &file->resolved, &error);
-  if (!file->source) return report("Error opening the sound file " + name + ": " + error);
+  SourceResult opened = OpenSource(platform::MapPath(name), s, 0, &file->resolved);
+  if (!opened) return report("Error opening the sound file " + name + ": " + opened.status().message());
+  file->source = opened.take();
 
   file->in = file->source->format();
   file->out = file->in;
@@ -275,4 +273,4 @@ const std::string& SFileResolvedName(const SFile* f) { return f->resolved; }
 const std::string& SFileKindName(const SFile* f) { return f->source->kindName(); }
 void SFileClose(SFile* f) { delete f; }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -8,7 +8,7 @@
 //   - the sound stream of AVI files (plain PCM; the first sound stream);
 //   - raw data of a forced layout (/Y type, /D rate, /K bytes to skip);
 //   - a list file (.lst) that names a sound file on one of its lines: that
-//     file's sound is read (the graphics list reader leaves such lines to us).
+//     file's sound is read (the list reader of qelutil/input/ leaves such lines to us).
 //
 // What SFileGet delivers is 8-bit unsigned or 16-bit signed little-endian
 // PCM, stereo interleaved left then right, in the source's own layout unless
@@ -24,7 +24,7 @@
 
 #include "qelutil/sound/sound_format.h"
 
-namespace zanth {
+namespace qel::sound {
 
 struct SoundSettings {
   uint32_t rate = 0;        // /R: 0 keeps the source's rate
@@ -47,7 +47,7 @@ struct SFile;
 void SFileCommandLine(std::string& line, SoundSettings* settings);
 
 // Opens `name` (Windows-style names are mapped). On failure reports a
-// sentence through `progress` (kind 2) when given and returns null.
+// sentence through `progress` (ProgressKind::kError) when given and returns null.
 SFile* SFileOpen(const std::string& name, const SoundSettings& settings, SoundProgress progress);
 
 // Reads up to `bytes` bytes (rounded down to whole sample frames) into
@@ -68,4 +68,4 @@ const std::string& SFileKindName(const SFile* file);
 
 void SFileClose(SFile* file);  // null is ignored
 
-}  // namespace zanth
+}  // namespace qel::sound

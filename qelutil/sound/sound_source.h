@@ -12,23 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_status.h"
+#include "qelutil/input/byte_source.h"
 #include "qelutil/sound/sound_format.h"
 
-namespace zanth {
+namespace qel::sound {
 
-// Random access to the bytes of an input.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at offset; false when they are not all there.
-  [[nodiscard]] virtual bool ReadAt(uint64_t offset, void* out, size_t n) = 0;
-};
-
-// A file; null when it cannot be opened.
-std::unique_ptr<ByteSource> OpenFileBytes(const std::string& path);
-// Bytes in memory, which the caller keeps alive.
-std::unique_ptr<ByteSource> MemoryBytes(const uint8_t* data, size_t size);
+// Sources that parse bytes read them from qelutil/input/.
+using qel::input::ByteSource;
 
 class SoundSource {
  public:
@@ -50,28 +41,28 @@ class SoundSource {
   std::string error_;
 };
 
-// Each factory returns null and sets *error to a sentence for the user when
-// the input cannot be read as that kind.
-std::unique_ptr<SoundSource> OpenSndfileSource(const std::string& path, std::string* error);
+// A source, or why the input cannot be read as that kind (a sentence for the
+// user, or for the film source a fragment). Never null when ok.
+using SourceResult = platform::ReadResult<std::unique_ptr<SoundSource>>;
+
+SourceResult OpenSndfileSource(const std::string& path);
 // /Y type 1 = 8-bit mono, 2 = 8-bit stereo, 3 = 16-bit mono, 4 = 16-bit
 // stereo; data from byte `skip` on.
-std::unique_ptr<SoundSource> OpenRawSource(std::unique_ptr<ByteSource> bytes, uint32_t type, uint32_t rate,
-                                           uint64_t skip, std::string* error);
+SourceResult OpenRawSource(std::unique_ptr<ByteSource> bytes, uint32_t type, uint32_t rate, uint64_t skip);
 // `track` 1..7 picks that track; 0 the first track present.
-std::unique_ptr<SoundSource> OpenZantherSource(std::unique_ptr<ByteSource> bytes, uint32_t track, std::string* error);
-// The sound stream of an AVI file (through the graphics library's AVI
-// reader): the file at `path`, or with `data` the `size` bytes there, which
+SourceResult OpenZantherSource(std::unique_ptr<ByteSource> bytes, uint32_t track);
+// The sound stream of an AVI file (through qelutil/input/'s AVI layout):
+// the file at `path`, or with `data` the `size` bytes there, which
 // the caller keeps alive.
-std::unique_ptr<SoundSource> OpenAviSource(const std::string& path, const uint8_t* data, size_t size, std::string* error);
+SourceResult OpenAviSource(const std::string& path, const uint8_t* data, size_t size);
 
 // The sound of a film or sound file through libavformat and libavcodec:
 // sound stream `nth` from 1 (0 the first), converted by libswresample to
 // `rate` and `channels` when they are not 0 (else the stream's rate, and its
 // channels with more than two mixed down to stereo).
-std::unique_ptr<SoundSource> OpenFilmSource(std::unique_ptr<ByteSource> bytes, uint32_t nth, uint32_t rate,
-                                            uint32_t channels, std::string* error);
+SourceResult OpenFilmSource(std::unique_ptr<ByteSource> bytes, uint32_t nth, uint32_t rate, uint32_t channels);
 
 // Appends `bytes` of PCM in `format` to `out` as floats.
 void PcmToFloat(const uint8_t* pcm, size_t bytes, const SoundFormat& format, std::vector<float>& out);
 
-}  // namespace zanth
+}  // namespace qel::sound

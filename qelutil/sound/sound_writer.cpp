@@ -11,7 +11,9 @@
 #include "qelutil/switches.h"
 #include "qelutil/sound/transform_encoder.h"
 
-namespace zanth {
+namespace qel::sound {
+
+using namespace ::zanth;
 namespace {
 
 constexpr uint32_t kPresent = 1u << 30;
@@ -129,7 +131,7 @@ struct CSFile {
     std::memcpy(chunk.data() + 4, &decodedLength, 4);
     if (!sink || !sink(chunk.data(), chunk.size())) {
       failed = true;
-      if (progress) progress("Error writing to disk - probably out of disk space.", 2);
+      if (progress) progress("Error writing to disk - probably out of disk space.", qel::ProgressKind::kError);
       return false;
     }
     return true;
@@ -268,4 +270,4 @@ uint32_t CSFileTrackFormat(const CSFile* file) {
 
 void CSFileClose(CSFile* file) { delete file; }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -29,7 +29,7 @@ namespace qel {
 struct QelFile;
 }
 
-namespace zanth {
+namespace qel::sound {
 
 struct CSFileSettings {
   int32_t lossyLevel = 0;  // /L: 0 lossless, 1..9 lossy; below 0 the caller makes no sound
@@ -54,7 +54,7 @@ struct CSFileOptions {
 struct CSFile;
 
 // Opens the sound of `input` (any source the sound reader takes). Null, with
-// a report through `progress` (kind 2), when it has no usable sound.
+// a report through `progress` (ProgressKind::kError), when it has no usable sound.
 //
 // With `ringFrame` the sound is taken as a loop of `lengthMs` (cut or padded
 // with silence to that length): once it is used up the chunks go on from its
@@ -94,4 +94,4 @@ uint32_t CSFileTrackFormat(const CSFile* file);
 
 void CSFileClose(CSFile* file);  // null is ignored
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -1,12 +1,12 @@
-#include "qelutil/graphics/readers/avi_audio.h"
+#include "qelutil/input/avi_audio.h"
 #include "qelutil/sound/pcm_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 class AviSource final : public PcmSource {
  public:
-  AviSource(std::unique_ptr<qelgfx::AviAudioStream> stream, const SoundFormat& format) : stream_(std::move(stream)) {
+  AviSource(std::unique_ptr<qel::input::AviAudioStream> stream, const SoundFormat& format) : stream_(std::move(stream)) {
     format_ = format;
     kindName_ = "AVI";
   }
@@ -22,27 +22,27 @@ class AviSource final : public PcmSource {
   }
 
  private:
-  std::unique_ptr<qelgfx::AviAudioStream> stream_;
+  std::unique_ptr<qel::input::AviAudioStream> stream_;
 };
 
 }  // namespace
 
-std::unique_ptr<SoundSource> OpenAviSource(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
-  auto stream = std::make_unique<qelgfx::AviAudioStream>();
-  if (!(data ? stream->OpenMemory(data, size, *error) : stream->Open(path, *error))) return nullptr;
+SourceResult OpenAviSource(const std::string& path, const uint8_t* data, size_t size) {
+  auto stream = std::make_unique<qel::input::AviAudioStream>();
+  const platform::ReadStatus opened = data ? stream->OpenMemory(data, size) : stream->Open(path);
+  if (!opened) return opened;
   // Plain PCM only (format 1, or the extensible format 0xFFFE that carries
   // PCM in the same layout).
   const uint32_t bits = stream->bitsPerSample(), channels = stream->channels(), rate = stream->samplesPerSecond();
   if ((stream->formatTag() != 1 && stream->formatTag() != 0xFFFE) || (bits != 8 && bits != 16) || channels < 1 ||
       channels > 2 || rate == 0 || rate > 0xFFFFFF) {
-    *error = "The AVI file's sound is not 8- or 16-bit PCM in one or two channels.";
-    return nullptr;
+    return platform::ReadStatus::Unsupported("The AVI file's sound is not 8- or 16-bit PCM in one or two channels.");
   }
   SoundFormat f;
   f.rate = rate;
   f.bits = bits;
   f.channels = channels;
-  return std::make_unique<AviSource>(std::move(stream), f);
+  return SourceResult(std::make_unique<AviSource>(std::move(stream), f));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

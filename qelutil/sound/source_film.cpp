@@ -17,8 +17,10 @@ extern "C" {
 #include "qelutil/media/av_input.h"
 #include "qelutil/sound/sound_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
+
+using platform::ReadStatus;
 
 constexpr int kMaxRate = 0xFFFFFF;
 
@@ -28,17 +30,21 @@ struct SwrFree {
 
 class FilmSoundSource final : public SoundSource {
  public:
-  bool Open(qelav::AvBytes bytes, uint32_t nth, uint32_t rate, uint32_t channels, std::string* error) {
-    std::string why;
-    input_ = qelav::AvInput::Open(std::move(bytes), why);
-    if (!input_) return Fail(error, why);
+  ReadStatus Open(std::unique_ptr<ByteSource> bytes, uint32_t nth, uint32_t rate, uint32_t channels) {
+    platform::ReadResult<std::unique_ptr<qel::media::AvInput>> input = qel::media::AvInput::Open(std::move(bytes));
+    if (!input) return input.status();
+    input_ = input.take();
     stream_ = input_->FindStream(AVMEDIA_TYPE_AUDIO, nth > 0 ? static_cast<int>(nth - 1) : 0);
-    if (stream_ < 0) return Fail(error, nth > 1 ? "the file has no sound stream " + std::to_string(nth) : "the file holds no sound");
-    decoder_ = qelav::OpenStreamDecoder(*input_, stream_, 1, why);
-    if (!decoder_) return Fail(error, why);
+    if (stream_ < 0) {
+      return ReadStatus::Unsupported(nth > 1 ? "the file has no sound stream " + std::to_string(nth)
+                                             : "the file holds no sound");
+    }
+    platform::ReadResult<qel::media::CodecContextPtr> decoder = qel::media::OpenStreamDecoder(*input_, stream_, 1);
+    if (!decoder) return decoder.status();
+    decoder_ = decoder.take();
     const AVCodecContext* c = decoder_.get();
     if (c->sample_rate <= 0 || c->sample_rate > kMaxRate || c->ch_layout.nb_channels <= 0) {
-      return Fail(error, "the sound gives an impossible sample rate or channel count");
+      return ReadStatus::Corrupt("the sound gives an impossible sample rate or channel count");
     }
     const AVFormatContext* f = input_->format();
     kindName_ = f->iformat->long_name ? f->iformat->long_name : f->iformat->name;
@@ -46,10 +52,10 @@ class FilmSoundSource final : public SoundSource {
     format_.channels = channels ? channels : (c->ch_layout.nb_channels >= 2 ? 2 : 1);
     const AVSampleFormat sf = c->sample_fmt;
     format_.bits = (sf == AV_SAMPLE_FMT_U8 || sf == AV_SAMPLE_FMT_U8P) ? 8 : 16;
-    packet_ = qelav::NewPacket();
-    frame_ = qelav::NewFrame();
-    if (!packet_ || !frame_) return Fail(error, "out of memory");
-    return true;
+    packet_ = qel::media::NewPacket();
+    frame_ = qel::media::NewFrame();
+    if (!packet_ || !frame_) return ReadStatus::OutOfMemory("out of memory");
+    return ReadStatus::Ok();
   }
 
   size_t Read(float* out, size_t frames) override {
@@ -71,11 +77,6 @@ class FilmSoundSource final : public SoundSource {
   }
 
  private:
-  static bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-  }
-
   // Converts `frame` (or, with null, what the resampler still holds) into ready_.
   bool Resample(const AVFrame* frame) {
     if (frame && (!swr_ || frame->sample_rate != inRate_ || frame->format != inFormat_ ||
@@ -92,7 +93,7 @@ class FilmSoundSource final : public SoundSource {
     const int made = swr_convert(swr_.get(), planes, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                                  inSamples);
     if (made < 0) {
-      error_ = "the sound cannot be converted (" + qelav::AvErrorText(made) + ")";
+      error_ = "the sound cannot be converted (" + qel::media::AvErrorText(made) + ")";
       return false;
     }
     ready_.resize(static_cast<size_t>(made) * format_.channels);
@@ -134,7 +135,7 @@ class FilmSoundSource final : public SoundSource {
 
   // Decodes until some sound is ready; false at the end or on an error.
   bool Refill() {
-    const qelav::ReadingLimit limit;
+    const qel::media::ReadingLimit limit;
     ready_.clear();
     readyAt_ = 0;
     while (ready_.empty()) {
@@ -150,20 +151,20 @@ class FilmSoundSource final : public SoundSource {
         return Resample(nullptr) && !ready_.empty();
       }
       if (got != AVERROR(EAGAIN)) {
-        error_ = "the sound cannot be decoded (" + qelav::AvErrorText(got) + ")";
+        error_ = "the sound cannot be decoded (" + qel::media::AvErrorText(got) + ")";
         return false;
       }
       // A damaged packet is skipped, as players do.
-      while (qelav::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get()) == qelav::Feed::kRefused) {
+      while (qel::media::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get()) == qel::media::Feed::kRefused) {
       }
     }
     return true;
   }
 
-  std::unique_ptr<qelav::AvInput> input_;
-  qelav::CodecContextPtr decoder_;
-  qelav::PacketPtr packet_;
-  qelav::FramePtr frame_;
+  std::unique_ptr<qel::media::AvInput> input_;
+  qel::media::CodecContextPtr decoder_;
+  qel::media::PacketPtr packet_;
+  qel::media::FramePtr frame_;
   std::unique_ptr<SwrContext, SwrFree> swr_;
   int stream_ = -1;
   int inRate_ = 0, inFormat_ = -1;
@@ -178,19 +179,11 @@ class FilmSoundSource final : public SoundSource {
 
 }  // namespace
 
-std::unique_ptr<SoundSource> OpenFilmSource(std::unique_ptr<ByteSource> bytes, uint32_t nth, uint32_t rate,
-                                            uint32_t channels, std::string* error) {
-  if (!bytes) {
-    if (error) *error = "the file cannot be opened";
-    return nullptr;
-  }
-  std::shared_ptr<ByteSource> source(std::move(bytes));
-  qelav::AvBytes av;
-  av.size = source->size();
-  av.readAt = [source](uint64_t offset, void* out, size_t n) { return source->ReadAt(offset, out, n); };
+SourceResult OpenFilmSource(std::unique_ptr<ByteSource> bytes, uint32_t nth, uint32_t rate, uint32_t channels) {
+  if (!bytes) return ReadStatus::Unsupported("the file cannot be opened");
   auto s = std::make_unique<FilmSoundSource>();
-  if (!s->Open(std::move(av), nth, rate, channels, error)) return nullptr;
-  return s;
+  if (ReadStatus status = s->Open(std::move(bytes), nth, rate, channels); !status) return status;
+  return SourceResult(std::move(s));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -2,7 +2,7 @@
 
 #include "qelutil/sound/pcm_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 class RawSource final : public PcmSource {
@@ -36,25 +36,21 @@ class RawSource final : public PcmSource {
 
 }  // namespace
 
-std::unique_ptr<SoundSource> OpenRawSource(std::unique_ptr<ByteSource> bytes, uint32_t type, uint32_t rate,
-                                           uint64_t skip, std::string* error) {
+SourceResult OpenRawSource(std::unique_ptr<ByteSource> bytes, uint32_t type, uint32_t rate, uint64_t skip) {
+  using platform::ReadStatus;
   if (type < 1 || type > 4) {
-    *error = "The forced input type must be 1 to 4 (/Y1 8-bit mono, /Y2 8-bit stereo, /Y3 16-bit mono, /Y4 16-bit stereo).";
-    return nullptr;
+    return ReadStatus::Unsupported(
+        "The forced input type must be 1 to 4 (/Y1 8-bit mono, /Y2 8-bit stereo, /Y3 16-bit mono, /Y4 16-bit stereo).");
   }
   if (rate == 0 || rate > 0xFFFFFF) {
-    *error = "A forced input type needs its data rate (/D#, 1 to 16777215).";
-    return nullptr;
+    return ReadStatus::Unsupported("A forced input type needs its data rate (/D#, 1 to 16777215).");
   }
-  if (skip > bytes->size()) {
-    *error = "The bytes to skip (/K) lie beyond the end of the file.";
-    return nullptr;
-  }
+  if (skip > bytes->size()) return ReadStatus::Truncated("The bytes to skip (/K) lie beyond the end of the file.");
   SoundFormat f;
   f.rate = rate;
   f.bits = type <= 2 ? 8 : 16;
   f.channels = type % 2 == 1 ? 1 : 2;
-  return std::make_unique<RawSource>(std::move(bytes), skip, f);
+  return SourceResult(std::make_unique<RawSource>(std::move(bytes), skip, f));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -6,7 +6,7 @@
 #include "qelutil/sound/sndfile_io.h"
 #include "qelutil/sound/sound_source.h"
 
-namespace zanth {
+namespace qel::sound {
 namespace {
 
 // Sound files of every format libsndfile reads: WAV, AIFF, AU, FLAC, Ogg
@@ -65,29 +65,22 @@ class SndfileSource final : public SoundSource {
 
 }  // namespace
 
-std::unique_ptr<SoundSource> OpenSndfileSource(const std::string& path, std::string* error) {
+SourceResult OpenSndfileSource(const std::string& path) {
   SF_INFO info{};
   // Through the file layer, which opens regular files only: a pipe or device
   // never holds the reader.
   qel::QelFilePtr input(qel::QelFileOpen(0, path, qel::kQelFileRead));
-  if (!input) {
-    *error = std::strerror(errno);
-    return nullptr;
-  }
-  SNDFILE* file = sf_open_virtual(qel::SndfileReadIo(), SFM_READ, &info, input.get());
-  if (!file) {
-    *error = sf_strerror(nullptr);
-    return nullptr;
-  }
+  if (!input) return platform::ReadStatus::Unsupported(std::strerror(errno));
+  SNDFILE* file = sf_open_virtual(SndfileReadIo(), SFM_READ, &info, input.get());
+  if (!file) return platform::ReadStatus::Unsupported(sf_strerror(nullptr));
   if (info.samplerate <= 0 || info.samplerate > 0xFFFFFF || info.channels <= 0) {
     sf_close(file);
-    *error = "The file gives an impossible sample rate or channel count.";
-    return nullptr;
+    return platform::ReadStatus::Corrupt("The file gives an impossible sample rate or channel count.");
   }
   // Normalised floats: 16-bit samples come back as s / 32768 and 8-bit ones
   // as s / 128, so unconverted sound passes through unchanged.
   sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-  return std::make_unique<SndfileSource>(std::move(input), file, info);
+  return SourceResult(std::make_unique<SndfileSource>(std::move(input), file, info));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -8,7 +8,9 @@
 #include "decoder/zanth.h"
 #include "qelutil/sound/pcm_source.h"
 
-namespace zanth {
+namespace qel::sound {
+
+using namespace ::zanth;
 namespace {
 
 constexpr uint32_t kCompressed = 1u << 31;
@@ -126,42 +128,32 @@ class ZantherSource final : public PcmSource {
 
 }  // namespace
 
-std::unique_ptr<SoundSource> OpenZantherSource(std::unique_ptr<ByteSource> bytes, uint32_t track, std::string* error) {
+SourceResult OpenZantherSource(std::unique_ptr<ByteSource> bytes, uint32_t track) {
+  using platform::ReadStatus;
   ZanthHeader header{};
   if (!bytes->ReadAt(0, &header, sizeof(header)) ||
       (std::memcmp(header.signature, "ZTH2", 4) != 0 && std::memcmp(header.signature, "ZTH4", 4) != 0)) {
-    *error = "This is not a Zanther file.";
-    return nullptr;
+    return ReadStatus::Unsupported("This is not a Zanther file.");
   }
   int chosen = -1;
   if (track == 0) {
     for (int i = 0; i < 7 && chosen < 0; ++i) {
       if (TrackPresent(header.trackFormat[i])) chosen = i;
     }
-    if (chosen < 0) {
-      *error = "The Zanther file has no sound.";
-      return nullptr;
-    }
+    if (chosen < 0) return ReadStatus::Unsupported("The Zanther file has no sound.");
   } else if (track > 7 || !TrackPresent(header.trackFormat[track - 1])) {
-    *error = "The Zanther file has no sound track " + std::to_string(track) + ".";
-    return nullptr;
+    return ReadStatus::Unsupported("The Zanther file has no sound track " + std::to_string(track) + ".");
   } else {
     chosen = static_cast<int>(track) - 1;
   }
   const uint64_t records = uint64_t{header.frameCount} + (header.headerFlags & 1);
   const uint64_t tablesAt = sizeof(ZanthHeader);
   const uint64_t firstRecord = tablesAt + 5 * records + header.treeBlockSize;
-  if (firstRecord > bytes->size()) {
-    *error = "The Zanther file is truncated.";
-    return nullptr;
-  }
+  if (firstRecord > bytes->size()) return ReadStatus::Truncated("The Zanther file is truncated.");
   auto source = std::make_unique<ZantherSource>(std::move(bytes), header, chosen, static_cast<uint32_t>(records),
                                                 tablesAt, firstRecord);
-  if (!source->usable()) {
-    *error = "The Zanther file's sound track has an unusable layout.";
-    return nullptr;
-  }
-  return source;
+  if (!source->usable()) return ReadStatus::Corrupt("The Zanther file's sound track has an unusable layout.");
+  return SourceResult(std::move(source));
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -11,7 +11,9 @@
 #include "qelutil/bit_writer.h"
 #include "qelutil/sound/masking_model.h"
 
-namespace zanth {
+namespace qel::sound {
+
+using namespace ::zanth;
 namespace {
 
 constexpr double kQuantiserStep = 0.15289164787221953823;  // ln of the ratio between neighbouring quantisers
@@ -373,4 +375,4 @@ void TransformEncoder::EncodeBlock(const int16_t* values, std::vector<uint8_t>& 
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

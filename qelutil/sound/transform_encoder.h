@@ -21,7 +21,7 @@ namespace qel {
 class BitWriter;
 }
 
-namespace zanth {
+namespace qel::sound {
 
 struct MaskingBand;
 
@@ -31,7 +31,7 @@ class TransformEncoder {
   // noise 22 dB under the masking threshold, level 9 3 dB under (the
   // rounding that saves bits adds to it).
   // Rate 1 .. 0xFFFFFF, channels 1 or 2.
-  TransformEncoder(uint32_t rate, uint32_t channels, TransformVariant variant, int level);
+  TransformEncoder(uint32_t rate, uint32_t channels, zanth::TransformVariant variant, int level);
   ~TransformEncoder();
   TransformEncoder(const TransformEncoder&) = delete;
   TransformEncoder& operator=(const TransformEncoder&) = delete;
@@ -72,7 +72,7 @@ class TransformEncoder {
   void WriteChannel(const float* coef, const uint8_t* index, const std::vector<int32_t>& value, const RunPlan& runs,
                     qel::BitWriter& bits, float* intended) const;
 
-  TransformVariant variant_;
+  zanth::TransformVariant variant_;
   uint32_t rate_, channels_, codedChannels_, n_, blockValues_;
   double scale_;
   double noiseGainDb_;  // noise allowed relative to the masking threshold
@@ -84,9 +84,9 @@ class TransformEncoder {
 // The variant that codes `values` (interleaved 16-bit sound, a few seconds)
 // better at `level`, tried on the first seconds of the sound: each is tried, decoded with the decoder, and judged by
 // its signal-to-noise ratio less 6 dB for every bit per value it spends.
-TransformVariant ChooseTransformVariant(const std::vector<int16_t>& values, uint32_t rate, uint32_t channels, int level);
+zanth::TransformVariant ChooseTransformVariant(const std::vector<int16_t>& values, uint32_t rate, uint32_t channels, int level);
 
 // The 29-bit coefficient float nearest to `value`.
 uint32_t CoefficientFloatBits(float value);
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -4,7 +4,9 @@
 #include "decoder/transform_audio.h"
 #include "qelutil/sound/transform_encoder.h"
 
-namespace zanth {
+namespace qel::sound {
+
+using namespace ::zanth;
 namespace {
 
 // Signal-to-noise ratio less 6.02 dB per bit spent on each value: at the
@@ -48,4 +50,4 @@ TransformVariant ChooseTransformVariant(const std::vector<int16_t>& values, uint
   return fourier > cosine ? TransformVariant::kFourier : TransformVariant::kCosine;
 }
 
-}  // namespace zanth
+}  // namespace qel::sound

@@ -2,7 +2,7 @@
 
 #include "qelutil/sound/sndfile_io.h"
 
-namespace qel {
+namespace qel::sound {
 namespace {
 
 QelFile* FileOf(void* user) { return static_cast<WavOutput*>(user)->file(); }
@@ -68,4 +68,4 @@ bool WavOutput::Finish() {
   return closed && !QelFileWriteError(file_);
 }
 
-}  // namespace qel
+}  // namespace qel::sound

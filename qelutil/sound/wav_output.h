@@ -16,7 +16,7 @@
 
 #include "qelutil/qel_file.h"
 
-namespace qel {
+namespace qel::sound {
 
 class WavOutput {
  public:
@@ -43,4 +43,4 @@ class WavOutput {
   bool closing_ = false;
 };
 
-}  // namespace qel
+}  // namespace qel::sound

@@ -46,11 +46,11 @@ std::vector<Frame> MakeMovie(int width, int height, int frames, int kind, int pa
 
 bool WriteMovie(const std::string& path, const std::vector<Frame>& frames, int width, int height,
                 int framesPerSecond) {
-  OGFile* w = OGFileCreate(nullptr, path.c_str(), static_cast<int32_t>(frames.size()),
-                           static_cast<uint32_t>(framesPerSecond), 1, width, height, width, {}, kOGFileOverwrite, 1);
+  qel::graphics::OGFile* w = qel::graphics::OGFileCreate(nullptr, path.c_str(), static_cast<int32_t>(frames.size()),
+                           static_cast<uint32_t>(framesPerSecond), 1, width, height, width, {}, qel::graphics::kOGFileOverwrite, 1);
   if (!w) return false;
-  for (const Frame& f : frames) OGFilePut(w, f.pixels.data(), f.palette);
-  return OGFileClose(w, true);
+  for (const Frame& f : frames) qel::graphics::OGFilePut(w, f.pixels.data(), f.palette);
+  return qel::graphics::OGFileClose(w, true);
 }
 
 ZanthCRun RunZanthC(const std::string& commandLine) {

@@ -111,7 +111,7 @@ TEST(RoundTripTrueColour, MadePalettesAreReplayedInTheSecondPass) {
   SCOPED_TRACE(mode);
   TempDir dir;
   const int w = 44, h = 28, frames = 5;
-  OGFile* out = OGFileCreate(nullptr, dir.File("f.png").c_str(), frames, 10, 1, w, h, w * 3, {}, kOGFileOverwrite, 0);
+  qel::graphics::OGFile* out = qel::graphics::OGFileCreate(nullptr, dir.File("f.png").c_str(), frames, 10, 1, w, h, w * 3, {}, qel::graphics::kOGFileOverwrite, 0);
   ASSERT_NE(out, nullptr);
   std::vector<uint8_t> rgb(size_t(w) * h * 3);
   for (int f = 0; f < frames; ++f) {
@@ -122,9 +122,9 @@ TEST(RoundTripTrueColour, MadePalettesAreReplayedInTheSecondPass) {
         p[1] = static_cast<uint8_t>(y * 9);
         p[2] = static_cast<uint8_t>((x * y + f * 31) & 0xFF);
       }
-    ASSERT_TRUE(OGFilePut(out, rgb.data(), nullptr));
+    ASSERT_TRUE(qel::graphics::OGFilePut(out, rgb.data(), nullptr));
   }
-  ASSERT_TRUE(OGFileClose(out, true));
+  ASSERT_TRUE(qel::graphics::OGFileClose(out, true));
   const ZanthCRun run = RunZanthC("\"" + dir.File("f.png") + "\" \"" + dir.File("o.zth") + "\" /P2 /G " + mode);
   ExpectRoundTrip(run, dir.File("o.zth"), true);
   for (const std::string& name : dir.Entries())
@@ -183,7 +183,7 @@ namespace {
 TEST(ScenePalettes, NewPaletteAtTheCutAndStillPixelsKeepTheirIndices) {
   TempDir dir;
   const int w = 64, h = 48, frames = 8, cut = 4;
-  OGFile* out = OGFileCreate(nullptr, dir.File("f.png").c_str(), frames, 10, 1, w, h, w * 3, {}, kOGFileOverwrite, 0);
+  qel::graphics::OGFile* out = qel::graphics::OGFileCreate(nullptr, dir.File("f.png").c_str(), frames, 10, 1, w, h, w * 3, {}, qel::graphics::kOGFileOverwrite, 0);
   ASSERT_NE(out, nullptr);
   std::vector<uint8_t> rgb(size_t(w) * h * 3);
   for (int f = 0; f < frames; ++f) {
@@ -197,9 +197,9 @@ TEST(ScenePalettes, NewPaletteAtTheCutAndStillPixelsKeepTheirIndices) {
         p[2] = static_cast<uint8_t>(f < cut ? 128 + (x + y) : 60 + x * 2);
         if (x >= 2 + f && x < 8 + f && y >= 2 && y < 8) p[0] = p[1] = p[2] = 250;
       }
-    ASSERT_TRUE(OGFilePut(out, rgb.data(), nullptr));
+    ASSERT_TRUE(qel::graphics::OGFilePut(out, rgb.data(), nullptr));
   }
-  ASSERT_TRUE(OGFileClose(out, true));
+  ASSERT_TRUE(qel::graphics::OGFileClose(out, true));
   for (const std::string mode : {"--scene-palettes /N0 /K0 /Q64", "--scene-palettes --rdo /N0 /K0 /Q64"}) {
     SCOPED_TRACE(mode);
     const ZanthCRun run = RunZanthC("\"" + dir.File("f.png") + "\" \"" + dir.File("o.zth") + "\" /O " + mode);

@@ -40,7 +40,7 @@ std::vector<bool> RestartFlags(const std::string& path) {
 
 // An animated true-colour PNG, for --scene-palettes; the picture changes at once half-way.
 bool WriteTrueColourFilm(const std::string& path, int w, int h, int frames) {
-  OGFile* out = OGFileCreate(nullptr, path.c_str(), frames, 10, 1, w, h, w * 3, {}, kOGFileOverwrite, 0);
+  qel::graphics::OGFile* out = qel::graphics::OGFileCreate(nullptr, path.c_str(), frames, 10, 1, w, h, w * 3, {}, qel::graphics::kOGFileOverwrite, 0);
   if (!out) return false;
   std::vector<uint8_t> rgb(size_t(w) * h * 3);
   for (int f = 0; f < frames; ++f) {
@@ -51,9 +51,9 @@ bool WriteTrueColourFilm(const std::string& path, int w, int h, int frames) {
         p[1] = static_cast<uint8_t>(f < frames / 2 ? y * 7 : x * 3 + f * 5);
         p[2] = static_cast<uint8_t>((x * y + f * 31) & 0xFF);
       }
-    if (!OGFilePut(out, rgb.data(), nullptr)) return false;
+    if (!qel::graphics::OGFilePut(out, rgb.data(), nullptr)) return false;
   }
-  return OGFileClose(out, true);
+  return qel::graphics::OGFileClose(out, true);
 }
 
 // Decodes frame `k` as a player restarting there would: over a picture and a

@@ -8,7 +8,7 @@
 #include "decoder/zanth.h"
 #include "decoder/zanth_handle.h"
 #include "tests/graphics/graphics_fixture.h"
-#include "qelutil/graphics/readers/avi_audio.h"
+#include "qelutil/input/avi_audio.h"
 #include "tests/support/zth_writer.h"
 
 namespace gfxtest {
@@ -46,13 +46,13 @@ class Animations : public TempFolder {
 TEST_F(Animations, OptimisedGifGivesWholeFramesAndTheirDelays) {
   std::vector<Frame> frames = SmallChanges();
   std::string gif = OptimisedGif(frames);
-  GFile* g = GFileOpen(gif.c_str(), kGFileCopyPalette, nullptr, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(gif.c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_EQ(g->frameCount, 3);
   EXPECT_EQ(g->frameRate, 100);  // the first frame's time
   const uint32_t delays[] = {10000, 20000, 30000};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_NE(GFileGet(g), 0) << Errors();
+    ASSERT_NE(qel::graphics::GFileGet(g), 0) << Errors();
     EXPECT_EQ(g->frameDelay10us, delays[i]);
     // The optimiser may renumber the colours; what shows must not change.
     for (int y = 0; y < 30; ++y)
@@ -61,17 +61,17 @@ TEST_F(Animations, OptimisedGifGivesWholeFramesAndTheirDelays) {
                                  &frames[i].palette[frames[i].pixels[y * 40 + x] * 3], 3))
             << "frame " << i << " at " << x << "," << y;
   }
-  EXPECT_EQ(GFileGet(g), 0);
-  GFileClose(g);
+  EXPECT_EQ(qel::graphics::GFileGet(g), 0);
+  qel::graphics::GFileClose(g);
 }
 
 TEST_F(Animations, AdjustedRateRepeatsFramesByTheirTimes) {
   std::vector<Frame> frames = SmallChanges();
   std::string gif = OptimisedGif(frames);
-  GFileSettings settings;
+  qel::graphics::GFileSettings settings;
   std::string line = "/A10";
-  ASSERT_TRUE(GFileCommandLine(line, settings));
-  std::vector<Frame> back = ReadFrames(gif, kGFileCopyPalette, &settings);
+  ASSERT_TRUE(qel::graphics::GFileCommandLine(line, settings));
+  std::vector<Frame> back = ReadFrames(gif, qel::graphics::kGFileCopyPalette, &settings);
   // 0.1 s, 0.2 s and 0.3 s at ten frames a second: a, b, b, c, c, c.
   ASSERT_EQ(back.size(), 6u) << Errors();
   const int expected[] = {0, 1, 1, 2, 2, 2};
@@ -81,26 +81,26 @@ TEST_F(Animations, AdjustedRateRepeatsFramesByTheirTimes) {
                                &frames[expected[i]].palette[frames[expected[i]].pixels[p] * 3], 3))
           << "frame " << i << " pixel " << p;
 
-  GFile* g = GFileOpen(gif.c_str(), kGFileCopyPalette, &settings, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(gif.c_str(), qel::graphics::kGFileCopyPalette, &settings, "", Record);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->frameRate, 100);
   EXPECT_EQ(g->rateNumerator, 10u);
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
 }
 
 TEST_F(Animations, AnimatedPngKeepsEachFramesDelay) {
   std::vector<Frame> frames = SmallChanges();
-  ASSERT_TRUE(WriteFrames(Path("a.png"), frames, 10, kOGFileOverwrite, {5000, 12000, 40000}));
-  GFile* g = GFileOpen(Path("a.png").c_str(), kGFileCopyPalette, nullptr, "", Record);
+  ASSERT_TRUE(WriteFrames(Path("a.png"), frames, 10, qel::graphics::kOGFileOverwrite, {5000, 12000, 40000}));
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(Path("a.png").c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_EQ(g->kindName, "PNG");
   const uint32_t delays[] = {5000, 12000, 40000};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_NE(GFileGet(g), 0);
+    ASSERT_NE(qel::graphics::GFileGet(g), 0);
     EXPECT_EQ(g->frameDelay10us, delays[i]);
     EXPECT_EQ(0, std::memcmp(g->pixels + 7 * g->rowWidth, &frames[i].pixels[7 * 40], 40));
   }
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
 }
 
 // ---- AVI files built chunk by chunk ----
@@ -189,9 +189,9 @@ TEST_F(TempFolder, Avi24BitFramesAreReducedToTheirColours) {
   f.resize(40, 0);
   s.frames = {f, f};
   WriteBytes("tc.avi", BuildAvi(s));
-  GFileSettings settings;
+  qel::graphics::GFileSettings settings;
   settings.systemColours = 2;
-  std::vector<Frame> back = ReadFrames(Path("tc.avi"), kGFileCopyPalette, &settings);
+  std::vector<Frame> back = ReadFrames(Path("tc.avi"), qel::graphics::kGFileCopyPalette, &settings);
   ASSERT_EQ(back.size(), 2u) << Errors();
   const uint8_t* top = &back[0].palette[back[0].pixels[0] * 3];
   const uint8_t* bottom = &back[0].palette[back[0].pixels[6] * 3];
@@ -231,15 +231,15 @@ TEST_F(TempFolder, AviSoundIsHandedOverAsFormatAndBytes) {
   s.frames = {std::vector<uint8_t>(8, 1), std::vector<uint8_t>(8, 2)};
   s.sound = {{1, 2, 3, 4}, {5, 6, 7, 8, 9, 10}};
   WriteBytes("snd.avi", BuildAvi(s));
-  GFile* g = GFileOpen(Path("snd.avi").c_str(), 1, nullptr, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(Path("snd.avi").c_str(), 1, nullptr, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_TRUE(g->hasSound);
   EXPECT_EQ(g->soundFile, Path("snd.avi"));
   EXPECT_GT(g->startOffset, 0u);
-  GFileClose(g);
-  qelgfx::AviAudioStream audio;
-  std::string error;
-  ASSERT_TRUE(audio.Open(Path("snd.avi"), error)) << error;
+  qel::graphics::GFileClose(g);
+  qel::input::AviAudioStream audio;
+  const platform::ReadStatus opened = audio.Open(Path("snd.avi"));
+  ASSERT_TRUE(opened.ok()) << opened.message();
   EXPECT_EQ(audio.formatTag(), 1);
   EXPECT_EQ(audio.samplesPerSecond(), 22050u);
   EXPECT_EQ(audio.bitsPerSample(), 16);
@@ -268,7 +268,7 @@ TEST_F(TempFolder, ZantherFilesAreReadThroughTheDecoder) {
     palette.push_back({static_cast<uint8_t>(i % 64), static_cast<uint8_t>((63 - i) & 63), static_cast<uint8_t>(i / 4)});
   movie.palettes = {palette, {}, {}};
   WriteBytes("m.zth", zthtest::EncodeMovie(movie));
-  GFile* g = GFileOpen(Path("m.zth").c_str(), 1, nullptr, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(Path("m.zth").c_str(), 1, nullptr, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_EQ(g->kind, 129u);
   EXPECT_NE(g->zanth, nullptr);
@@ -277,11 +277,11 @@ TEST_F(TempFolder, ZantherFilesAreReadThroughTheDecoder) {
   const ZanthHandle z(ZanthOpen(Path("m.zth").c_str(), 0));
   ASSERT_NE(z, nullptr);
   for (int i = 0; i < 3; ++i) {
-    ASSERT_NE(GFileGet(g), 0) << Errors();
+    ASSERT_NE(qel::graphics::GFileGet(g), 0) << Errors();
     for (int y = 0; y < 8; ++y) EXPECT_EQ(0, std::memcmp(g->pixels + y * g->rowWidth, &movie.images[i][y * 16], 16));
     EXPECT_EQ(0, std::memcmp(g->palette, z->palette, 768));
   }
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
 }
 
 }  // namespace

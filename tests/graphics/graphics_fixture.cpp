@@ -14,7 +14,7 @@ std::vector<Report> gReports;
 int gStopAfter = -1;
 }  // namespace
 
-bool Record(std::string_view text, int kind) {
+bool Record(std::string_view text, qel::ProgressKind kind) {
   gReports.push_back({std::string(text), kind});
   return gStopAfter >= 0 && static_cast<int>(gReports.size()) > gStopAfter;
 }
@@ -27,7 +27,7 @@ void StopAfter(int reports) { gStopAfter = reports; }
 std::string Errors() {
   std::string all;
   for (const Report& r : gReports)
-    if (r.kind == 2) all += r.text + "\n";
+    if (r.kind == qel::ProgressKind::kError) all += r.text + "\n";
   return all;
 }
 
@@ -57,35 +57,35 @@ bool WriteFrames(const std::string& name, const std::vector<Frame>& frames, uint
                  const std::vector<uint32_t>& delays10us) {
   const Frame& first = frames.at(0);
   const int row = (first.width + 3) & ~3;
-  OGFile* w = OGFileCreate(nullptr, name.c_str(), static_cast<int32_t>(frames.size()), fps, 1, first.width,
+  qel::graphics::OGFile* w = qel::graphics::OGFileCreate(nullptr, name.c_str(), static_cast<int32_t>(frames.size()), fps, 1, first.width,
                            first.height, row, Record, mode, 1);
   if (!w) return false;
   std::vector<uint8_t> buffer(static_cast<size_t>(row) * first.height);
   for (size_t i = 0; i < frames.size(); ++i) {
     for (int y = 0; y < first.height; ++y)
       std::copy_n(&frames[i].pixels[static_cast<size_t>(y) * first.width], first.width, &buffer[static_cast<size_t>(y) * row]);
-    if (i < delays10us.size()) OGFileSetNextDelay(w, delays10us[i]);
-    if (!OGFilePut(w, buffer.data(), frames[i].palette.data())) break;
+    if (i < delays10us.size()) qel::graphics::OGFileSetNextDelay(w, delays10us[i]);
+    if (!qel::graphics::OGFilePut(w, buffer.data(), frames[i].palette.data())) break;
   }
-  return OGFileClose(w, true);
+  return qel::graphics::OGFileClose(w, true);
 }
 
-std::vector<Frame> ReadFrames(const std::string& name, uint32_t paletteMode, const GFileSettings* settings) {
+std::vector<Frame> ReadFrames(const std::string& name, uint32_t paletteMode, const qel::graphics::GFileSettings* settings) {
   std::vector<Frame> frames;
-  GFile* g = GFileOpen(name.c_str(), paletteMode, settings, "Reading", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(name.c_str(), paletteMode, settings, "Reading", Record);
   if (!g) return frames;
-  while (GFileGet(g)) {
+  while (qel::graphics::GFileGet(g)) {
     Frame f;
     f.width = g->width;
     f.height = g->height;
-    const int bytes = paletteMode == kGFileTrueColour ? 3 : 1;
+    const int bytes = paletteMode == qel::graphics::kGFileTrueColour ? 3 : 1;
     for (int y = 0; y < g->height; ++y)
       f.pixels.insert(f.pixels.end(), g->pixels + static_cast<size_t>(y) * g->rowWidth,
                       g->pixels + static_cast<size_t>(y) * g->rowWidth + g->width * bytes);
     std::copy_n(g->palette, 768, f.palette.begin());
     frames.push_back(std::move(f));
   }
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
   return frames;
 }
 

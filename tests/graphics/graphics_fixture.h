@@ -17,16 +17,16 @@ namespace gfxtest {
 
 struct Report {
   std::string text;
-  int kind;
+  qel::ProgressKind kind;
 };
 
 // The callback: records every report; returns the stop flag, which tests may
 // set to make the next report ask for a stop.
-bool Record(std::string_view text, int kind);
+bool Record(std::string_view text, qel::ProgressKind kind);
 std::vector<Report>& Reports();
 void ClearReports();
 void StopAfter(int reports);  // -1: never
-std::string Errors();         // all kind-2 texts joined
+std::string Errors();         // all error texts joined
 
 struct Frame {
   int width = 0, height = 0;
@@ -42,11 +42,11 @@ std::array<uint8_t, 768> DistinctPalette(int seed);
 // Writes frames through OGFileCreate/OGFilePut/OGFileClose with the given
 // rate (frames per second). Returns whether the output was kept.
 bool WriteFrames(const std::string& name, const std::vector<Frame>& frames, uint32_t fps = 10,
-                 uint32_t mode = kOGFileOverwrite, const std::vector<uint32_t>& delays10us = {});
+                 uint32_t mode = qel::graphics::kOGFileOverwrite, const std::vector<uint32_t>& delays10us = {});
 
 // Reads every frame (palette mode and settings as given) as tight 8-bit frames.
-std::vector<Frame> ReadFrames(const std::string& name, uint32_t paletteMode = kGFileCopyPalette,
-                              const GFileSettings* settings = nullptr);
+std::vector<Frame> ReadFrames(const std::string& name, uint32_t paletteMode = qel::graphics::kGFileCopyPalette,
+                              const qel::graphics::GFileSettings* settings = nullptr);
 
 class TempFolder : public ::testing::Test {
  protected:

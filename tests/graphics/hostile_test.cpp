@@ -39,12 +39,12 @@ class Hostile : public TempFolder, public ::testing::WithParamInterface<const ch
   // Opens and reads the file through; returns whether an error was reported.
   bool ReadsWithError(const std::string& name) {
     ClearReports();
-    GFile* g = GFileOpen(Path(name).c_str(), kGFileCopyPalette, nullptr, "", Record);
+    qel::graphics::GFile* g = qel::graphics::GFileOpen(Path(name).c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", Record);
     int frames = 0;
     if (g) {
-      while (GFileGet(g)) ++frames;
+      while (qel::graphics::GFileGet(g)) ++frames;
       EXPECT_LE(frames, g->frameCount);
-      GFileClose(g);
+      qel::graphics::GFileClose(g);
     }
     std::string errors = Errors();
     if (!errors.empty()) {
@@ -102,7 +102,7 @@ TEST_F(TempFolder, HugeDimensionsAreRefusedBeforeAllocating) {
   Put32(bmp, 18, 100000);
   Put32(bmp, 22, 100000);
   WriteBytes("huge.bmp", bmp);
-  EXPECT_EQ(GFileOpen(Path("huge.bmp").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_EQ(qel::graphics::GFileOpen(Path("huge.bmp").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("too large"), std::string::npos) << Errors();
   EXPECT_NE(Errors().find("huge.bmp"), std::string::npos);
 
@@ -111,7 +111,7 @@ TEST_F(TempFolder, HugeDimensionsAreRefusedBeforeAllocating) {
   std::vector<uint8_t> png = ReadBytes("a.png");
   for (int i = 0; i < 4; ++i) png[16 + i] = png[20 + i] = i == 1 ? 0x80 : 0;  // 32768 x 32768
   WriteBytes("huge.png", png);
-  EXPECT_EQ(GFileOpen(Path("huge.png").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_EQ(qel::graphics::GFileOpen(Path("huge.png").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("too large"), std::string::npos) << Errors();
 
   ClearReports();
@@ -120,7 +120,7 @@ TEST_F(TempFolder, HugeDimensionsAreRefusedBeforeAllocating) {
   flc[6] = 0xFF;  // 65535 frames announced, one there
   flc[7] = 0xFF;
   WriteBytes("many.flc", flc);
-  EXPECT_EQ(GFileOpen(Path("many.flc").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_EQ(qel::graphics::GFileOpen(Path("many.flc").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("cut short"), std::string::npos) << Errors();
 }
 
@@ -139,22 +139,22 @@ TEST_F(TempFolder, TiffPagesOfAbsurdPixelSizeAreRefused) {
   tif.resize(tif.size() + 4 + 16, 0);  // no next page, then the strip
   ASSERT_EQ(tif.size(), 134u + 16u);
   WriteBytes("wide.tif", tif);
-  GFile* g = GFileOpen(Path("wide.tif").c_str(), 1, nullptr, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(Path("wide.tif").c_str(), 1, nullptr, "", Record);
   if (g) {
-    while (GFileGet(g)) {
+    while (qel::graphics::GFileGet(g)) {
     }
-    GFileClose(g);
+    qel::graphics::GFileClose(g);
   }
   EXPECT_NE(Errors().find("480000 bits per pixel"), std::string::npos) << Errors();
   EXPECT_NE(Errors().find("wide.tif"), std::string::npos) << Errors();
 }
 
 TEST_F(TempFolder, MissingAndUnknownFilesAreNamed) {
-  EXPECT_EQ(GFileOpen(Path("absent.bmp").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_EQ(qel::graphics::GFileOpen(Path("absent.bmp").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("absent.bmp"), std::string::npos);
   ClearReports();
   WriteBytes("text.bmp", std::vector<uint8_t>(100, 'x'));
-  EXPECT_EQ(GFileOpen(Path("text.bmp").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_EQ(qel::graphics::GFileOpen(Path("text.bmp").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("not in a graphics format"), std::string::npos) << Errors();
 }
 

@@ -76,7 +76,7 @@ TEST_F(TempFolder, AnimatedPngWithChangingPaletteKeepsColours) {
   std::vector<Frame> frames = {Pattern(20, 12, 256, 0), Pattern(20, 12, 256, 1)};
   frames[1].palette = DistinctPalette(5);
   ASSERT_TRUE(WriteFrames(Path("tc.png"), frames)) << Errors();
-  std::vector<Frame> back = ReadFrames(Path("tc.png"), kGFileTrueColour);
+  std::vector<Frame> back = ReadFrames(Path("tc.png"), qel::graphics::kGFileTrueColour);
   ASSERT_EQ(back.size(), 2u) << Errors();
   for (size_t i = 0; i < 2; ++i)
     for (size_t p = 0; p < frames[i].pixels.size(); ++p)
@@ -93,7 +93,7 @@ TEST_F(TempFolder, JpegSeriesKeepsThePictureClose) {
   for (int i = 0; i < 256; ++i) f.palette[i * 3] = f.palette[i * 3 + 1] = f.palette[i * 3 + 2] = static_cast<uint8_t>(i);
   ASSERT_TRUE(WriteFrames(Path("g.jpg"), {f, f}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"g0001.jpg", "g0002.jpg"}));
-  std::vector<Frame> back = ReadFrames(Path("g????.jpg*1-2"), kGFileTrueColour);
+  std::vector<Frame> back = ReadFrames(Path("g????.jpg*1-2"), qel::graphics::kGFileTrueColour);
   ASSERT_EQ(back.size(), 2u) << Errors();
   double error = 0;
   for (size_t p = 0; p < f.pixels.size(); ++p) error += std::abs(back[1].pixels[p * 3] - f.pixels[p]);
@@ -106,13 +106,13 @@ TEST_F(TempFolder, FrameRateSurvivesTimedFormats) {
   for (const char* ext : {"flc", "avi", "gif", "png"}) {
     const std::string name = Path(std::string("rate.") + ext);
     ASSERT_TRUE(WriteFrames(name, frames, 20)) << ext;
-    GFile* g = GFileOpen(name.c_str(), 1, nullptr, "", Record);
+    qel::graphics::GFile* g = qel::graphics::GFileOpen(name.c_str(), 1, nullptr, "", Record);
     ASSERT_NE(g, nullptr) << ext << Errors();
     EXPECT_EQ(g->frameRate, 50) << ext;  // ms per frame
     EXPECT_EQ(g->rateNumerator, 20u) << ext;
     EXPECT_EQ(g->rateDenominator, 1u) << ext;
     EXPECT_EQ(g->frameCount, 2) << ext;
-    GFileClose(g);
+    qel::graphics::GFileClose(g);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "qelutil/graphics/readers/frame_decoder.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace gfxtest {
@@ -34,11 +34,11 @@ TEST_F(Sequences, SeriesTakesTheNumberedFilesAndIgnoresCase) {
   // Upper-case extension and a backslash: the name as an old script wrote it.
   std::string name = Path("EXAM???.BMP*2-4");
   std::replace(name.begin() + name.find_last_of('/'), name.end(), '/', '\\');
-  GFile* g = GFileOpen(name.c_str(), 1, nullptr, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(name.c_str(), 1, nullptr, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_EQ(g->kindName, "Series");
   EXPECT_EQ(g->frameCount, 3);
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
   std::vector<Frame> back = ReadFrames(name);
   ASSERT_EQ(back.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i].pixels, frames_[i + 1].pixels) << i;
@@ -82,13 +82,13 @@ TEST_F(Sequences, ListLinesCarryTheirOwnStartAndEnd) {
             "\"anim.flc\" /S2 /E3\n"
             "Exam???.bmp*1-5 /S5\n"
             "music.wav\n");
-  GFile* g = GFileOpen(Path("film.lst").c_str(), 1, nullptr, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(Path("film.lst").c_str(), 1, nullptr, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_EQ(g->kindName, "List");
   EXPECT_EQ(g->frameCount, 6);
   EXPECT_TRUE(g->hasSound);
   EXPECT_EQ(g->soundFile, Path("music.wav"));
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
   std::vector<Frame> back = ReadFrames(Path("film.lst"));
   ASSERT_EQ(back.size(), 6u) << Errors();
   EXPECT_EQ(back[0].pixels, frames_[0].pixels);
@@ -100,25 +100,25 @@ TEST_F(Sequences, ListLinesCarryTheirOwnStartAndEnd) {
 }
 
 TEST_F(Sequences, StartAndEndCountAcrossTheWholeInput) {
-  GFileSettings settings;
+  qel::graphics::GFileSettings settings;
   std::string line = "/S2 /E3";
-  ASSERT_TRUE(GFileCommandLine(line, settings));
-  GFile* g = GFileOpen(Path("Exam???.bmp*1-5").c_str(), 1, &settings, "", Record);
+  ASSERT_TRUE(qel::graphics::GFileCommandLine(line, settings));
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(Path("Exam???.bmp*1-5").c_str(), 1, &settings, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_EQ(g->firstFrame, 1);  // the second frame, counted from 0
   EXPECT_EQ(g->frameCount, 2);
-  ASSERT_NE(GFileGet(g), 0);
+  ASSERT_NE(qel::graphics::GFileGet(g), 0);
   EXPECT_EQ(0, std::memcmp(g->pixels, frames_[1].pixels.data(), 12));
-  GFileClose(g);
+  qel::graphics::GFileClose(g);
 }
 
 TEST_F(Sequences, BadListLinesAreReportedWithTheirLine) {
   WriteText("bad.lst", "Exam001.bmp\nnothing-here.bmp\n");
-  EXPECT_EQ(GFileOpen(Path("bad.lst").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_EQ(qel::graphics::GFileOpen(Path("bad.lst").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("nothing-here.bmp"), std::string::npos) << Errors();
   ClearReports();
   WriteText("bad2.lst", "Exam???.bmp*9-2\n");
-  EXPECT_EQ(GFileOpen(Path("bad2.lst").c_str(), 1, nullptr, "", Record), nullptr);
+  EXPECT_EQ(qel::graphics::GFileOpen(Path("bad2.lst").c_str(), 1, nullptr, "", Record), nullptr);
   EXPECT_NE(Errors().find("line 1"), std::string::npos) << Errors();
 }
 
@@ -126,12 +126,12 @@ TEST_F(Sequences, SoundFileOpensWithoutPictures) {
   std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E'};
   wav.resize(44, 0);
   WriteBytes("s.wav", wav);
-  GFile* g = GFileOpen(Path("s.wav").c_str(), 1, nullptr, "", Record);
+  qel::graphics::GFile* g = qel::graphics::GFileOpen(Path("s.wav").c_str(), 1, nullptr, "", Record);
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_EQ(g->kind, 512u);
   EXPECT_EQ(g->frameCount, 0);
-  EXPECT_EQ(GFileGet(g), 0);
-  GFileClose(g);
+  EXPECT_EQ(qel::graphics::GFileGet(g), 0);
+  qel::graphics::GFileClose(g);
 }
 
 // A small list may not demand unbounded memory or time: expansion stops as
@@ -162,13 +162,13 @@ TEST_F(Sequences, ListsStopExpandingAtTheFrameLimit) {
   };
   for (const Case& c : cases) {
     for (const auto& [name, text] : c.files) WriteText(name, text);
-    qelgfx::InputSequence sequence;
+    qel::input::InputSequence sequence;
     std::string error;
-    EXPECT_FALSE(qelgfx::ExpandInput(Path(c.files[0].first), sequence, error)) << c.what;
+    EXPECT_FALSE(qel::input::ExpandInput(Path(c.files[0].first), sequence, error)) << c.what;
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
-    EXPECT_LE(sequence.entries.size(), size_t{qelgfx::kMaxFrames}) << c.what;
+    EXPECT_LE(sequence.entries.size(), size_t{qel::graphics::kMaxFrames}) << c.what;
     ClearReports();
-    EXPECT_EQ(GFileOpen(Path(c.files[0].first).c_str(), 1, nullptr, "", Record), nullptr) << c.what;
+    EXPECT_EQ(qel::graphics::GFileOpen(Path(c.files[0].first).c_str(), 1, nullptr, "", Record), nullptr) << c.what;
     EXPECT_NE(Errors().find(c.expected), std::string::npos) << c.what << ": " << Errors();
   }
 }
@@ -176,9 +176,9 @@ TEST_F(Sequences, ListsStopExpandingAtTheFrameLimit) {
 // A series' /S and /E pick from the series without listing the files left out.
 TEST_F(Sequences, SeriesStartAndEndInAListPickFromTheSeries) {
   WriteText("pick.lst", "Exam???.bmp*1-99999 /S2 /E3\nExam???.bmp*2-5 /S4\n");
-  qelgfx::InputSequence sequence;
+  qel::input::InputSequence sequence;
   std::string error;
-  ASSERT_TRUE(qelgfx::ExpandInput(Path("pick.lst"), sequence, error)) << error;
+  ASSERT_TRUE(qel::input::ExpandInput(Path("pick.lst"), sequence, error)) << error;
   ASSERT_EQ(sequence.entries.size(), 3u);
   EXPECT_EQ(sequence.entries[0].path, Path("Exam002.bmp"));
   EXPECT_EQ(sequence.entries[1].path, Path("Exam003.bmp"));

@@ -29,10 +29,10 @@ TEST_P(Writers, DroppedOutputLeavesNothingAndKeepsTheOldFile) {
   const std::string name = Path(std::string("out.") + GetParam());
   std::ofstream(Path("keep.txt")) << "x";
   const Frame f = Film()[0];
-  OGFile* w = OGFileCreate(nullptr, name.c_str(), 3, 10, 1, 32, 16, 32, Record, kOGFileOverwrite, 1);
+  qel::graphics::OGFile* w = qel::graphics::OGFileCreate(nullptr, name.c_str(), 3, 10, 1, 32, 16, 32, Record, qel::graphics::kOGFileOverwrite, 1);
   ASSERT_NE(w, nullptr) << Errors();
-  ASSERT_TRUE(OGFilePut(w, f.pixels.data(), f.palette.data()));
-  EXPECT_FALSE(OGFileClose(w, false));
+  ASSERT_TRUE(qel::graphics::OGFilePut(w, f.pixels.data(), f.palette.data()));
+  EXPECT_FALSE(qel::graphics::OGFileClose(w, false));
   EXPECT_EQ(Files(), std::vector<std::string>{"keep.txt"});
 }
 
@@ -41,13 +41,13 @@ TEST_P(Writers, DroppedOutputLeavesNothingAndKeepsTheOldFile) {
 TEST_P(Writers, MoreFramesThanAnnouncedFail) {
   const std::string name = Path(std::string("out.") + GetParam());
   const std::vector<Frame> film = Film();
-  OGFile* w = OGFileCreate(nullptr, name.c_str(), 2, 10, 1, 32, 16, 32, Record, 0, 1);
+  qel::graphics::OGFile* w = qel::graphics::OGFileCreate(nullptr, name.c_str(), 2, 10, 1, 32, 16, 32, Record, 0, 1);
   ASSERT_NE(w, nullptr) << Errors();
-  EXPECT_TRUE(OGFilePut(w, film[0].pixels.data(), film[0].palette.data()));
-  EXPECT_TRUE(OGFilePut(w, film[1].pixels.data(), film[1].palette.data()));
-  EXPECT_FALSE(OGFilePut(w, film[2].pixels.data(), film[2].palette.data()));
+  EXPECT_TRUE(qel::graphics::OGFilePut(w, film[0].pixels.data(), film[0].palette.data()));
+  EXPECT_TRUE(qel::graphics::OGFilePut(w, film[1].pixels.data(), film[1].palette.data()));
+  EXPECT_FALSE(qel::graphics::OGFilePut(w, film[2].pixels.data(), film[2].palette.data()));
   EXPECT_TRUE(w->writeError);
-  EXPECT_FALSE(OGFileClose(w, true));
+  EXPECT_FALSE(qel::graphics::OGFileClose(w, true));
   EXPECT_TRUE(Files().empty()) << Files().front();
   EXPECT_NE(Errors().find("more frames"), std::string::npos) << Errors();
 }
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, Writers, ::testing::Values("bmp", "pcx", "tga"
 
 TEST_F(TempFolder, ExistingOutputIsKeptWithoutOverwrite) {
   std::ofstream(Path("out.gif")) << "old";
-  EXPECT_EQ(OGFileCreate(nullptr, Path("out.gif").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
+  EXPECT_EQ(qel::graphics::OGFileCreate(nullptr, Path("out.gif").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
   std::ifstream in(Path("out.gif"));
   std::string content;
   in >> content;
@@ -65,15 +65,15 @@ TEST_F(TempFolder, ExistingOutputIsKeptWithoutOverwrite) {
 }
 
 TEST_F(TempFolder, ZantherNamesAreLeftToTheCompressor) {
-  EXPECT_EQ(OGFileCreate(nullptr, Path("a.zth").c_str(), 1, 10, 1, 8, 8, 8, Record, kOGFileLeaveZanther, 1), nullptr);
+  EXPECT_EQ(qel::graphics::OGFileCreate(nullptr, Path("a.zth").c_str(), 1, 10, 1, 8, 8, 8, Record, qel::graphics::kOGFileLeaveZanther, 1), nullptr);
   EXPECT_EQ(Errors(), "");
-  EXPECT_EQ(OGFileCreate(nullptr, Path("a.zth").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
+  EXPECT_EQ(qel::graphics::OGFileCreate(nullptr, Path("a.zth").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
   EXPECT_NE(Errors(), "");
   ClearReports();
-  EXPECT_EQ(OGFileCreate(nullptr, Path("a.xyz").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
+  EXPECT_EQ(qel::graphics::OGFileCreate(nullptr, Path("a.xyz").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
   EXPECT_NE(Errors().find("a.xyz"), std::string::npos);
   ClearReports();
-  EXPECT_EQ(OGFileCreate(nullptr, Path("no/such/folder/a.gif").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
+  EXPECT_EQ(qel::graphics::OGFileCreate(nullptr, Path("no/such/folder/a.gif").c_str(), 1, 10, 1, 8, 8, 8, Record, 0, 1), nullptr);
   EXPECT_NE(Errors().find("a.gif"), std::string::npos);
   EXPECT_TRUE(Files().empty());
 }
@@ -96,17 +96,17 @@ TEST_F(TempFolder, WriteErrorIsStickyAndLeavesNothing) {
       std::vector<Frame> frames;
       for (int i = 0; i < 12; ++i) frames.push_back(Pattern(160, 120, 256, i));
       const int row = 160;
-      OGFile* w = OGFileCreate(nullptr, name.c_str(), 12, 10, 1, 160, 120, row, nullptr, kOGFileOverwrite, 1);
+      qel::graphics::OGFile* w = qel::graphics::OGFileCreate(nullptr, name.c_str(), 12, 10, 1, 160, 120, row, nullptr, qel::graphics::kOGFileOverwrite, 1);
       if (!w) _exit(2);
       bool failed = false;
       for (const Frame& f : frames) {
-        if (!OGFilePut(w, f.pixels.data(), f.palette.data())) {
+        if (!qel::graphics::OGFilePut(w, f.pixels.data(), f.palette.data())) {
           failed = true;
           break;
         }
       }
       const bool sticky = !failed || w->writeError;
-      const bool kept = OGFileClose(w, true);
+      const bool kept = qel::graphics::OGFileClose(w, true);
       _exit(kept ? 3 : sticky ? 0 : 4);
     }
     int status = 0;
@@ -118,11 +118,11 @@ TEST_F(TempFolder, WriteErrorIsStickyAndLeavesNothing) {
 }
 
 TEST_F(TempFolder, FlicWriterRejectsBadSizesAndFailedCloses) {
-  EXPECT_EQ(QelOFlicCreate(Path("a.flc").c_str(), 0, 10, 50), nullptr);
-  EXPECT_EQ(QelOFlicCreate(Path("a.flc").c_str(), 70000, 10, 50), nullptr);
-  QelOFlic* f = QelOFlicCreate(Path("a.flc").c_str(), 4, 4, 50);
+  EXPECT_EQ(qel::graphics::QelOFlicCreate(Path("a.flc").c_str(), 0, 10, 50), nullptr);
+  EXPECT_EQ(qel::graphics::QelOFlicCreate(Path("a.flc").c_str(), 70000, 10, 50), nullptr);
+  qel::graphics::QelOFlic* f = qel::graphics::QelOFlicCreate(Path("a.flc").c_str(), 4, 4, 50);
   ASSERT_NE(f, nullptr);
-  EXPECT_FALSE(QelOFlicClose(f));  // no frames: nothing to keep
+  EXPECT_FALSE(qel::graphics::QelOFlicClose(f));  // no frames: nothing to keep
   EXPECT_TRUE(Files().empty());
 }
 

@@ -51,7 +51,7 @@ TEST_F(DialogConsole, WorkerRunsApartAndItsFieldsAreShown) {
         // Without a terminal a question takes its default answer.
         EXPECT_TRUE(QelDialogAsk("Go on?", true));
         EXPECT_FALSE(QelDialogAsk("Stop?", false));
-        QelDialogMessage("Error opening the input EXE file.", 1);
+        QelDialogMessage("Error opening the input EXE file.", qel::MessageKind::kError);
         return 8002;
       },
       nullptr);

@@ -88,8 +88,8 @@ TEST(Status, MessagesAndTheLiveLineShareStandardError) {
   StatusInit(0, false);
   StatusOpen("Zanth", "Zanther compressor.\r\nSecond line");
   StatusSet("Analyzing frame 1 of 2");
-  StatusMessage("Error writing to disk - probably out of disk space.", 1);
-  StatusMessage("Report\r\nline two", 0);
+  StatusMessage("Error writing to disk - probably out of disk space.", qel::MessageKind::kError);
+  StatusMessage("Report\r\nline two", qel::MessageKind::kInfo);
   StatusClose(true);
   EXPECT_EQ(console.out(), "Report\nline two\n");
   const std::string err = console.err();
@@ -112,8 +112,8 @@ TEST(Status, TheSummaryIsTheLastThingPrinted) {
   StatusOpen("Zanth", "banner");
   StatusSet("Zanthing frame 107 of 120");
   StatusRetire();
-  StatusMessage("Zanthed in 1.0 seconds.", 0);
-  StatusMessage("Warning: the sound was cut.", 1);
+  StatusMessage("Zanthed in 1.0 seconds.", qel::MessageKind::kInfo);
+  StatusMessage("Warning: the sound was cut.", qel::MessageKind::kError);
   StatusSet("Zanthing frame 120 of 120");
   StatusClose(true);
   EXPECT_EQ(console.out(), "Zanthed in 1.0 seconds.\n");
@@ -128,7 +128,7 @@ TEST(Status, OptionZeroSilencesTheStatusLine) {
   StatusInit(0, true);
   StatusOpen("Zanth", "banner");
   StatusSet("Analyzing frame 1 of 2");
-  StatusMessage("done", 0);
+  StatusMessage("done", qel::MessageKind::kInfo);
   StatusClose(true);
   StatusInit(0, false);
   EXPECT_EQ(console.err(), "");
@@ -140,13 +140,13 @@ TEST(Progress, StandardRoutineKinds) {
   StatusInit(0, false);
   int cancelled = 0;
   StatusOpen("Sound Processor", "", [&] { ++cancelled; });
-  EXPECT_FALSE(StandardProgress("Reading", kProgressStatus));
-  EXPECT_FALSE(StandardProgress("frame 1 of 10", kProgressUpdate));  // within 250 ms: not shown
+  EXPECT_FALSE(StandardProgress("Reading", qel::ProgressKind::kStatus));
+  EXPECT_FALSE(StandardProgress("frame 1 of 10", qel::ProgressKind::kUpdate));  // within 250 ms: not shown
   console.Advance(300);
-  EXPECT_FALSE(StandardProgress("frame 2 of 10", kProgressUpdate));
-  EXPECT_TRUE(StandardProgress("Cannot read x.wav", kProgressError));
+  EXPECT_FALSE(StandardProgress("frame 2 of 10", qel::ProgressKind::kUpdate));
+  EXPECT_TRUE(StandardProgress("Cannot read x.wav", qel::ProgressKind::kError));
   EXPECT_TRUE(StopRequested());
-  EXPECT_TRUE(StandardProgress("frame 3 of 10", kProgressUpdate));
+  EXPECT_TRUE(StandardProgress("frame 3 of 10", qel::ProgressKind::kUpdate));
   EXPECT_EQ(cancelled, 1);  // once only
   StatusClose(false);
   const std::string err = console.err();
@@ -154,12 +154,12 @@ TEST(Progress, StandardRoutineKinds) {
   EXPECT_EQ(err.find("frame 1 of 10"), std::string::npos);
   EXPECT_NE(err.find("Cannot read x.wav\n"), std::string::npos);
   ClearStop();
-  EXPECT_TRUE(StandardProgress("", kProgressStop));
+  EXPECT_TRUE(StandardProgress("", qel::ProgressKind::kStop));
   EXPECT_TRUE(StopRequested());
   ClearStop();
   const ProgressRoutine routine = StandardProgressRoutine;
-  EXPECT_EQ(routine(nullptr, kProgressStatus), 0);
-  EXPECT_EQ(routine("bad", kProgressError), 1);
+  EXPECT_EQ(routine(nullptr, qel::ProgressKind::kStatus), 0);
+  EXPECT_EQ(routine("bad", qel::ProgressKind::kError), 1);
 }
 
 TEST(Progress, InterruptAndTerminateOnlySetTheStopFlag) {

@@ -8,6 +8,8 @@
 #include "tests/soundwriter/sound_test_files.h"
 
 namespace zanth::test {
+
+using namespace qel::sound;
 namespace {
 
 enum class Signal { kSilence, kNoise, kSquare, kMusic };

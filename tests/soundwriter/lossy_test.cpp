@@ -9,6 +9,8 @@
 #include "tests/soundwriter/sound_test_files.h"
 
 namespace zanth::test {
+
+using namespace qel::sound;
 namespace {
 
 struct TransformCase {

@@ -13,11 +13,13 @@
 #include "tests/support/zth_writer.h"
 
 namespace zanth::test {
+
+using namespace qel::sound;
 namespace {
 
 std::vector<std::string> g_errors;
-int RecordProgress(const char* text, int kind) {
-  if (kind == 2) g_errors.push_back(text);
+int RecordProgress(const char* text, qel::ProgressKind kind) {
+  if (kind == qel::ProgressKind::kError) g_errors.push_back(text);
   return 0;
 }
 

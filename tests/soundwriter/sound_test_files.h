@@ -17,6 +17,8 @@
 
 namespace zanth::test {
 
+using namespace qel::sound;
+
 inline const std::filesystem::path& ScratchFolder() {
   static const zthtest::TempDir folder("soundwriter_tests");
   static const std::filesystem::path path = folder.path();

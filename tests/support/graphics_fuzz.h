@@ -11,23 +11,28 @@
 
 namespace gfxfuzz {
 
-using Opener = std::unique_ptr<qelgfx::FrameDecoder> (*)(std::unique_ptr<qelgfx::ByteSource>, std::string&);
+using Opener = qel::graphics::DecoderResult (*)(std::unique_ptr<qel::graphics::ByteSource>);
 
 inline void DecodeFrames(Opener open, const uint8_t* data, size_t size) {
-  std::string error;
-  auto decoder = open(qelgfx::MemorySource(data, size), error);
-  if (!decoder) {
-    if (error.empty()) __builtin_trap();  // a refusal always says why
+  qel::graphics::DecoderResult opened = open(qel::graphics::MemorySource(data, size));
+  if (!opened) {
+    if (opened.status().message().empty()) __builtin_trap();  // a refusal always says why
     return;
   }
+  const std::unique_ptr<qel::graphics::FrameDecoder> decoder = opened.take();
+  if (!decoder) __builtin_trap();  // an ok result holds a decoder
   const uint32_t count = decoder->info().frameCount;
-  qelgfx::DecodedFrame frame;
+  qel::graphics::DecodedFrame frame;
   for (uint32_t i = 0; i < std::min<uint32_t>(count, 8); ++i) {
-    if (!decoder->Frame(i, frame, error)) return;
+    const qel::graphics::ReadStatus status = decoder->Frame(i, frame);
+    if (!status) {
+      if (status.message().empty()) __builtin_trap();
+      return;
+    }
     const size_t expected = static_cast<size_t>(frame.width) * frame.height * (frame.indexed ? 1 : 3);
     if (frame.pixels.size() != expected) __builtin_trap();
   }
-  if (count > 8) decoder->Frame(count - 1, frame, error);
+  if (count > 8) (void)decoder->Frame(count - 1, frame);
 }
 
 }  // namespace gfxfuzz

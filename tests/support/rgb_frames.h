@@ -13,11 +13,11 @@ namespace zthtest {
 
 inline std::vector<std::vector<uint8_t>> ReadRgbFrames(const std::string& path, int* width = nullptr) {
   std::vector<std::vector<uint8_t>> frames;
-  GFilePtr reader(GFileOpen(path.c_str(), kGFileCopyPalette, nullptr, "", {}));
-  GFile* g = reader.get();
+  qel::graphics::GFilePtr reader(qel::graphics::GFileOpen(path.c_str(), qel::graphics::kGFileCopyPalette, nullptr, "", {}));
+  qel::graphics::GFile* g = reader.get();
   if (!g) return frames;
   if (width) *width = g->width;
-  while (GFileGet(g)) {
+  while (qel::graphics::GFileGet(g)) {
     std::vector<uint8_t> rgb;
     for (int y = 0; y < g->height; ++y)
       for (int x = 0; x < g->width; ++x)
@@ -36,14 +36,14 @@ struct Frames {
 
 inline Frames ReadTrueColourFrames(const std::string& name) {
   Frames f;
-  GFilePtr reader(GFileOpen(name.c_str(), kGFileTrueColour, nullptr, "", {}));
-  GFile* g = reader.get();
+  qel::graphics::GFilePtr reader(qel::graphics::GFileOpen(name.c_str(), qel::graphics::kGFileTrueColour, nullptr, "", {}));
+  qel::graphics::GFile* g = reader.get();
   if (!g) return f;
   f.kindName = g->kindName;
   f.width = g->width;
   f.height = g->height;
   f.depth = g->depth;
-  while (GFileGet(g)) {
+  while (qel::graphics::GFileGet(g)) {
     std::vector<uint8_t> frame;
     for (int32_t y = 0; y < g->height; ++y) {
       const uint8_t* row = g->pixels + size_t(y) * size_t(g->rowWidth);

@@ -114,7 +114,7 @@ TEST(Salvage, FilmsCutAtEveryTenth) {
 // An 8-bit film whose palette changes every frame (so every record carries
 // a palette chunk) and whose picture moves.
 void WriteFlic(const std::string& path, int w, int h, int frames) {
-  OGFile* out = OGFileCreate(nullptr, path.c_str(), frames, 10, 1, w, h, w, {}, kOGFileOverwrite, 1);
+  qel::graphics::OGFile* out = qel::graphics::OGFileCreate(nullptr, path.c_str(), frames, 10, 1, w, h, w, {}, qel::graphics::kOGFileOverwrite, 1);
   ASSERT_NE(out, nullptr);
   std::vector<uint8_t> pixels(size_t(w) * h);
   uint8_t palette[768];
@@ -122,9 +122,9 @@ void WriteFlic(const std::string& path, int w, int h, int frames) {
     for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 7 + f * 13);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = static_cast<uint8_t>((x + 2 * f) / 4 * 9 + y / 4 * 31);
-    ASSERT_TRUE(OGFilePut(out, pixels.data(), palette));
+    ASSERT_TRUE(qel::graphics::OGFilePut(out, pixels.data(), palette));
   }
-  ASSERT_TRUE(OGFileClose(out, true));
+  ASSERT_TRUE(qel::graphics::OGFileClose(out, true));
 }
 
 // Damaged records: play stops before the damaged frame and, in a film with

@@ -27,7 +27,7 @@ const char* const kWriteError = "Error writing to disk - probably out of disk sp
 
 // What the command line asks for.
 struct Request {
-  zanth::SoundSettings settings;
+  qel::sound::SoundSettings settings;
   std::string input, output;
   bool overwriteOk = false;
 };
@@ -35,7 +35,7 @@ struct Request {
 // Takes the request out of the command line; shows the usage when it is not one.
 bool ParseRequest(std::string& line, Request& r) {
   r.overwriteOk = qel::GetSwitch(line, 'O');
-  zanth::SFileCommandLine(line, &r.settings);
+  qel::sound::SFileCommandLine(line, &r.settings);
   const bool strayed = qel::HasLeftoverSwitch(line);
   line = qel::Trim(line);
   r.input = qel::GetAndRemoveFirstQuoted(line);
@@ -50,27 +50,27 @@ bool ParseRequest(std::string& line, Request& r) {
 
 // Copies the whole sound into `file`, through `wav` when the output is a WAV
 // file (else as raw bytes). False after a message, or when a stop was asked.
-bool CopySound(zanth::SFile* reader, qel::QelFile* file, qel::WavOutput* wav, const std::string& output) {
+bool CopySound(qel::sound::SFile* reader, qel::QelFile* file, qel::sound::WavOutput* wav, const std::string& output) {
   std::vector<uint8_t> buffer(kBufferBytes);
   uint64_t dataBytes = 0;
-  while (!zanth::SFileEnded(reader)) {
-    const size_t n = zanth::SFileGet(reader, buffer.data(), kReadBytes);
+  while (!qel::sound::SFileEnded(reader)) {
+    const size_t n = qel::sound::SFileGet(reader, buffer.data(), kReadBytes);
     if (qel::StopRequested()) return false;
     if (n == 0) continue;
     if (wav && dataBytes + n > kMaxWavData) {
-      qel::StatusMessage("The sound is too long for a WAV file.", 1);
+      qel::StatusMessage("The sound is too long for a WAV file.", qel::MessageKind::kError);
       return false;
     }
     if (wav ? !wav->Write(buffer.data(), n) : qel::QelFileWrite(file, buffer.data(), n) < n) {
-      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), 1);
+      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), qel::MessageKind::kError);
       return false;
     }
     dataBytes += n;
   }
   // A read error was reported by the reader (and stopped the run).
-  if (zanth::SFileFailed(reader) || qel::StopRequested()) return false;
+  if (qel::sound::SFileFailed(reader) || qel::StopRequested()) return false;
   if (wav && !wav->Finish()) {
-    qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), 1);
+    qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file)), qel::MessageKind::kError);
     return false;
   }
   return true;
@@ -80,37 +80,36 @@ bool Convert(std::string& line) {
   Request r;
   if (!ParseRequest(line, r)) return false;
   const std::string& output = r.output;
-  zanth::SFilePtr reader(zanth::SFileOpen(r.input, r.settings, &qel::StandardProgressRoutine));
+  qel::sound::SFilePtr reader(qel::sound::SFileOpen(r.input, r.settings, &qel::StandardProgressRoutine));
   if (!reader) return false;
   // A damaged Zanther file gives the sound of what was saved; the output is
   // complete for what the input holds.
-  if (zanth::SFileKindName(reader.get()) == "Zanther") {
-    const qel::ZantherDamage damage = qel::ZantherDamageOf(zanth::SFileResolvedName(reader.get()));
+  if (qel::sound::SFileKindName(reader.get()) == "Zanther") {
+    const qel::ZantherDamage damage = qel::ZantherDamageOf(qel::sound::SFileResolvedName(reader.get()));
     if (damage.damaged && damage.playableFrames == 0) {
-      qel::StatusMessage("Error reading " + zanth::SFileResolvedName(reader.get()) +
-                             ": the Zanther file is damaged before its first frame ends.",
-                         1);
+      qel::StatusMessage("Error reading " + qel::sound::SFileResolvedName(reader.get()) +
+                             ": the Zanther file is damaged before its first frame ends.", qel::MessageKind::kError);
       return false;
     }
-    if (damage.damaged) qel::StatusMessage("Warning: " + damage.warning, 1);
+    if (damage.damaged) qel::StatusMessage("Warning: " + damage.warning, qel::MessageKind::kError);
   }
   const std::string nativeOutput = tools::NativePath(output);
-  if (!qel::CheckForDup(zanth::SFileResolvedName(reader.get()), nativeOutput)) return false;
+  if (!qel::CheckForDup(qel::sound::SFileResolvedName(reader.get()), nativeOutput)) return false;
   if (!r.overwriteOk && !qel::overwrite(nativeOutput, 0)) return false;
 
   // Written under a temporary name beside the output and renamed when done.
   qel::OutputGuard guard(nativeOutput);
   qel::QelFilePtr file(guard.ok() ? qel::QelFileCreate(128000, guard.tempPath()) : nullptr);
   if (!file) {
-    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.ok() ? errno : guard.error()), 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.ok() ? errno : guard.error()), qel::MessageKind::kError);
     return false;
   }
-  std::unique_ptr<qel::WavOutput> wav;
+  std::unique_ptr<qel::sound::WavOutput> wav;
   if (qel::ExtensionIs(nativeOutput, ".wav")) {
-    const zanth::SoundFormat format = zanth::SFileGetFormat(reader.get());
-    wav = std::make_unique<qel::WavOutput>(file.get(), format.rate, format.bits, format.channels);
+    const qel::sound::SoundFormat format = qel::sound::SFileGetFormat(reader.get());
+    wav = std::make_unique<qel::sound::WavOutput>(file.get(), format.rate, format.bits, format.channels);
     if (!wav->ok()) {
-      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file.get())), 1);
+      qel::StatusMessage(qel::FileErrorText(kWriteError, output, qel::QelFileErrorNumber(file.get())), qel::MessageKind::kError);
       return false;
     }
   }
@@ -118,16 +117,16 @@ bool Convert(std::string& line) {
 
   const uint64_t size = qel::QelFileSize(file.get());
   if (!qel::QelFileClose(file.release())) {
-    qel::StatusMessage(qel::FileErrorText(kWriteError, output, errno), 1);
+    qel::StatusMessage(qel::FileErrorText(kWriteError, output, errno), qel::MessageKind::kError);
     return false;
   }
   // The rename over the output's name is what creates the output.
   if (!guard.Commit()) {
     if (!qel::StopRequested())
-      qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.error()), 1);
+      qel::StatusMessage(qel::FileErrorText("Error creating the output file.", output, guard.error()), qel::MessageKind::kError);
     return false;
   }
-  qel::StatusMessage("Created " + output + " - " + std::to_string(size) + " bytes written.", 0);
+  qel::StatusMessage("Created " + output + " - " + std::to_string(size) + " bytes written.", qel::MessageKind::kInfo);
   return true;
 }
 

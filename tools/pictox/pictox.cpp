@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/program_info.h"
 #include "qelutil/console.h"
-#include "qelutil/graphics/film_options.h"
+#include "qelutil/films/film_options.h"
 #include "qelutil/graphics/gfile_ptr.h"
 #include "qelutil/graphics/ogfile_ptr.h"
 #include "qelutil/output_files.h"
@@ -26,19 +26,19 @@ namespace {
 // for an answer.
 class Progress {
  public:
-  bool operator()(std::string_view text, int kind) {
+  bool operator()(std::string_view text, qel::ProgressKind kind) {
     switch (kind) {
-      case qel::kProgressStop:
+      case qel::ProgressKind::kStop:
         qel::RequestStop();
         break;
-      case qel::kProgressError:
-        qel::StatusMessage(text, 1);
+      case qel::ProgressKind::kError:
+        qel::StatusMessage(text, qel::MessageKind::kError);
         qel::RequestStop();
         break;
       default: {
         const uint64_t now = qel::QelTimerRead();
         if (!startMs_) startMs_ = now;
-        if (kind == qel::kProgressStatus) {
+        if (kind == qel::ProgressKind::kStatus) {
           qel::StatusSet(text, true);
           lastShownMs_ = now;
         } else if (now - lastShownMs_ >= 250) {
@@ -61,8 +61,8 @@ class Progress {
 
 // What the command line asks for.
 struct Request {
-  qelgfx::FilmOptions film;
-  GFileSettings settings;
+  qel::films::FilmOptions film;
+  qel::graphics::GFileSettings settings;
   std::string input, output;
   bool overwrite = false;
   uint32_t paletteMode = 0;
@@ -72,15 +72,15 @@ struct Request {
 // usage for anything else that is not a request.
 bool ParseRequest(std::string& line, Request& r) {
   std::string error;
-  if (!qelgfx::FilmCommandLine(line, r.film, &error)) {
-    qel::StatusMessage(error, 1);
+  if (!qel::films::FilmCommandLine(line, r.film, &error)) {
+    qel::StatusMessage(error, qel::MessageKind::kError);
     return false;
   }
   r.overwrite = qel::GetSwitch(line, 'O');
   const bool trueColour = qel::GetSwitch(line, 'Z');
   const int32_t paletteControl = qel::GetSwitchNum(line, 'P', 0);
-  if (!GFileCommandLine(line, r.settings, &error)) {
-    qel::StatusMessage(error, 1);
+  if (!qel::graphics::GFileCommandLine(line, r.settings, &error)) {
+    qel::StatusMessage(error, qel::MessageKind::kError);
     return false;
   }
   // A /P outside 0 to 2 would name another mode (or true colour); with /Z it
@@ -96,7 +96,7 @@ bool ParseRequest(std::string& line, Request& r) {
     ShowUsage(true);
     return false;
   }
-  r.paletteMode = trueColour ? kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
+  r.paletteMode = trueColour ? qel::graphics::kGFileTrueColour : static_cast<uint32_t>(paletteControl) + 1;
   return true;
 }
 
@@ -117,12 +117,12 @@ bool Convert(std::string& line) {
   if (!ParseRequest(line, r)) return false;
 
   Progress progress;
-  const GFileProgress report = [&progress](std::string_view text, int kind) { return progress(text, kind); };
-  GFilePtr reader(GFileOpen(r.input.c_str(), r.paletteMode, &r.settings, "Copying", report));
+  const qel::graphics::GFileProgress report = [&progress](std::string_view text, qel::ProgressKind kind) { return progress(text, kind); };
+  qel::graphics::GFilePtr reader(qel::graphics::GFileOpen(r.input.c_str(), r.paletteMode, &r.settings, "Copying", report));
   if (!reader) return false;
   // What was saved of a damaged Zanther file is converted; the output is
   // complete for what the input holds.
-  for (const std::string& damage : reader->damage) qel::StatusMessage("Warning: " + damage, 1);
+  for (const std::string& damage : reader->damage) qel::StatusMessage("Warning: " + damage, qel::MessageKind::kError);
   if (!tools::NameHasExtension(r.output)) r.output += ".flc";
   const std::string nativeOutput = tools::NativePath(r.output);
   if (!qel::CheckForDup(reader->name, nativeOutput) || !qel::CheckForDup(tools::NativePath(r.input), nativeOutput))
@@ -130,35 +130,35 @@ bool Convert(std::string& line) {
   // A missing output folder is told one way, whichever writer the output's
   // format chooses (some create their file only at the first frame).
   if (!FolderExists(FolderOfPath(nativeOutput))) {
-    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", r.output, ENOENT), 1);
+    qel::StatusMessage(qel::FileErrorText("Error creating the output file.", r.output, ENOENT), qel::MessageKind::kError);
     return false;
   }
 
   qel::StatusSet("Creating output file...", true);
-  OGFilePtr writer(OGFileCreate(nullptr, r.output.c_str(), reader->frameCount, reader->rateNumerator,
+  qel::graphics::OGFilePtr writer(qel::graphics::OGFileCreate(nullptr, r.output.c_str(), reader->frameCount, reader->rateNumerator,
                                 reader->rateDenominator, reader->width, reader->height, reader->rowWidth, report,
-                                r.overwrite ? kOGFileOverwrite : 0, r.paletteMode));
+                                r.overwrite ? qel::graphics::kOGFileOverwrite : 0, r.paletteMode));
   if (!writer) return false;
-  zanth::SFilePtr sound;  // read by a film writer until it is closed
-  if (!qelgfx::AttachFilmSound(writer.get(), *reader, r.settings, r.film, qel::StandardProgressRoutine, sound))
+  qel::sound::SFilePtr sound;  // read by a film writer until it is closed
+  if (!qel::films::AttachFilmSound(writer.get(), *reader, r.settings, r.film, qel::StandardProgressRoutine, sound))
     return false;
-  while (!qel::StopRequested() && GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
-    OGFilePut(writer.get(), reader->pixels, reader->palette);
+  while (!qel::StopRequested() && qel::graphics::GFileGet(reader.get(), nullptr, 0, 0, 100, 1.0, 0)) {
+    qel::graphics::OGFilePut(writer.get(), reader->pixels, reader->palette);
     if (writer->writeError) {
-      qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writer->name, 0), 1);
+      qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writer->name, 0), qel::MessageKind::kError);
       qel::RequestStop();
     }
   }
-  const std::string writtenName = OGFileWrittenNames(writer.get());
+  const std::string writtenName = qel::graphics::OGFileWrittenNames(writer.get());
   const bool wanted = !qel::StopRequested();
   // The writer renames its temporaries over the r.output only when kept.
-  const bool kept = OGFileFinish(writer, wanted);
+  const bool kept = qel::graphics::OGFileFinish(writer, wanted);
   if (!wanted) return false;
   if (!kept) {
-    qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writtenName, 0), 1);
+    qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", writtenName, 0), qel::MessageKind::kError);
     return false;
   }
-  qel::StatusMessage("Created " + writtenName + " in " + qel::GetElapsedTime(progress.ElapsedMs(runStartMs)) + ".", 0);
+  qel::StatusMessage("Created " + writtenName + " in " + qel::GetElapsedTime(progress.ElapsedMs(runStartMs)) + ".", qel::MessageKind::kInfo);
   return true;
 }
 
@@ -185,7 +185,7 @@ const char* UsageSyntax() {
 std::string UsageSwitches() {
   return "Switches:\r\n"
          "/Z  - True color processing - (output true color files).\r\n" +
-         GFileSwitchHelp("QIU$TDPXYWHSEFA", 2) +
+         qel::graphics::GFileSwitchHelp("QIU$TDPXYWHSEFA", 2) +
          "/O  - Automatically overwrite the output file.\r\n"
          "/&filename - Specifies a file to get the palette from.\r\n"
          "--track=N   - Sound track of a film output (default: the first with sound).\r\n"

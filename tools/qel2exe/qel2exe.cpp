@@ -100,7 +100,7 @@ int Bundler::ReadCommandLine(std::string line, Plan& plan) {
   const std::string outputGiven = qel::GetAndRemoveFirstQuoted(line);
   plan.switches = qel::GetAndRemoveFirstQuoted(line);
   if (plan.playerGiven.empty() || outputGiven.empty()) {
-    qel::QelDialogMessage(SyntaxText(), 0);
+    qel::QelDialogMessage(SyntaxText(), qel::MessageKind::kInfo);
     return Fail(kSyntax);
   }
   plan.overwriteOk = qel::GetSwitch(line, 'O');
@@ -119,17 +119,17 @@ int Bundler::MeasureInputs(Plan& plan) {
     qel::QelFilePtr playerFile(qel::QelFileOpen(0, plan.player, qel::kQelFileRead));
     if (!playerFile) {
       qel::QelDialogMessage(
-          qel::FileErrorText("Error opening the input EXE file.", ExecutableName(plan.playerGiven), errno), 1);
+          qel::FileErrorText("Error opening the input EXE file.", ExecutableName(plan.playerGiven), errno), qel::MessageKind::kError);
       return Fail(kCannotOpen);
     }
     plan.projected = RoundUp512(qel::QelFileSize(playerFile.get()));
   }
   std::string& line = plan.files;
   for (std::string word = qel::GetAndRemoveFirstQuoted(line); !word.empty(); word = qel::GetAndRemoveFirstQuoted(line)) {
-    const GFilePtr video(GFileOpen(word.c_str(), kGFileTrueColour, nullptr, "", {}));
-    const GFile* g = video.get();
+    const qel::graphics::GFilePtr video(qel::graphics::GFileOpen(word.c_str(), qel::graphics::kGFileTrueColour, nullptr, "", {}));
+    const qel::graphics::GFile* g = video.get();
     if (!g || (g->kind != kKindZanther && g->kind != kKindQuor) || g->fileSize < g->startOffset) {
-      qel::QelDialogMessage("Error opening Qel video file: " + tools::NameAndExtension(word) + ".", 1);
+      qel::QelDialogMessage("Error opening Qel video file: " + tools::NameAndExtension(word) + ".", qel::MessageKind::kError);
       return Fail(kCannotOpen);
     }
     // The output is written before the videos are copied into it: one that
@@ -151,11 +151,11 @@ int Bundler::PlaceBundleString(Plan& plan) {
     if (playerFile) region = FindMarkerRegion(playerFile.get());
   }
   if (!region) {
-    qel::QelDialogMessage("Unable to find the self-modification markers.", 1);
+    qel::QelDialogMessage("Unable to find the self-modification markers.", qel::MessageKind::kError);
     return Fail(kCannotOpen);
   }
   if (plan.bundle.size() >= MarkerCapacity(region->kind)) {
-    qel::QelDialogMessage("Too many input files to bundle.", 1);
+    qel::QelDialogMessage("Too many input files to bundle.", qel::MessageKind::kError);
     return Fail(kCannotOpen);
   }
   plan.region = *region;
@@ -172,12 +172,12 @@ int Bundler::WriteOutput(const Plan& plan) {
   qel::QelFilePtr file(guard.ok() ? qel::QelFileCreate(128000, guard.tempPath()) : nullptr);
   if (!file) {
     qel::QelDialogMessage(
-        qel::FileErrorText("Error creating the output file.", plan.outputName, guard.ok() ? errno : guard.error()), 1);
+        qel::FileErrorText("Error creating the output file.", plan.outputName, guard.ok() ? errno : guard.error()), qel::MessageKind::kError);
     return Fail(kBadOutput);
   }
   if (!WriteContents(plan, file.get())) return kCancelled;
   if (!qel::QelFileClose(file.release())) {
-    qel::QelDialogMessage(qel::FileErrorText(kDiskFull, plan.outputName, errno), 1);
+    qel::QelDialogMessage(qel::FileErrorText(kDiskFull, plan.outputName, errno), qel::MessageKind::kError);
     return Fail(kCancelled);
   }
   // The output runs as the player did.
@@ -188,7 +188,7 @@ int Bundler::WriteOutput(const Plan& plan) {
   if (!guard.Commit()) {
     cancel_ = true;
     if (qel::StopRequested()) return kCancelled;
-    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", plan.outputName, guard.error()), 1);
+    qel::QelDialogMessage(qel::FileErrorText("Error creating the output file.", plan.outputName, guard.error()), qel::MessageKind::kError);
     return kBadOutput;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -231,7 +231,7 @@ bool Bundler::CopyFile(const std::string& name, uint64_t start) {
   const std::string shown = tools::NameAndExtension(name);
   qel::QelFilePtr in(qel::QelFileOpen(0, name, qel::kQelFileRead));
   if (!in) {
-    qel::QelDialogMessage("Error opening file: " + shown + ".", 1);
+    qel::QelDialogMessage("Error opening file: " + shown + ".", qel::MessageKind::kError);
     cancel_ = true;
     return false;
   }
@@ -239,11 +239,11 @@ bool Bundler::CopyFile(const std::string& name, uint64_t start) {
   std::vector<uint8_t> buffer(kWorkBytes);
   uint64_t copied = 0;
   while (!cancel_) {
-    Progress("Copying " + shown + " (" + qel::CommaNum(static_cast<int64_t>(copied)) + " bytes)...", qel::kProgressUpdate);
+    Progress("Copying " + shown + " (" + qel::CommaNum(static_cast<int64_t>(copied)) + " bytes)...", qel::ProgressKind::kUpdate);
     const size_t n = qel::QelFileRead(in.get(), buffer.data(), buffer.size());
     if (n == 0) break;
     if (qel::QelFileWrite(output_, buffer.data(), n) < n) {
-      qel::QelDialogMessage(qel::FileErrorText(kDiskFull, outputShown_, qel::QelFileErrorNumber(output_)), 1);
+      qel::QelDialogMessage(qel::FileErrorText(kDiskFull, outputShown_, qel::QelFileErrorNumber(output_)), qel::MessageKind::kError);
       cancel_ = true;
       break;
     }
@@ -254,18 +254,18 @@ bool Bundler::CopyFile(const std::string& name, uint64_t start) {
   return true;
 }
 
-bool Bundler::Progress(std::string_view text, int kind) {
+bool Bundler::Progress(std::string_view text, qel::ProgressKind kind) {
   switch (kind) {
-    case qel::kProgressStop:
+    case qel::ProgressKind::kStop:
       cancel_ = true;
       break;
-    case qel::kProgressError:
-      qel::QelDialogMessage(text, 1);
+    case qel::ProgressKind::kError:
+      qel::QelDialogMessage(text, qel::MessageKind::kError);
       cancel_ = true;
       break;
     default: {
       const uint64_t now = qel::QelTimerRead();
-      if (kind == qel::kProgressUpdate && anyProgress_ && now - lastProgressMs_ < kProgressEveryMs) break;
+      if (kind == qel::ProgressKind::kUpdate && anyProgress_ && now - lastProgressMs_ < kProgressEveryMs) break;
       anyProgress_ = true;
       lastProgressMs_ = now;
       ShowProgress(text);
@@ -295,7 +295,7 @@ int Bundler::Button(int id, qel::QelDialog& dialog) {
         cancel_ = true;
         if (finished_) {
           cancel_ = false;
-          qel::QelDialogMessage("The compiler finished successfully before you cancelled!", 0);
+          qel::QelDialogMessage("The compiler finished successfully before you cancelled!", qel::MessageKind::kInfo);
         } else {
           dialog.SetText(qel::kDialogButtonCancel, "Cancelling...");
           dialog.EnableButton(qel::kDialogButtonCancel, false);
@@ -317,7 +317,7 @@ int Bundler::Button(int id, qel::QelDialog& dialog) {
       return 1;
     }
     case qel::kDialogButtonAbout:
-      qel::QelDialogMessage(AboutText(), 0);
+      qel::QelDialogMessage(AboutText(), qel::MessageKind::kInfo);
       return 1;
     default:
       return 1;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "qelutil/dialog.h"
+#include "qelutil/progress.h"
 #include "qelutil/qel_file.h"
 
 namespace qel2exe {
@@ -45,7 +46,7 @@ class Bundler {
   // The button routine (QelDialogButton): 0 closes the dialog.
   int Button(int id, qel::QelDialog& dialog);
   // The progress routine: returns the cancel flag.
-  bool Progress(std::string_view text, int kind);
+  bool Progress(std::string_view text, qel::ProgressKind kind);
 
   // Waits until no viewer runs (tests, and the end of the program).
   void WaitForViewers();

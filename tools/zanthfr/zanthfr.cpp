@@ -34,8 +34,7 @@ bool ChangeFrameRate(std::string& line) {
   if (value > kMaxFramesPerSecond || value < -kMaxMsPerFrame) {
     qel::StatusMessage("The frame rate /F" + std::to_string(value) + " is out of range: give 1 to " +
                            std::to_string(kMaxFramesPerSecond) + " frames per second, or -1 to -" +
-                           std::to_string(kMaxMsPerFrame) + " milliseconds per frame.",
-                       1);
+                           std::to_string(kMaxMsPerFrame) + " milliseconds per frame.", qel::MessageKind::kError);
     return false;
   }
   const int32_t duration = qel::MakeFrameRate(value);
@@ -43,7 +42,7 @@ bool ChangeFrameRate(std::string& line) {
 
   qel::QelFilePtr file(qel::QelFileOpen(0, tools::NativePath(name), qel::kQelFileReadWrite));
   if (!file) {
-    qel::StatusMessage(qel::FileErrorText("Error opening the Zanther file.", name, errno), 1);
+    qel::StatusMessage(qel::FileErrorText("Error opening the Zanther file.", name, errno), qel::MessageKind::kError);
     return false;
   }
   // Only "ZTH2" is taken; a file too short to hold a header is not a Zanther
@@ -51,17 +50,17 @@ bool ChangeFrameRate(std::string& line) {
   char signature[4] = {};
   const bool readSignature = qel::QelFileRead(file.get(), signature, 4) == 4;
   if (!readSignature || std::memcmp(signature, "ZTH2", 4) != 0 || qel::QelFileSize(file.get()) < kHeaderSize) {
-    qel::StatusMessage("File isn't a Zanther file.", 1);
+    qel::StatusMessage("File isn't a Zanther file.", qel::MessageKind::kError);
     return false;
   }
   qel::QelFileSetPos(file.get(), kFrameRateOffset);
   qel::QelFilePut32(file.get(), static_cast<uint32_t>(-duration));
   // A write that did not reach the disk is a failure, not a success.
   if (!qel::QelFileClose(file.release())) {
-    qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", name, errno), 1);
+    qel::StatusMessage(qel::FileErrorText("Error writing to disk - probably out of disk space.", name, errno), qel::MessageKind::kError);
     return false;
   }
-  if (!qel::StopRequested()) qel::StatusMessage("Frame rate successfully changed.", 0);
+  if (!qel::StopRequested()) qel::StatusMessage("Frame rate successfully changed.", qel::MessageKind::kInfo);
   return !qel::StopRequested();
 }
 

@@ -105,11 +105,11 @@ std::string FormatReport(const FileFacts& f) {
            f.sound->channels == 2 ? "Stereo" : "Mono");
   }
   if (f.film) {
-    const qelav::AvFileFacts& m = *f.film;
+    const qel::media::AvFileFacts& m = *f.film;
     Append(r, "\r\n    Container: %s", m.container.c_str());
     if (m.durationSeconds > 0) Append(r, "\r\n    Duration: %.3f seconds", m.durationSeconds);
     for (size_t i = 0; i < m.streams.size(); ++i) {
-      const qelav::AvStreamFacts& st = m.streams[i];
+      const qel::media::AvStreamFacts& st = m.streams[i];
       Append(r, "\r\n    Stream %zu: %s %s", i + 1, st.type.c_str(), st.codec.c_str());
       if (st.type == "video") Append(r, ", %ix%i, %.3f frames per second", st.width, st.height, st.frameRate);
       if (st.type == "audio") Append(r, ", %i Hz, %i channel%s", st.sampleRate, st.channels, st.channels == 1 ? "" : "s");
@@ -159,11 +159,11 @@ void AppendJsonGraphics(std::string& j, const GraphicsFacts& g) {
   j += "]}";
 }
 
-void AppendJsonFilm(std::string& j, const qelav::AvFileFacts& m) {
+void AppendJsonFilm(std::string& j, const qel::media::AvFileFacts& m) {
   Append(j, ",\"film\":{\"container\":%s,\"durationSeconds\":%.3f,\"streams\":[", JsonString(m.container).c_str(),
          m.durationSeconds);
   for (size_t i = 0; i < m.streams.size(); ++i) {
-    const qelav::AvStreamFacts& st = m.streams[i];
+    const qel::media::AvStreamFacts& st = m.streams[i];
     Append(j, "%s{\"type\":%s,\"codec\":%s", i ? "," : "", JsonString(st.type).c_str(), JsonString(st.codec).c_str());
     if (st.type == "video")
       Append(j, ",\"width\":%i,\"height\":%i,\"frameRate\":%.3f", st.width, st.height, st.frameRate);

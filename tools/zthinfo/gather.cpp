@@ -54,7 +54,7 @@ bool HasZantherSignature(const std::string& path) {
   return f && std::fread(head, 1, 4, f.get()) == 4 && (std::memcmp(head, "ZTH2", 4) == 0 || std::memcmp(head, "ZTH4", 4) == 0);
 }
 
-GraphicsFacts FromReader(const GFile& g, std::string& damage) {
+GraphicsFacts FromReader(const qel::graphics::GFile& g, std::string& damage) {
   GraphicsFacts f;
   f.kindName = g.kindName;
   f.kind = g.kind;
@@ -114,8 +114,8 @@ std::optional<EntryFacts> LookUp(const std::string& path) {
 // The sound reader reports through a plain function: its last error lands here.
 thread_local std::string* soundError = nullptr;
 
-int KeepSoundError(const char* text, int kind) {
-  if (kind == qel::kProgressError && soundError && text) *soundError = text;
+int KeepSoundError(const char* text, qel::ProgressKind kind) {
+  if (kind == qel::ProgressKind::kError && soundError && text) *soundError = text;
   return 0;
 }
 
@@ -140,11 +140,11 @@ FileFacts GatherFacts(const std::string& given) {
   bool zantherSignature = false;
   if (!given.empty()) {
     // True-colour mode: no palette is made just to look at the file.
-    const GFileProgress keepError = [&graphicsError](std::string_view text, int kind) {
-      if (kind == qel::kProgressError) graphicsError = std::string(text);
+    const qel::graphics::GFileProgress keepError = [&graphicsError](std::string_view text, qel::ProgressKind kind) {
+      if (kind == qel::ProgressKind::kError) graphicsError = std::string(text);
       return false;
     };
-    GFilePtr g(GFileOpen(given.c_str(), 0, nullptr, "Reading", keepError));
+    qel::graphics::GFilePtr g(qel::graphics::GFileOpen(given.c_str(), 0, nullptr, "Reading", keepError));
     if (g) {
       facts.graphicsKind = g->kindName;
       name = g->name;
@@ -160,18 +160,18 @@ FileFacts GatherFacts(const std::string& given) {
   }
   if (!given.empty() && !zantherSignature && !(facts.graphics && facts.graphics->zanther)) {
     soundError = &soundErrorText;
-    zanth::SFilePtr s(zanth::SFileOpen(name, zanth::SoundSettings{}, KeepSoundError));
+    qel::sound::SFilePtr s(qel::sound::SFileOpen(name, qel::sound::SoundSettings{}, KeepSoundError));
     soundError = nullptr;
     if (s) {
-      const zanth::SoundFormat format = zanth::SFileGetFormat(s.get());
-      facts.sound = SoundFacts{zanth::SFileKindName(s.get()), format.rate, format.bits, format.channels};
-      if (!facts.graphics) name = zanth::SFileResolvedName(s.get());
+      const qel::sound::SoundFormat format = qel::sound::SFileGetFormat(s.get());
+      facts.sound = SoundFacts{qel::sound::SFileKindName(s.get()), format.rate, format.bits, format.channels};
+      if (!facts.graphics) name = qel::sound::SFileResolvedName(s.get());
     }
   }
   // Films, and sound files only libavformat reads, get their container and streams.
-  if (!given.empty() && ((facts.graphics && facts.graphics->kind == qelgfx::kKindFilm) || (!facts.graphicsKind && facts.sound))) {
-    qelav::AvFileFacts film;
-    if (qelav::DescribeAvFile(tools::NativePath(name), film) &&
+  if (!given.empty() && ((facts.graphics && facts.graphics->kind == qel::graphics::kKindFilm) || (!facts.graphicsKind && facts.sound))) {
+    qel::media::AvFileFacts film;
+    if (qel::media::DescribeAvFile(tools::NativePath(name), film) &&
         (facts.graphics || film.container == facts.sound->kindName))
       facts.film = std::move(film);
   }

@@ -28,12 +28,12 @@ int Run(const std::string& line, bool json) {
   if (!facts.ok()) {
     // The file system's reason for the name as given.
     const int reason = platform::Exists(tools::NativePath(name)) ? 0 : errno;
-    qel::StatusMessage(qel::FileErrorText("Error opening file.", name, reason), 1);
+    qel::StatusMessage(qel::FileErrorText("Error opening file.", name, reason), qel::MessageKind::kError);
     return 1;
   }
   // The report is the program's output: it goes to standard output as it
   // stands, not through the status line.
-  qel::StatusMessage(json ? FormatJson(facts) : FormatReport(facts), 0);
+  qel::StatusMessage(json ? FormatJson(facts) : FormatReport(facts), qel::MessageKind::kInfo);
   // A report that names a problem (a damaged file, one no reader knows) is
   // not a success: scripts see it in the exit status.
   return facts.problem.empty() ? 0 : 1;

@@ -63,7 +63,7 @@ struct FileFacts {
   std::optional<std::string> graphicsKind;  // the graphics reader opened (its kind name)
   std::optional<GraphicsFacts> graphics;    // a picture report stands (not a file without picture)
   std::optional<SoundFacts> sound;
-  std::optional<qelav::AvFileFacts> film;   // a film or sound file read through libavformat
+  std::optional<qel::media::AvFileFacts> film;  // a film or sound file read through libavformat
   std::optional<EntryFacts> entry;       // the file system knows the name
   // A file no reader could read: the reader's own error when one recognised
   // it and found it damaged, else "Not a recognised graphics or sound file.".

@@ -4,11 +4,16 @@
 
 #include <cstring>
 
-#include "qelutil/graphics/readers/avi_layout.h"
+#include "qelutil/input/avi_layout.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
+
+using qel::input::AviChunk;
+using qel::input::AviFrameChunk;
+using qel::input::AviLayout;
+using qel::input::ParseAvi;
 
 class AviDecoder final : public FrameDecoder {
  public:
@@ -19,7 +24,7 @@ class AviDecoder final : public FrameDecoder {
   int height() const { return height_; }
   const AviLayout& layout() const { return l_; }
 
-  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t index, DecodedFrame& out) override {
     // RLE8 frames change the previous picture, so they are applied in order
     // from the start; plain frames stand alone apart from palette changes.
     if (index < next_ || canvas_.empty()) {
@@ -29,7 +34,7 @@ class AviDecoder final : public FrameDecoder {
       next_ = 0;
     }
     while (next_ <= index) {
-      if (!Apply(l_.frames[next_], next_ == index || l_.compression == 1, error)) return false;
+      if (ReadStatus status = Apply(l_.frames[next_], next_ == index || l_.compression == 1); !status) return status;
       ++next_;
     }
     out.width = l_.width;
@@ -40,27 +45,27 @@ class AviDecoder final : public FrameDecoder {
     out.paletteCount = l_.paletteCount ? l_.paletteCount : 256;
     out.sourceBytes = l_.frames[index].data.size;
     out.delay10us = 0;
-    return true;
+    return ReadStatus::Ok();
   }
 
  private:
-  bool Apply(const AviFrameChunk& f, bool picture, std::string& error) {
+  ReadStatus Apply(const AviFrameChunk& f, bool picture) {
     for (const AviChunk& pc : f.paletteChanges) {
       if (pc.size < 4 || pc.size > 4 + 1024) continue;
       uint8_t b[4 + 1024];
-      if (!source_->ReadAt(pc.offset, b, pc.size)) { error = "a palette change is cut short"; return false; }
+      if (!source_->ReadAt(pc.offset, b, pc.size)) return ReadStatus::Truncated("a palette change is cut short");
       unsigned first = b[0], count = b[1] ? b[1] : 256;
       for (unsigned i = 0; i < count && first + i < 256 && 4 + i * 4 + 3 <= pc.size; ++i)
         std::memcpy(&palette_[(first + i) * 3], &b[4 + i * 4], 3);
     }
-    if (!picture || f.data.size == 0) return true;
+    if (!picture || f.data.size == 0) return ReadStatus::Ok();
     std::vector<uint8_t> data(f.data.size);
-    if (!source_->ReadAt(f.data.offset, data.data(), data.size())) { error = "a frame is cut short"; return false; }
+    if (!source_->ReadAt(f.data.offset, data.data(), data.size())) return ReadStatus::Truncated("a frame is cut short");
     const int w = l_.width;
-    if (l_.compression == 1) return Rle8(data, error);
+    if (l_.compression == 1) return Rle8(data);
     const size_t pixelBytes = l_.bits == 24 ? 3 : 1;
     const size_t stride = (static_cast<size_t>(w) * pixelBytes + 3) & ~size_t{3};
-    if (data.size() < stride * (height_ - 1) + w * pixelBytes) { error = "a frame is shorter than its picture"; return false; }
+    if (data.size() < stride * (height_ - 1) + w * pixelBytes) return ReadStatus::Corrupt("a frame is shorter than its picture");
     for (int y = 0; y < height_; ++y) {
       const uint8_t* src = &data[stride * (topDown_ ? y : height_ - 1 - y)];
       uint8_t* dst = &canvas_[static_cast<size_t>(y) * w * pixelBytes];
@@ -70,10 +75,10 @@ class AviDecoder final : public FrameDecoder {
         for (int x = 0; x < w; ++x) { dst[x * 3] = src[x * 3 + 2]; dst[x * 3 + 1] = src[x * 3 + 1]; dst[x * 3 + 2] = src[x * 3]; }
       }
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
-  bool Rle8(const std::vector<uint8_t>& d, std::string& error) {
+  ReadStatus Rle8(const std::vector<uint8_t>& d) {
     const int w = l_.width;
     int x = 0, y = 0;  // y counts from the bottom
     size_t p = 0;
@@ -89,7 +94,7 @@ class AviDecoder final : public FrameDecoder {
       } else if (value == 0) {
         x = 0; ++y;
       } else if (value == 1) {
-        return true;
+        return ReadStatus::Ok();
       } else if (value == 2) {
         if (p + 2 > d.size()) break;
         x += d[p];
@@ -100,10 +105,9 @@ class AviDecoder final : public FrameDecoder {
         for (int i = 0; i < value; ++i) put(d[p + i]);
         p += (value + 1u) & ~1u;
       }
-      if (y > height_) return true;
+      if (y > height_) return ReadStatus::Ok();
     }
-    error = "the run-length data of a frame is cut short";
-    return false;
+    return ReadStatus::Truncated("the run-length data of a frame is cut short");
   }
 
   std::unique_ptr<ByteSource> source_;
@@ -117,21 +121,21 @@ class AviDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenAvi(std::unique_ptr<ByteSource> s, std::string& error) {
+DecoderResult OpenAvi(std::unique_ptr<ByteSource> s) {
   AviLayout layout;
-  if (!ParseAvi(*s, layout, error)) return nullptr;
-  if (layout.bits == 0) { error = "the film has no video stream"; return nullptr; }
+  if (ReadStatus status = ParseAvi(*s, layout); !status) return status;
+  if (layout.bits == 0) return ReadStatus::Unsupported("the film has no video stream");
   const bool supported = (layout.compression == 0 && (layout.bits == 8 || layout.bits == 24)) ||
                          (layout.compression == 1 && layout.bits == 8);
   if (!supported) {
-    error = "this kind of AVI video is not supported (" + std::to_string(layout.bits) + " bits, compression " +
-            std::to_string(layout.compression) + "); use uncompressed 8 or 24-bit or RLE8";
-    return nullptr;
+    return ReadStatus::Unsupported("this kind of AVI video is not supported (" + std::to_string(layout.bits) +
+                                   " bits, compression " + std::to_string(layout.compression) +
+                                   "); use uncompressed 8 or 24-bit or RLE8");
   }
-  if (layout.compression == 1 && layout.height < 0) { error = "a top-down RLE8 film is not valid"; return nullptr; }
+  if (layout.compression == 1 && layout.height < 0) return ReadStatus::Corrupt("a top-down RLE8 film is not valid");
   const int64_t height = layout.height < 0 ? -int64_t{layout.height} : layout.height;
-  if (!CheckDimensions(layout.width, height, error)) return nullptr;
-  if (layout.frames.empty()) { error = "the film holds no frames"; return nullptr; }
+  if (ReadStatus status = CheckDimensions(layout.width, height); !status) return status;
+  if (layout.frames.empty()) return ReadStatus::Corrupt("the film holds no frames");
   uint32_t delay10us = 0;
   if (layout.rate && layout.scale) delay10us = static_cast<uint32_t>(uint64_t{layout.scale} * 100000 / layout.rate);
   else delay10us = layout.microsecondsPerFrame / 10;
@@ -150,7 +154,7 @@ std::unique_ptr<FrameDecoder> OpenAvi(std::unique_ptr<ByteSource> s, std::string
   info.delay10us = delay10us;
   info.hasSound = sound;
   info.dataOffset = dataOffset;
-  return d;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -5,7 +5,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct BmpHeader {
@@ -36,9 +36,9 @@ class BmpDecoder final : public FrameDecoder {
     info_.depth = h.bits;
   }
 
-  bool Frame(uint32_t, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t, DecodedFrame& out) override {
     std::vector<uint8_t> file;
-    if (!source_->ReadAll(file)) { error = "cannot read the file"; return false; }
+    if (!source_->ReadAll(file)) return ReadStatus::Truncated("cannot read the file");
     const int w = h_.width, hgt = h_.height;
     out.width = w;
     out.height = hgt;
@@ -53,13 +53,13 @@ class BmpDecoder final : public FrameDecoder {
       out.paletteCount = static_cast<int>(entries);
       for (uint32_t i = 0; i < entries; ++i) {
         size_t at = paletteAt + i * 4;
-        if (at + 4 > file.size()) { error = "the palette is cut short"; return false; }
+        if (at + 4 > file.size()) return ReadStatus::Truncated("the palette is cut short");
         out.palette[i * 3] = file[at + 2];
         out.palette[i * 3 + 1] = file[at + 1];
         out.palette[i * 3 + 2] = file[at];
       }
       out.pixels.assign(static_cast<size_t>(w) * hgt, 0);
-      if (h_.compression == 1 || h_.compression == 2) return Rle(file, out, error);
+      if (h_.compression == 1 || h_.compression == 2) return Rle(file, out);
     } else {
       out.indexed = false;
       out.paletteCount = 0;
@@ -67,8 +67,7 @@ class BmpDecoder final : public FrameDecoder {
     }
     const size_t stride = ((static_cast<size_t>(w) * h_.bits + 31) / 32) * 4;
     if (h_.dataOffset > file.size() || stride * hgt > file.size() - h_.dataOffset) {
-      error = "the pixel data is cut short";
-      return false;
+      return ReadStatus::Truncated("the pixel data is cut short");
     }
     uint32_t masks[3] = {h_.masks[0], h_.masks[1], h_.masks[2]};
     if (h_.compression != 3) {
@@ -93,12 +92,12 @@ class BmpDecoder final : public FrameDecoder {
         }
       }
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
  private:
   // Run-length coded indices; rows missing at the end stay 0.
-  bool Rle(const std::vector<uint8_t>& file, DecodedFrame& out, std::string& error) {
+  ReadStatus Rle(const std::vector<uint8_t>& file, DecodedFrame& out) {
     const bool four = h_.compression == 2;
     const int w = h_.width, hgt = h_.height;
     size_t p = h_.dataOffset;
@@ -108,7 +107,7 @@ class BmpDecoder final : public FrameDecoder {
       ++x;
     };
     while (y < hgt) {
-      if (p + 2 > file.size()) { error = "the run-length data is cut short"; return false; }
+      if (p + 2 > file.size()) return ReadStatus::Truncated("the run-length data is cut short");
       uint8_t count = file[p], value = file[p + 1];
       p += 2;
       if (count) {
@@ -118,18 +117,18 @@ class BmpDecoder final : public FrameDecoder {
       } else if (value == 1) {
         break;
       } else if (value == 2) {
-        if (p + 2 > file.size()) { error = "the run-length data is cut short"; return false; }
+        if (p + 2 > file.size()) return ReadStatus::Truncated("the run-length data is cut short");
         x += file[p];
         y += file[p + 1];
         p += 2;
       } else {
         size_t bytes = four ? (value + 1) / 2 : value;
-        if (p + bytes > file.size()) { error = "the run-length data is cut short"; return false; }
+        if (p + bytes > file.size()) return ReadStatus::Truncated("the run-length data is cut short");
         for (int i = 0; i < value; ++i) put(four ? ((i & 1) ? file[p + i / 2] & 15 : file[p + i / 2] >> 4) : file[p + i]);
         p += (bytes + 1) & ~size_t{1};
       }
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
   std::unique_ptr<ByteSource> source_;
@@ -138,22 +137,19 @@ class BmpDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenBmp(std::unique_ptr<ByteSource> s, std::string& error) {
+DecoderResult OpenBmp(std::unique_ptr<ByteSource> s) {
   uint8_t head[70] = {};
   if (s->size() < 26 || !s->ReadAt(0, head, std::min<uint64_t>(sizeof head, s->size()))) {
-    error = "the bitmap header is cut short";
-    return nullptr;
+    return ReadStatus::Truncated("the bitmap header is cut short");
   }
   BmpHeader h;
   h.dataOffset = Le32(head + 10);
   h.headerSize = Le32(head + 14);
   if (h.headerSize == 12) {
-    error = "OS/2 bitmaps are not supported";
-    return nullptr;
+    return ReadStatus::Unsupported("OS/2 bitmaps are not supported");
   }
   if (h.headerSize < 40 || s->size() < 54) {
-    error = "the bitmap header is not recognised";
-    return nullptr;
+    return ReadStatus::Corrupt("the bitmap header is not recognised");
   }
   h.width = static_cast<int32_t>(Le32(head + 18));
   h.height = static_cast<int32_t>(Le32(head + 22));
@@ -168,12 +164,11 @@ std::unique_ptr<FrameDecoder> OpenBmp(std::unique_ptr<ByteSource> s, std::string
   bool compressionOk = h.compression == 0 || (h.compression == 1 && h.bits == 8) ||
                        (h.compression == 2 && h.bits == 4) || (h.compression == 3 && (h.bits == 16 || h.bits == 32));
   if (!bitsOk || !compressionOk) {
-    error = "this kind of bitmap is not supported (" + std::to_string(h.bits) + " bits, compression " +
-            std::to_string(h.compression) + ")";
-    return nullptr;
+    return ReadStatus::Unsupported("this kind of bitmap is not supported (" + std::to_string(h.bits) +
+                                   " bits, compression " + std::to_string(h.compression) + ")");
   }
-  if (!CheckDimensions(h.width, h.height, error)) return nullptr;
-  return std::make_unique<BmpDecoder>(std::move(s), h);
+  if (ReadStatus status = CheckDimensions(h.width, h.height); !status) return status;
+  return DecoderResult(std::make_unique<BmpDecoder>(std::move(s), h));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -26,10 +26,10 @@ extern "C" {
 #include "qelutil/media/av_input.h"
 #include "qelutil/text_format.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
-using qelav::AvInput;
+using qel::media::AvInput;
 
 constexpr double kDefaultRate = 25.0;
 constexpr int kDecoderThreads = 2;
@@ -42,10 +42,9 @@ struct SwsFree {
 
 class FilmDecoder final : public FrameDecoder {
  public:
-  bool Open(qelav::AvBytes bytes, std::string& error) {
-    bytes_ = bytes;
-    input_ = AvInput::Open(bytes_, error);
-    if (!input_) return false;
+  ReadStatus Open(std::shared_ptr<ByteSource> bytes) {
+    bytes_ = std::move(bytes);
+    if (ReadStatus status = Reopen(); !status) return status;
     const AVFormatContext* f = input_->format();
     info_.kindName = f->iformat->long_name ? f->iformat->long_name : f->iformat->name;
     info_.kind = kKindFilm;
@@ -53,11 +52,10 @@ class FilmDecoder final : public FrameDecoder {
     stream_ = input_->FindStream(AVMEDIA_TYPE_VIDEO);
     if (stream_ < 0) {
       // Sound files are the sound reader's.
-      error = "the file holds no picture";
-      return false;
+      return ReadStatus::Unsupported("the file holds no picture");
     }
     const AVStream* s = f->streams[stream_];
-    if (!CheckDimensions(s->codecpar->width, s->codecpar->height, error)) return false;
+    if (ReadStatus status = CheckDimensions(s->codecpar->width, s->codecpar->height); !status) return status;
     info_.width = s->codecpar->width;
     info_.height = s->codecpar->height;
     info_.depth = 24;
@@ -66,25 +64,24 @@ class FilmDecoder final : public FrameDecoder {
     rate_ = r.num > 0 && r.den > 0 && av_q2d(r) <= 1000 ? av_q2d(r) : kDefaultRate;
     timeBase_ = av_q2d(s->time_base);
     if (!(timeBase_ > 0)) timeBase_ = 1.0 / 90000;
-    if (!ScanTimes(error)) return false;
+    if (ReadStatus status = ScanTimes(); !status) return status;
     info_.delay10us = static_cast<uint32_t>(std::clamp<long long>(std::llround(100000.0 / rate_), 1, 100000000));
-    return OpenDecoder(error);
+    return OpenDecoder();
   }
 
-  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t index, DecodedFrame& out) override {
     if (index >= info_.frameCount) {
-      error = "frame " + std::to_string(index + 1) + " is past the end";
-      return false;
+      return ReadStatus::Corrupt("frame " + std::to_string(index + 1) + " is past the end");
     }
     const double due = DueTime(index);
     if (haveCurrent_ && (due < currentTime_ || due > currentTime_ + kSeekAheadSeconds)) {
-      if (!SeekTo(due, error)) return false;
+      if (ReadStatus status = SeekTo(due); !status) return status;
     }
     // Take every picture whose time has come; keep the first one that is not yet due.
     for (;;) {
-      if (!havePending_ && !ReceiveNext(error)) {
-        if (!error.empty()) return false;
-        break;  // the end of the stream
+      if (!havePending_) {
+        if (ReadStatus status = ReceiveNext(); !status) return status;
+        if (!havePending_) break;  // the end of the stream
       }
       // Containers round times (Matroska and WebM to the millisecond): a
       // picture within a tenth of a frame of its time counts as due.
@@ -95,19 +92,16 @@ class FilmDecoder final : public FrameDecoder {
       haveCurrent_ = true;
       havePending_ = false;
     }
-    if (!haveCurrent_) {
-      error = "the film holds no picture that can be decoded";
-      return false;
-    }
-    return Convert(out, error);
+    if (!haveCurrent_) return ReadStatus::Unsupported("the film holds no picture that can be decoded");
+    return Convert(out);
   }
 
  private:
   // The times of every picture (demuxer only), for the frame count.
-  bool ScanTimes(std::string& error) {
+  ReadStatus ScanTimes() {
     std::vector<double> times;
     double end = -HUGE_VAL;
-    if (!ReadPictureTimes(times, end, error)) return false;
+    if (ReadStatus status = ReadPictureTimes(times, end); !status) return status;
     start_ = times.front();
     NoteShortfall(times.size(), end);
     if (IsConstantRate(times)) {
@@ -115,8 +109,7 @@ class FilmDecoder final : public FrameDecoder {
       const double rounded = std::floor(frames + 0.5);
       const double count = std::abs(frames - rounded) < 0.01 ? rounded : std::ceil(frames);
       if (count > kMaxFrames) {
-        error = "the film holds too many frames";
-        return false;
+        return ReadStatus::OutOfMemory("the film holds too many frames");
       }
       info_.frameCount = count >= 1 ? static_cast<uint32_t>(count) : 1;
     } else {
@@ -130,9 +123,16 @@ class FilmDecoder final : public FrameDecoder {
       if (end > start_) rate_ = times.size() / (end - start_);
     }
     // The demuxer starts afresh (a plain reopen is the surest rewind).
+    return Reopen();
+  }
+
+  // The input opened afresh over the same bytes.
+  ReadStatus Reopen() {
     input_.reset();
-    input_ = AvInput::Open(bytes_, error);
-    return input_ != nullptr;
+    platform::ReadResult<std::unique_ptr<AvInput>> opened = AvInput::Open(bytes_);
+    if (!opened) return opened.status();
+    input_ = opened.take();
+    return ReadStatus::Ok();
   }
 
   // A film cut off (a download that stopped, a copy that failed) still has
@@ -157,9 +157,9 @@ class FilmDecoder final : public FrameDecoder {
 
   // The sorted, distinct times of the video stream's packets and the end of
   // the last one.
-  bool ReadPictureTimes(std::vector<double>& times, double& end, std::string& error) {
-    const qelav::ReadingLimit limit;
-    auto packet = qelav::NewPacket();
+  ReadStatus ReadPictureTimes(std::vector<double>& times, double& end) {
+    const qel::media::ReadingLimit limit;
+    auto packet = qel::media::NewPacket();
     AVFormatContext* f = input_->format();
     const double fallbackDuration = 1.0 / rate_;
     for (;;) {
@@ -173,19 +173,17 @@ class FilmDecoder final : public FrameDecoder {
         end = std::max(end, at + duration);
         if (times.size() > kMaxFrames) {
           av_packet_unref(packet.get());
-          error = "the film holds too many pictures";
-          return false;
+          return ReadStatus::OutOfMemory("the film holds too many pictures");
         }
       }
       av_packet_unref(packet.get());
     }
     if (times.empty()) {
-      error = "the film's video stream holds no pictures";
-      return false;
+      return ReadStatus::Unsupported("the film's video stream holds no pictures");
     }
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return b - a < 1e-6; }), times.end());
-    return true;
+    return ReadStatus::Ok();
   }
 
   // A constant rate when every picture lies within a tenth of a frame of its
@@ -202,22 +200,20 @@ class FilmDecoder final : public FrameDecoder {
     return pictureTimes_.empty() ? start_ + index / rate_ : pictureTimes_[index];
   }
 
-  bool OpenDecoder(std::string& error) {
-    decoder_ = qelav::OpenStreamDecoder(*input_, stream_, kDecoderThreads, error);
-    if (!decoder_) return false;
-    packet_ = qelav::NewPacket();
-    current_ = qelav::NewFrame();
-    pending_ = qelav::NewFrame();
-    if (!packet_ || !current_ || !pending_) {
-      error = "out of memory";
-      return false;
-    }
-    return true;
+  ReadStatus OpenDecoder() {
+    platform::ReadResult<qel::media::CodecContextPtr> decoder = qel::media::OpenStreamDecoder(*input_, stream_, kDecoderThreads);
+    if (!decoder) return decoder.status();
+    decoder_ = decoder.take();
+    packet_ = qel::media::NewPacket();
+    current_ = qel::media::NewFrame();
+    pending_ = qel::media::NewFrame();
+    if (!packet_ || !current_ || !pending_) return ReadStatus::OutOfMemory("out of memory");
+    return ReadStatus::Ok();
   }
 
-  // The next decoded picture into pending_. False at the end (error empty) or on an error.
-  bool ReceiveNext(std::string& error) {
-    const qelav::ReadingLimit limit;
+  // The next decoded picture into pending_ (havePending_ set); ok without one at the end.
+  ReadStatus ReceiveNext() {
+    const qel::media::ReadingLimit limit;
     for (;;) {
       const int got = avcodec_receive_frame(decoder_.get(), pending_.get());
       if (got == 0) {
@@ -225,46 +221,42 @@ class FilmDecoder final : public FrameDecoder {
         pendingTime_ = ts != AV_NOPTS_VALUE ? ts * timeBase_ : (haveCurrent_ ? currentTime_ + 1.0 / rate_ : start_);
         pendingBytes_ = static_cast<uint32_t>(std::max(0, pending_->pkt_size));
         havePending_ = true;
-        return true;
+        return ReadStatus::Ok();
       }
-      if (got == AVERROR_EOF) return false;
+      if (got == AVERROR_EOF) return ReadStatus::Ok();
       if (got != AVERROR(EAGAIN)) {
-        error = "a picture cannot be decoded (" + qelav::AvErrorText(got) + ")";
-        return false;
+        return ReadStatus::Corrupt("a picture cannot be decoded (" + qel::media::AvErrorText(got) + ")");
       }
-      if (draining_) return false;
+      if (draining_) return ReadStatus::Ok();
       // Feed the decoder its next packet; damaged packets are skipped, as players do.
       for (;;) {
         int sent = 0;
-        const qelav::Feed fed = qelav::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get(), &sent);
-        if (fed == qelav::Feed::kEnd) draining_ = true;
-        if (fed != qelav::Feed::kRefused) break;
+        const qel::media::Feed fed = qel::media::FeedNextPacket(*input_, stream_, decoder_.get(), packet_.get(), &sent);
+        if (fed == qel::media::Feed::kEnd) draining_ = true;
+        if (fed != qel::media::Feed::kRefused) break;
         if (++damaged_ > kMaxFrames) {
-          error = "the film's pictures cannot be decoded (" + qelav::AvErrorText(sent) + ")";
-          return false;
+          return ReadStatus::Corrupt("the film's pictures cannot be decoded (" + qel::media::AvErrorText(sent) + ")");
         }
       }
     }
   }
 
-  bool SeekTo(double due, std::string& error) {
-    const qelav::ReadingLimit limit;
+  ReadStatus SeekTo(double due) {
+    const qel::media::ReadingLimit limit;
     const AVStream* s = input_->format()->streams[stream_];
     const int64_t target = static_cast<int64_t>(std::floor(due / timeBase_));
     avcodec_flush_buffers(decoder_.get());
     haveCurrent_ = havePending_ = draining_ = false;
     if (av_seek_frame(input_->format(), stream_, target, AVSEEK_FLAG_BACKWARD) < 0) {
       // Without a usable index: read from the start again.
-      input_.reset();
-      input_ = AvInput::Open(bytes_, error);
-      if (!input_) return false;
-      return OpenDecoder(error);
+      if (ReadStatus status = Reopen(); !status) return status;
+      return OpenDecoder();
     }
     (void)s;
-    return true;
+    return ReadStatus::Ok();
   }
 
-  bool Convert(DecodedFrame& out, std::string& error) {
+  ReadStatus Convert(DecodedFrame& out) {
     out.width = info_.width;
     out.height = info_.height;
     out.indexed = false;
@@ -274,28 +266,26 @@ class FilmDecoder final : public FrameDecoder {
     out.pixels.resize(bytes);
     const AVFrame* fr = current_.get();
     if (fr->width <= 0 || fr->height <= 0 || fr->format < 0) {
-      error = "a picture has no usable size";
-      return false;
+      return ReadStatus::Corrupt("a picture has no usable size");
     }
     // A picture of another size than the stream's is scaled to it.
     sws_.reset(sws_getCachedContext(sws_.release(), fr->width, fr->height, static_cast<AVPixelFormat>(fr->format),
                                     info_.width, info_.height, AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND,
                                     nullptr, nullptr, nullptr));
     if (!sws_) {
-      error = "a picture's pixel format cannot be converted";
-      return false;
+      return ReadStatus::Unsupported("a picture's pixel format cannot be converted");
     }
     uint8_t* planes[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {info_.width * 3, 0, 0, 0};
     sws_scale(sws_.get(), fr->data, fr->linesize, 0, fr->height, planes, strides);
-    return true;
+    return ReadStatus::Ok();
   }
 
-  qelav::AvBytes bytes_;
+  std::shared_ptr<ByteSource> bytes_;
   std::unique_ptr<AvInput> input_;
-  qelav::CodecContextPtr decoder_;
-  qelav::PacketPtr packet_;
-  qelav::FramePtr current_, pending_;
+  qel::media::CodecContextPtr decoder_;
+  qel::media::PacketPtr packet_;
+  qel::media::FramePtr current_, pending_;
   std::unique_ptr<SwsContext, SwsFree> sws_;
   int stream_ = -1;
   double rate_ = kDefaultRate;
@@ -310,14 +300,10 @@ class FilmDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenFilm(std::unique_ptr<ByteSource> s, std::string& error) {
-  std::shared_ptr<ByteSource> source(std::move(s));
-  qelav::AvBytes bytes;
-  bytes.size = source->size();
-  bytes.readAt = [source](uint64_t offset, void* out, size_t n) { return source->ReadAt(offset, out, n); };
+DecoderResult OpenFilm(std::unique_ptr<ByteSource> s) {
   auto d = std::make_unique<FilmDecoder>();
-  if (!d->Open(std::move(bytes), error)) return nullptr;
-  return d;
+  if (ReadStatus status = d->Open(std::move(s)); !status) return status;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -7,7 +7,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 constexpr uint16_t kFrameType = 0xF1FA;
@@ -18,14 +18,14 @@ class FlicDecoder final : public FrameDecoder {
   FlicDecoder(std::unique_ptr<ByteSource> s, std::vector<std::pair<uint64_t, uint32_t>> frames, bool fli)
       : source_(std::move(s)), frames_(std::move(frames)), fli_(fli) {}
 
-  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t index, DecodedFrame& out) override {
     if (index < next_ || canvas_.empty()) {
       canvas_.assign(static_cast<size_t>(info_.width) * info_.height, 0);
       palette_.fill(0);
       next_ = 0;
     }
     while (next_ <= index) {
-      if (!Apply(frames_[next_], error)) return false;
+      if (ReadStatus status = Apply(frames_[next_]); !status) return status;
       ++next_;
     }
     out.width = info_.width;
@@ -36,22 +36,21 @@ class FlicDecoder final : public FrameDecoder {
     out.paletteCount = 256;
     out.sourceBytes = frames_[index].second;
     out.delay10us = 0;
-    return true;
+    return ReadStatus::Ok();
   }
 
  private:
-  bool Apply(const std::pair<uint64_t, uint32_t>& frame, std::string& error) {
+  ReadStatus Apply(const std::pair<uint64_t, uint32_t>& frame) {
     std::vector<uint8_t> data(frame.second);
     if (!source_->ReadAt(frame.first, data.data(), data.size()) || data.size() < 16) {
-      error = "a frame is cut short";
-      return false;
+      return ReadStatus::Truncated("a frame is cut short");
     }
     const unsigned chunks = Le16(&data[6]);
     size_t p = 16;
     for (unsigned i = 0; i < chunks && p + 6 <= data.size(); ++i) {
       uint32_t size = Le32(&data[p]);
       uint16_t type = Le16(&data[p + 4]);
-      if (size < 6 || size > data.size() - p) { error = "a frame chunk is cut short"; return false; }
+      if (size < 6 || size > data.size() - p) return ReadStatus::Truncated("a frame chunk is cut short");
       const uint8_t* c = &data[p + 6];
       const size_t n = size - 6;
       bool ok = true;
@@ -68,10 +67,10 @@ class FlicDecoder final : public FrameDecoder {
           break;
         default: break;  // stamps and unknown chunks are skipped
       }
-      if (!ok) { error = "a frame chunk is corrupt (type " + std::to_string(type) + ")"; return false; }
+      if (!ok) return ReadStatus::Corrupt("a frame chunk is corrupt (type " + std::to_string(type) + ")");
       p += size;
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
   bool Colours(const uint8_t* c, size_t n, bool sixBit) {
@@ -211,17 +210,17 @@ class FlicDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenFlic(std::unique_ptr<ByteSource> s, std::string& error) {
+DecoderResult OpenFlic(std::unique_ptr<ByteSource> s) {
   uint8_t h[128];
-  if (!s->ReadAt(0, h, sizeof h)) { error = "the flic header is cut short"; return nullptr; }
+  if (!s->ReadAt(0, h, sizeof h)) return ReadStatus::Truncated("the flic header is cut short");
   const uint16_t magic = Le16(h + 4);
-  if (magic != 0xAF11 && magic != 0xAF12) { error = "not a flic file"; return nullptr; }
+  if (magic != 0xAF11 && magic != 0xAF12) return ReadStatus::Unsupported("not a flic file");
   const bool fli = magic == 0xAF11;
   const uint32_t count = Le16(h + 6);
   int w = Le16(h + 8), height = Le16(h + 10);
   if (fli && (w == 0 || height == 0)) { w = 320; height = 200; }
-  if (!CheckDimensions(w, height, error)) return nullptr;
-  if (count == 0) { error = "the flic holds no frames"; return nullptr; }
+  if (ReadStatus status = CheckDimensions(w, height); !status) return status;
+  if (count == 0) return ReadStatus::Corrupt("the flic holds no frames");
   const uint32_t speed = Le32(h + 16);
   uint64_t p = 128;
   if (!fli && Le32(h + 80) >= 128) p = Le32(h + 80);
@@ -241,8 +240,8 @@ std::unique_ptr<FrameDecoder> OpenFlic(std::unique_ptr<ByteSource> s, std::strin
     p += size;
   }
   if (frames.size() < count) {
-    error = "the flic is cut short (" + std::to_string(frames.size()) + " of " + std::to_string(count) + " frames)";
-    return nullptr;
+    return ReadStatus::Truncated("the flic is cut short (" + std::to_string(frames.size()) + " of " +
+                                 std::to_string(count) + " frames)");
   }
   auto d = std::make_unique<FlicDecoder>(std::move(s), std::move(frames), fli);
   DecoderInfo& info = d->mutableInfo();
@@ -254,7 +253,7 @@ std::unique_ptr<FrameDecoder> OpenFlic(std::unique_ptr<ByteSource> s, std::strin
   info.frameCount = count;
   info.delay10us = fli ? speed * 100000 / 70 : speed * 100;
   if (speed > 100000) info.delay10us = 10000000;
-  return d;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -9,7 +9,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct GifFrameInfo {
@@ -56,12 +56,12 @@ class GifDecoder final : public FrameDecoder {
       : bytes_(std::move(bytes)), controls_(std::move(frames)), indexed_(indexed) {}
   size_t FrameCount() const { return controls_.size(); }
 
-  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t index, DecodedFrame& out) override {
     if (!gif_ || index < next_) {
-      if (!Restart(error)) return false;
+      if (ReadStatus status = Restart(); !status) return status;
     }
     while (next_ <= index) {
-      if (!DecodeNext(error)) return false;
+      if (ReadStatus status = DecodeNext(); !status) return status;
     }
     out.width = info_.width;
     out.height = info_.height;
@@ -82,16 +82,16 @@ class GifDecoder final : public FrameDecoder {
       out.pixels.resize(canvas_.size() / 4 * 3);
       for (size_t i = 0, n = canvas_.size() / 4; i < n; ++i) std::memcpy(&out.pixels[i * 3], &canvas_[i * 4], 3);
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
   // Scans the records once; returns the frame controls, or false on bad data.
-  static bool Scan(const std::vector<uint8_t>& bytes, std::vector<Control>& frames, bool& allGlobal, int& w, int& h,
-                   std::string& error) {
+  static ReadStatus Scan(const std::vector<uint8_t>& bytes, std::vector<Control>& frames, bool& allGlobal, int& w,
+                         int& h) {
     GifMemory m{&bytes};
     int e = 0;
     GifHandle gif(DGifOpen(&m, ReadMemory, &e));
-    if (!gif) { error = GifErrorString(e) ? GifErrorString(e) : "not a GIF file"; return false; }
+    if (!gif) return ReadStatus::Unsupported(GifErrorString(e) ? GifErrorString(e) : "not a GIF file");
     w = gif->SWidth;
     h = gif->SHeight;
     allGlobal = gif->SColorMap != nullptr;
@@ -104,39 +104,38 @@ class GifDecoder final : public FrameDecoder {
       if (type == EXTENSION_RECORD_TYPE) {
         int code;
         GifByteType* ext;
-        if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) { error = "the file is cut short"; return false; }
+        if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) return ReadStatus::Truncated("the file is cut short");
         if (code == GRAPHICS_EXT_FUNC_CODE && ext) pending = ReadControl(ext + 1, ext[0]);
         while (ext) {
-          if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) { error = "the file is cut short"; return false; }
+          if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) return ReadStatus::Truncated("the file is cut short");
         }
       } else if (type == IMAGE_DESC_RECORD_TYPE) {
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) { error = "the file is cut short"; return false; }
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return ReadStatus::Truncated("the file is cut short");
         if (gif->Image.ColorMap) allGlobal = false;
         int code;
         GifByteType* block;
         bool cut = DGifGetCode(gif.get(), &code, &block) == GIF_ERROR;
         while (!cut && block) cut = DGifGetCodeNext(gif.get(), &block) == GIF_ERROR;
         if (cut) {
-          error = "the file is cut short in frame " + std::to_string(frames.size() + 1);
-          return false;
+          return ReadStatus::Truncated("the file is cut short in frame " + std::to_string(frames.size() + 1));
         }
         frames.push_back(pending);
         pending = Control{};
-        if (frames.size() > kMaxFrames) { error = "too many frames"; return false; }
+        if (frames.size() > kMaxFrames) return ReadStatus::OutOfMemory("too many frames");
       } else {
         break;
       }
     }
-    if (frames.empty()) { error = "the file holds no picture"; return false; }
-    return true;
+    if (frames.empty()) return ReadStatus::Unsupported("the file holds no picture");
+    return ReadStatus::Ok();
   }
 
  private:
-  bool Restart(std::string& error) {
+  ReadStatus Restart() {
     mem_ = GifMemory{&bytes_};
     int e = 0;
     gif_.reset(DGifOpen(&mem_, ReadMemory, &e));
-    if (!gif_) { error = "not a GIF file"; return false; }
+    if (!gif_) return ReadStatus::Unsupported("not a GIF file");
     next_ = 0;
     globalPalette_.fill(0);
     globalCount_ = 0;
@@ -153,7 +152,7 @@ class GifDecoder final : public FrameDecoder {
     canvas_.assign(n * (indexed_ ? 1 : 4), 0);
     if (indexed_) std::fill(canvas_.begin(), canvas_.end(), background_);
     pendingDispose_ = {};
-    return true;
+    return ReadStatus::Ok();
   }
 
   void FillRect(std::vector<uint8_t>& target, int left, int top, int w, int h, uint8_t value) {
@@ -165,25 +164,24 @@ class GifDecoder final : public FrameDecoder {
       }
   }
 
-  bool DecodeNext(std::string& error) {
+  ReadStatus DecodeNext() {
     UndoPreviousFrame();
     Control control;
-    if (!ReadUpToImage(control, error)) return false;
+    if (ReadStatus status = ReadUpToImage(control); !status) return status;
     const GifImageDesc& d = gif_->Image;
     if (d.Width <= 0 || d.Height <= 0 || d.Width > kMaxDimension || d.Height > kMaxDimension ||
         static_cast<uint64_t>(d.Width) * d.Height > kMaxPixels) {
-      error = "a frame is too large";
-      return false;
+      return ReadStatus::OutOfMemory("a frame is too large");
     }
     std::vector<uint8_t> indices(static_cast<size_t>(d.Width) * d.Height);
-    if (!ReadIndices(d, indices, error)) return false;
+    if (ReadStatus status = ReadIndices(d, indices); !status) return status;
     if (control.disposal == 3) saved_ = canvas_;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif_->SColorMap;
     KeepWholeFrame(d, map, indices, control);
     PaintFrame(d, map, indices, control);
     pendingDispose_ = {control.disposal, d.Left, d.Top, d.Width, d.Height};
     ++next_;
-    return true;
+    return ReadStatus::Ok();
   }
 
   // Undoes the previous frame as its disposal asks.
@@ -194,42 +192,39 @@ class GifDecoder final : public FrameDecoder {
 
   // Reads the records up to the next image's descriptor, taking the graphic
   // control on the way.
-  bool ReadUpToImage(Control& control, std::string& error) {
+  ReadStatus ReadUpToImage(Control& control) {
     for (;;) {
       GifRecordType type;
       if (DGifGetRecordType(gif_.get(), &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) {
-        error = "the animation is cut short";
-        return false;
+        return ReadStatus::Truncated("the animation is cut short");
       }
       if (type == EXTENSION_RECORD_TYPE) {
         int code;
         GifByteType* ext;
-        if (DGifGetExtension(gif_.get(), &code, &ext) == GIF_ERROR) { error = "bad extension block"; return false; }
+        if (DGifGetExtension(gif_.get(), &code, &ext) == GIF_ERROR) return ReadStatus::Corrupt("bad extension block");
         if (code == GRAPHICS_EXT_FUNC_CODE && ext) control = ReadControl(ext + 1, ext[0]);
         while (ext) {
-          if (DGifGetExtensionNext(gif_.get(), &ext) == GIF_ERROR) { error = "bad extension block"; return false; }
+          if (DGifGetExtensionNext(gif_.get(), &ext) == GIF_ERROR) return ReadStatus::Corrupt("bad extension block");
         }
         continue;
       }
       if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif_.get()) == GIF_ERROR) {
-        error = "bad image record";
-        return false;
+        return ReadStatus::Corrupt("bad image record");
       }
-      return true;
+      return ReadStatus::Ok();
     }
   }
 
   // The image's indices in row order, interlaced rows put in their places.
-  bool ReadIndices(const GifImageDesc& d, std::vector<uint8_t>& indices, std::string& error) {
+  ReadStatus ReadIndices(const GifImageDesc& d, std::vector<uint8_t>& indices) {
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     const int passes = d.Interlace ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass)
       for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1)
         if (DGifGetLine(gif_.get(), &indices[static_cast<size_t>(y) * d.Width], d.Width) == GIF_ERROR) {
-          error = "the picture data is cut short";
-          return false;
+          return ReadStatus::Truncated("the picture data is cut short");
         }
-    return true;
+    return ReadStatus::Ok();
   }
 
   // A true-colour reading of a frame that covers the whole picture without
@@ -297,14 +292,14 @@ class GifDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenGif(std::unique_ptr<ByteSource> s, std::string& error) {
+DecoderResult OpenGif(std::unique_ptr<ByteSource> s) {
   std::vector<uint8_t> bytes;
-  if (!s->ReadAll(bytes)) { error = "cannot read the file"; return nullptr; }
+  if (!s->ReadAll(bytes)) return ReadStatus::Truncated("cannot read the file");
   std::vector<Control> frames;
   bool allGlobal = false;
   int w = 0, h = 0;
-  if (!GifDecoder::Scan(bytes, frames, allGlobal, w, h, error)) return nullptr;
-  if (!CheckDimensions(w, h, error)) return nullptr;
+  if (ReadStatus status = GifDecoder::Scan(bytes, frames, allGlobal, w, h); !status) return status;
+  if (ReadStatus status = CheckDimensions(w, h); !status) return status;
   uint32_t delay = frames[0].delay10us;
   std::vector<uint32_t> delays;
   for (const Control& c : frames) delays.push_back(c.delay10us ? c.delay10us : 10000);
@@ -318,7 +313,7 @@ std::unique_ptr<FrameDecoder> OpenGif(std::unique_ptr<ByteSource> s, std::string
   info.frameCount = static_cast<uint32_t>(d->FrameCount());
   info.delay10us = info.frameCount > 1 ? (delay ? delay : 10000) : 0;
   if (info.frameCount > 1) info.frameDelays = std::move(delays);
-  return d;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -6,7 +6,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct JpegError {
@@ -26,7 +26,7 @@ void OnJpegMessage(j_common_ptr info, int level) {
 
 // Reads the header, or the whole picture when `pixels` is given. Holds no
 // objects with destructors between setjmp and longjmp.
-bool ReadJpeg(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint8_t>* pixels, std::string& error) {
+ReadStatus ReadJpeg(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint8_t>* pixels) {
   jpeg_decompress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.base);
@@ -35,8 +35,7 @@ bool ReadJpeg(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint
   err.message[0] = 0;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
-    error = err.message[0] ? err.message : "bad JPEG data";
-    return false;
+    return ReadStatus::Corrupt(err.message[0] ? err.message : "bad JPEG data");
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
@@ -45,17 +44,15 @@ bool ReadJpeg(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint
   h = static_cast<int>(info.image_height);
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&info);
-    error = "CMYK JPEG pictures are not supported";
-    return false;
+    return ReadStatus::Unsupported("CMYK JPEG pictures are not supported");
   }
   if (!pixels) {
     jpeg_destroy_decompress(&info);
-    return true;
+    return ReadStatus::Ok();
   }
   if (static_cast<uint64_t>(w) * h > kMaxPixels || w > kMaxDimension || h > kMaxDimension) {
     jpeg_destroy_decompress(&info);
-    error = "the picture is too large";
-    return false;
+    return ReadStatus::OutOfMemory("the picture is too large");
   }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -69,24 +66,23 @@ bool ReadJpeg(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint
   const long warnings = err.base.num_warnings;
   jpeg_destroy_decompress(&info);
   if (warnings) {
-    error = "the picture data is cut short or corrupt";
-    return false;
+    return ReadStatus::Truncated("the picture data is cut short or corrupt");
   }
-  return true;
+  return ReadStatus::Ok();
 }
 
 class JpegDecoder final : public FrameDecoder {
  public:
   explicit JpegDecoder(std::vector<uint8_t> file) : file_(std::move(file)) {}
-  bool Frame(uint32_t, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t, DecodedFrame& out) override {
     int w = 0, h = 0;
-    if (!ReadJpeg(file_, w, h, &out.pixels, error)) return false;
+    if (ReadStatus status = ReadJpeg(file_, w, h, &out.pixels); !status) return status;
     out.width = w;
     out.height = h;
     out.indexed = false;
     out.paletteCount = 0;
     out.sourceBytes = static_cast<uint32_t>(file_.size());
-    return true;
+    return ReadStatus::Ok();
   }
 
  private:
@@ -95,12 +91,12 @@ class JpegDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenJpeg(std::unique_ptr<ByteSource> s, std::string& error) {
+DecoderResult OpenJpeg(std::unique_ptr<ByteSource> s) {
   std::vector<uint8_t> file;
-  if (!s->ReadAll(file)) { error = "cannot read the file"; return nullptr; }
+  if (!s->ReadAll(file)) return ReadStatus::Truncated("cannot read the file");
   int w = 0, h = 0;
-  if (!ReadJpeg(file, w, h, nullptr, error)) return nullptr;
-  if (!CheckDimensions(w, h, error)) return nullptr;
+  if (ReadStatus status = ReadJpeg(file, w, h, nullptr); !status) return status;
+  if (ReadStatus status = CheckDimensions(w, h); !status) return status;
   auto d = std::make_unique<JpegDecoder>(std::move(file));
   DecoderInfo& info = d->mutableInfo();
   info.kindName = "JPEG";
@@ -108,7 +104,7 @@ std::unique_ptr<FrameDecoder> OpenJpeg(std::unique_ptr<ByteSource> s, std::strin
   info.width = w;
   info.height = h;
   info.depth = 24;
-  return d;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -3,7 +3,7 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 class PcxDecoder final : public FrameDecoder {
@@ -11,9 +11,9 @@ class PcxDecoder final : public FrameDecoder {
   PcxDecoder(std::unique_ptr<ByteSource> s, int bits, int planes, int bytesPerLine)
       : source_(std::move(s)), bits_(bits), planes_(planes), bytesPerLine_(bytesPerLine) {}
 
-  bool Frame(uint32_t, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t, DecodedFrame& out) override {
     std::vector<uint8_t> file;
-    if (!source_->ReadAll(file) || file.size() < 128) { error = "cannot read the file"; return false; }
+    if (!source_->ReadAll(file) || file.size() < 128) return ReadStatus::Truncated("cannot read the file");
     const int w = info_.width, h = info_.height;
     const size_t lineBytes = static_cast<size_t>(bytesPerLine_) * planes_;
     std::vector<uint8_t> line(lineBytes);
@@ -27,12 +27,12 @@ class PcxDecoder final : public FrameDecoder {
     for (int y = 0; y < h; ++y) {
       size_t n = 0;
       while (n < lineBytes) {
-        if (p >= file.size()) { error = "the picture data is cut short"; return false; }
+        if (p >= file.size()) return ReadStatus::Truncated("the picture data is cut short");
         uint8_t b = file[p++];
         size_t count = 1;
         if ((b & 0xC0) == 0xC0) {
           count = b & 0x3F;
-          if (p >= file.size()) { error = "the picture data is cut short"; return false; }
+          if (p >= file.size()) return ReadStatus::Truncated("the picture data is cut short");
           b = file[p++];
         }
         for (size_t i = 0; i < count && n < lineBytes; ++i) line[n++] = b;
@@ -52,7 +52,7 @@ class PcxDecoder final : public FrameDecoder {
       }
     }
     if (out.indexed && bits_ == 8) {
-      if (file.size() < 769 || file[file.size() - 769] != 0x0C) { error = "the 256-colour palette is missing"; return false; }
+      if (file.size() < 769 || file[file.size() - 769] != 0x0C) return ReadStatus::Truncated("the 256-colour palette is missing");
       for (int i = 0; i < 768; ++i) out.palette[i] = file[file.size() - 768 + i];
       out.paletteCount = 256;
     } else if (out.indexed) {
@@ -60,7 +60,7 @@ class PcxDecoder final : public FrameDecoder {
       if (planes_ == 1) { out.palette.fill(0); for (int i = 3; i < 6; ++i) out.palette[i] = 255; }
       out.paletteCount = 1 << planes_;
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
  private:
@@ -70,19 +70,18 @@ class PcxDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenPcx(std::unique_ptr<ByteSource> s, std::string& error) {
+DecoderResult OpenPcx(std::unique_ptr<ByteSource> s) {
   uint8_t h[128];
-  if (!s->ReadAt(0, h, sizeof h) || h[0] != 0x0A) { error = "the PCX header is cut short"; return nullptr; }
+  if (!s->ReadAt(0, h, sizeof h) || h[0] != 0x0A) return ReadStatus::Truncated("the PCX header is cut short");
   int bits = h[3], planes = h[65], bytesPerLine = Le16(h + 66);
   int w = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
   bool ok = (bits == 8 && (planes == 1 || planes == 3)) || (bits == 1 && planes >= 1 && planes <= 4);
   if (!ok || h[2] > 1) {
-    error = "this kind of PCX picture is not supported (" + std::to_string(bits) + " bits, " +
-            std::to_string(planes) + " planes)";
-    return nullptr;
+    return ReadStatus::Unsupported("this kind of PCX picture is not supported (" + std::to_string(bits) + " bits, " +
+            std::to_string(planes) + " planes)");
   }
-  if (!CheckDimensions(w, height, error)) return nullptr;
-  if (bytesPerLine < (bits == 8 ? w : (w + 7) / 8)) { error = "the PCX line length is too short"; return nullptr; }
+  if (ReadStatus status = CheckDimensions(w, height); !status) return status;
+  if (bytesPerLine < (bits == 8 ? w : (w + 7) / 8)) return ReadStatus::Corrupt("the PCX line length is too short");
   auto d = std::make_unique<PcxDecoder>(std::move(s), bits, planes, bytesPerLine);
   DecoderInfo& info = d->mutableInfo();
   info.kindName = "PCX";
@@ -90,7 +89,7 @@ std::unique_ptr<FrameDecoder> OpenPcx(std::unique_ptr<ByteSource> s, std::string
   info.width = w;
   info.height = height;
   info.depth = bits * planes;
-  return d;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

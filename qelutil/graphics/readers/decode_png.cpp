@@ -9,7 +9,7 @@
 #include "qelutil/graphics/png_chunks.h"
 #include "qelutil/graphics/readers/frame_decoder.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 struct ApngFrame {
@@ -25,8 +25,8 @@ class PngDecoder final : public FrameDecoder {
   PngDecoder(std::vector<uint8_t> file, std::vector<PngChunk> chunks, std::vector<ApngFrame> frames, bool indexed)
       : file_(std::move(file)), chunks_(std::move(chunks)), frames_(std::move(frames)), indexed_(indexed) {}
 
-  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
-    if (frames_.empty()) return Still(out, error);
+  ReadStatus Frame(uint32_t index, DecodedFrame& out) override {
+    if (frames_.empty()) return Still(out);
     if (index < next_ || canvas_.empty()) {
       next_ = 0;
       canvas_.assign(static_cast<size_t>(info_.width) * info_.height * (indexed_ ? 1 : 4), 0);
@@ -35,7 +35,7 @@ class PngDecoder final : public FrameDecoder {
       lastDispose_ = 0;
     }
     while (next_ <= index) {
-      if (!Compose(frames_[next_], error)) return false;
+      if (ReadStatus status = Compose(frames_[next_]); !status) return status;
       ++next_;
     }
     const ApngFrame& f = frames_[index];
@@ -56,16 +56,16 @@ class PngDecoder final : public FrameDecoder {
       for (size_t i = 0; i < n; ++i)
         for (int c = 0; c < 3; ++c) out.pixels[i * 3 + c] = static_cast<uint8_t>(canvas_[i * 4 + c] * canvas_[i * 4 + 3] / 255);
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
  private:
-  bool Still(DecodedFrame& out, std::string& error) {
+  ReadStatus Still(DecodedFrame& out) {
     PngPicture pic;
-    if (!DecodePngMemory(file_, pic, error)) return false;
+    if (ReadStatus status = DecodePngMemory(file_, pic); !status) return status;
     Export(pic, out);
     out.sourceBytes = static_cast<uint32_t>(file_.size());
-    return true;
+    return ReadStatus::Ok();
   }
 
   static void Export(const PngPicture& pic, DecodedFrame& out) {
@@ -104,7 +104,7 @@ class PngDecoder final : public FrameDecoder {
     return png;
   }
 
-  bool Compose(const ApngFrame& f, std::string& error) {
+  ReadStatus Compose(const ApngFrame& f) {
     const int W = info_.width;
     // The previous frame's disposal.
     if (lastDispose_ == 1) {
@@ -118,10 +118,9 @@ class PngDecoder final : public FrameDecoder {
       canvas_ = previous_;
     }
     PngPicture pic;
-    if (!DecodePngMemory(Rebuild(f), pic, error)) return false;
+    if (ReadStatus status = DecodePngMemory(Rebuild(f), pic); !status) return status;
     if (pic.width != static_cast<int>(f.width) || pic.height != static_cast<int>(f.height)) {
-      error = "a frame does not match its size";
-      return false;
+      return ReadStatus::Corrupt("a frame does not match its size");
     }
     if (f.dispose == 2) previous_ = canvas_;
     for (uint32_t y = 0; y < f.height; ++y)
@@ -154,7 +153,7 @@ class PngDecoder final : public FrameDecoder {
       }
     lastDispose_ = f.dispose;
     lastRect_[0] = f.left; lastRect_[1] = f.top; lastRect_[2] = f.width; lastRect_[3] = f.height;
-    return true;
+    return ReadStatus::Ok();
   }
 
  public:
@@ -173,9 +172,9 @@ class PngDecoder final : public FrameDecoder {
   uint32_t lastRect_[4] = {};
 };
 
-bool ReadFrameControl(const std::vector<uint8_t>& file, const PngChunk& c, uint32_t canvasW, uint32_t canvasH,
-                      ApngFrame& f, std::string& error) {
-  if (c.length < 26) { error = "a frame control chunk is too short"; return false; }
+ReadStatus ReadFrameControl(const std::vector<uint8_t>& file, const PngChunk& c, uint32_t canvasW, uint32_t canvasH,
+                            ApngFrame& f) {
+  if (c.length < 26) return ReadStatus::Corrupt("a frame control chunk is too short");
   const uint8_t* p = &file[c.dataAt];
   f.width = Be32(p + 4);
   f.height = Be32(p + 8);
@@ -187,16 +186,15 @@ bool ReadFrameControl(const std::vector<uint8_t>& file, const PngChunk& c, uint3
   f.blend = p[25];
   if (f.width == 0 || f.height == 0 || f.left > canvasW || f.top > canvasH || f.width > canvasW - f.left ||
       f.height > canvasH - f.top || f.dispose > 2 || f.blend > 1) {
-    error = "a frame lies outside the picture";
-    return false;
+    return ReadStatus::Corrupt("a frame lies outside the picture");
   }
-  return true;
+  return ReadStatus::Ok();
 }
 
 // The animation's frames (empty for a still picture, or for an animation
 // whose only frame is the default image), with their data chunks.
-bool CollectApngFrames(const std::vector<uint8_t>& file, const std::vector<PngChunk>& chunks, uint32_t w, uint32_t h,
-                       std::vector<ApngFrame>& frames, std::string& error) {
+ReadStatus CollectApngFrames(const std::vector<uint8_t>& file, const std::vector<PngChunk>& chunks, uint32_t w,
+                             uint32_t h, std::vector<ApngFrame>& frames) {
   bool animated = false, seenIdat = false;
   ApngFrame* current = nullptr;
   for (const PngChunk& c : chunks) {
@@ -204,10 +202,10 @@ bool CollectApngFrames(const std::vector<uint8_t>& file, const std::vector<PngCh
     if (!animated) continue;
     if (c.type == "fcTL") {
       frames.emplace_back();
-      if (!ReadFrameControl(file, c, w, h, frames.back(), error)) return false;
+      if (ReadStatus status = ReadFrameControl(file, c, w, h, frames.back()); !status) return status;
       frames.back().fromIdat = !seenIdat;
       current = &frames.back();
-      if (frames.size() > kMaxFrames) { error = "too many frames"; return false; }
+      if (frames.size() > kMaxFrames) return ReadStatus::OutOfMemory("too many frames");
     } else if (c.type == "IDAT") {
       seenIdat = true;
       if (current && current->fromIdat) current->data.push_back(c);
@@ -217,13 +215,12 @@ bool CollectApngFrames(const std::vector<uint8_t>& file, const std::vector<PngCh
   }
   while (!frames.empty() && frames.back().data.empty()) frames.pop_back();
   for (const ApngFrame& f : frames)
-    if (f.data.empty()) { error = "an animation frame has no data"; return false; }
+    if (f.data.empty()) return ReadStatus::Corrupt("an animation frame has no data");
   if (animated && !frames.empty() && frames[0].fromIdat && (frames[0].width != w || frames[0].height != h || frames[0].left || frames[0].top)) {
-    error = "the first frame must cover the picture";
-    return false;
+    return ReadStatus::Corrupt("the first frame must cover the picture");
   }
   if (frames.size() == 1 && frames[0].fromIdat) frames.clear();  // just a still picture
-  return true;
+  return ReadStatus::Ok();
 }
 
 // The palette of an indexed picture, and its first fully clear entry; a
@@ -264,20 +261,19 @@ uint32_t FrameDelay10us(const ApngFrame& f) {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenPng(std::unique_ptr<ByteSource> s, std::string& error) {
+DecoderResult OpenPng(std::unique_ptr<ByteSource> s) {
   std::vector<uint8_t> file;
-  if (!s->ReadAll(file)) { error = "cannot read the file"; return nullptr; }
+  if (!s->ReadAll(file)) return ReadStatus::Truncated("cannot read the file");
   std::vector<PngChunk> chunks;
   if (!SplitPngChunks(file, chunks) || chunks.empty() || chunks[0].type != "IHDR" || chunks[0].length != 13) {
-    error = "the PNG chunks are broken or cut short";
-    return nullptr;
+    return ReadStatus::Truncated("the PNG chunks are broken or cut short");
   }
   const uint8_t* ihdr = &file[chunks[0].dataAt];
   const uint32_t w = Be32(ihdr), h = Be32(ihdr + 4);
   const int depth = ihdr[8], colour = ihdr[9];
-  if (!CheckDimensions(w, h, error)) return nullptr;
+  if (ReadStatus status = CheckDimensions(w, h); !status) return status;
   std::vector<ApngFrame> frames;
-  if (!CollectApngFrames(file, chunks, w, h, frames, error)) return nullptr;
+  if (ReadStatus status = CollectApngFrames(file, chunks, w, h, frames); !status) return status;
   const PngPalette palette = ReadPalette(file, chunks, colour);
   const uint32_t frameCount = frames.empty() ? 1 : static_cast<uint32_t>(frames.size());
   std::vector<uint32_t> delays;
@@ -297,7 +293,7 @@ std::unique_ptr<FrameDecoder> OpenPng(std::unique_ptr<ByteSource> s, std::string
   info.frameCount = frameCount;
   info.delay10us = delay10us;
   if (frameCount > 1) info.frameDelays = std::move(delays);
-  return d;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "qelutil/media/av_input.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 class NoPictureDecoder final : public FrameDecoder {
@@ -16,10 +16,7 @@ class NoPictureDecoder final : public FrameDecoder {
     info_.kind = kKindNoPicture;
     info_.frameCount = 0;
   }
-  bool Frame(uint32_t, DecodedFrame&, std::string& error) override {
-    error = "the file holds no picture";
-    return false;
-  }
+  ReadStatus Frame(uint32_t, DecodedFrame&) override { return ReadStatus::Unsupported("the file holds no picture"); }
 };
 
 bool HasExtension(const std::string& name, const char* ext) {
@@ -29,44 +26,41 @@ bool HasExtension(const std::string& name, const char* ext) {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenFrameDecoder(std::unique_ptr<ByteSource> source, const std::string& name,
-                                               std::string& error) {
+DecoderResult OpenFrameDecoder(std::unique_ptr<ByteSource> source, const std::string& name) {
   uint8_t m[16] = {};
-  source->ReadAt(0, m, std::min<uint64_t>(sizeof m, source->size()));
-  if (m[0] == 'B' && m[1] == 'M') return OpenBmp(std::move(source), error);
-  if (std::memcmp(m, "GIF8", 4) == 0) return OpenGif(std::move(source), error);
-  if (m[0] == 0x89 && m[1] == 'P' && m[2] == 'N' && m[3] == 'G') return OpenPng(std::move(source), error);
-  if (m[0] == 0xFF && m[1] == 0xD8) return OpenJpeg(std::move(source), error);
+  (void)source->ReadAt(0, m, std::min<uint64_t>(sizeof m, source->size()));  // a short file keeps zeros
+  if (m[0] == 'B' && m[1] == 'M') return OpenBmp(std::move(source));
+  if (std::memcmp(m, "GIF8", 4) == 0) return OpenGif(std::move(source));
+  if (m[0] == 0x89 && m[1] == 'P' && m[2] == 'N' && m[3] == 'G') return OpenPng(std::move(source));
+  if (m[0] == 0xFF && m[1] == 0xD8) return OpenJpeg(std::move(source));
   if ((m[0] == 'I' && m[1] == 'I' && m[2] == 42 && m[3] == 0) || (m[0] == 'M' && m[1] == 'M' && m[2] == 0 && m[3] == 42))
-    return OpenTiff(std::move(source), error);
-  if (std::memcmp(m, "ZTH2", 4) == 0 || std::memcmp(m, "ZTH4", 4) == 0) return OpenZanthFile(std::move(source), name, error);
+    return OpenTiff(std::move(source));
+  if (std::memcmp(m, "ZTH2", 4) == 0 || std::memcmp(m, "ZTH4", 4) == 0) return OpenZanthFile(std::move(source), name);
   if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "AVI ", 4) == 0) {
     // The AVI reader takes the 8-bit and plain films of its era; what it
     // refuses (compressed video of later codecs) goes to the film reader.
     const std::string* path = source->path();
     const std::string again = path ? *path : std::string();
-    auto avi = OpenAvi(std::move(source), error);
+    DecoderResult avi = OpenAvi(std::move(source));
     if (avi || again.empty()) return avi;
-    std::string filmError;
     if (auto reopened = OpenFileSource(again)) {
-      if (auto film = OpenFilm(std::move(reopened), filmError)) {
-        error.clear();
-        return film;
-      }
+      if (DecoderResult film = OpenFilm(std::move(reopened))) return film;
     }
-    return nullptr;
+    return avi;
   }
-  if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "WAVE", 4) == 0) return std::make_unique<NoPictureDecoder>("WAVE");
-  if ((m[4] == 0x11 || m[4] == 0x12) && m[5] == 0xAF) return OpenFlic(std::move(source), error);
-  if (m[0] == 0x0A && m[1] <= 5 && m[2] <= 1) return OpenPcx(std::move(source), error);
+  if (std::memcmp(m, "RIFF", 4) == 0 && std::memcmp(m + 8, "WAVE", 4) == 0) return DecoderResult(std::make_unique<NoPictureDecoder>("WAVE"));
+  if ((m[4] == 0x11 || m[4] == 0x12) && m[5] == 0xAF) return OpenFlic(std::move(source));
+  if (m[0] == 0x0A && m[1] <= 5 && m[2] <= 1) return OpenPcx(std::move(source));
   if (HasExtension(name, "tga") || HasExtension(name, "vda") || HasExtension(name, "icb") || HasExtension(name, "vst"))
-    return OpenTga(std::move(source), error);
+    return OpenTga(std::move(source));
   // Last, the film reader, which probes only the containers it takes.
-  std::string filmError;
-  if (auto film = OpenFilm(std::move(source), filmError)) return film;
+  DecoderResult film = OpenFilm(std::move(source));
+  if (film) return film;
   // A container the film reader took but could not read says why; anything else is simply unknown.
-  error = filmError.empty() || filmError == qelav::kNotAFilm ? "the file is not in a graphics format that can be read" : filmError;
-  return nullptr;
+  const ReadStatus why = film.status();
+  if (why.message().empty() || why.message() == qel::media::kNotAFilm)
+    return ReadStatus::Unsupported("the file is not in a graphics format that can be read");
+  return why;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

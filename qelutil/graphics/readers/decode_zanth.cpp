@@ -9,20 +9,20 @@
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/zanther_damage.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 class ZanthDecoder final : public FrameDecoder {
  public:
   ZanthDecoder(std::unique_ptr<ByteSource> s, std::string name) : source_(std::move(s)), name_(std::move(name)) {}
 
-  bool Open(std::string& error) {
-    if (!source_->path() && !source_->ReadAll(image_)) { error = "cannot read the file"; return false; }
-    if (!Reopen()) { error = "the Zanther file cannot be opened (damaged or not supported)"; return false; }
+  ReadStatus Open() {
+    if (!source_->path() && !source_->ReadAll(image_)) return ReadStatus::Truncated("cannot read the file");
+    if (!Reopen()) return ReadStatus::Unsupported("the Zanther file cannot be opened (damaged or not supported)");
     const ZanthHeader& h = z_->header;
-    if (!CheckDimensions(h.width, h.height, error)) return false;
-    if (h.frameCount == 0 && !info_.damage.empty()) { error = "the Zanther file is damaged before its first frame ends"; return false; }
-    if (h.frameCount == 0 || h.frameCount > kMaxFrames) { error = "the frame count is not usable"; return false; }
+    if (ReadStatus status = CheckDimensions(h.width, h.height); !status) return status;
+    if (h.frameCount == 0 && !info_.damage.empty()) return ReadStatus::Corrupt("the Zanther file is damaged before its first frame ends");
+    if (h.frameCount == 0 || h.frameCount > kMaxFrames) return ReadStatus::Corrupt("the frame count is not usable");
     info_.kindName = "Zanther";
     info_.kind = kKindZanth;
     info_.width = static_cast<int>(h.width);
@@ -35,14 +35,14 @@ class ZanthDecoder final : public FrameDecoder {
       info_.trackFormat[i] = h.trackFormat[i];
       if (h.trackFormat[i]) info_.hasSound = true;
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
   void* zanthHandle() override { return z_.get(); }
 
-  bool Frame(uint32_t index, DecodedFrame& out, std::string& error) override {
+  ReadStatus Frame(uint32_t index, DecodedFrame& out) override {
     if (index < next_) {
-      if (!Reopen()) { error = "the Zanther file cannot be reopened"; return false; }
+      if (!Reopen()) return ReadStatus::Corrupt("the Zanther file cannot be reopened");
     }
     const size_t n = static_cast<size_t>(info_.width) * info_.height;
     if (picture_.size() != n) {
@@ -52,7 +52,7 @@ class ZanthDecoder final : public FrameDecoder {
     while (next_ <= index) {
       if (next_ > 0) ZanthAdvance(z_.get());
       ZanthDecodeFrame(z_.get());
-      if (z_->readError) { error = "frame " + std::to_string(next_ + 1) + " is damaged"; return false; }
+      if (z_->readError) return ReadStatus::Corrupt("frame " + std::to_string(next_ + 1) + " is damaged");
       ++next_;
     }
     out.width = info_.width;
@@ -63,7 +63,7 @@ class ZanthDecoder final : public FrameDecoder {
     out.paletteCount = 256;
     out.sourceBytes = 0;
     out.delay10us = 0;
-    return true;
+    return ReadStatus::Ok();
   }
 
  private:
@@ -90,11 +90,10 @@ class ZanthDecoder final : public FrameDecoder {
 
 }  // namespace
 
-std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& name,
-                                           std::string& error) {
+DecoderResult OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& name) {
   auto d = std::make_unique<ZanthDecoder>(std::move(s), name);
-  if (!d->Open(error)) return nullptr;
-  return d;
+  if (ReadStatus status = d->Open(); !status) return status;
+  return DecoderResult(std::move(d));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -13,36 +13,35 @@
 #include <string>
 #include <vector>
 
-namespace qelgfx {
+#include "platform/read_status.h"
+#include "qelutil/input/byte_source.h"
+#include "qelutil/input/input_limits.h"
+#include "qelutil/input/little_endian.h"
+
+namespace qel::graphics {
+
+using platform::ReadStatus;
+
+// The readers parse the bytes of qelutil/input/.
+using qel::input::ByteSource;
+using qel::input::kMaxFrames;
+using qel::input::kMaxWholeFileBytes;
+using qel::input::Le16;
+using qel::input::Le32;
+using qel::input::MemorySource;
+using qel::input::OpenFileSource;
 
 // Limits that keep a hostile file from asking for unbounded memory or time.
 constexpr int kMaxDimension = 16384;
 constexpr uint64_t kMaxPixels = 32ull * 1024 * 1024;
-constexpr uint32_t kMaxFrames = 200000;
-constexpr uint64_t kMaxWholeFileBytes = 512ull * 1024 * 1024;
 
 // Kind numbers reported by the reader.
 constexpr uint32_t kKindBmp = 1, kKindPcx = 2, kKindTga = 3, kKindGif = 4, kKindPng = 5, kKindJpeg = 6,
                    kKindTiff = 7, kKindFlic = 8, kKindAvi = 9, kKindSeries = 10, kKindList = 11, kKindFilm = 12,
                    kKindZanth = 129, kKindNoPicture = 512;
 
-// Random-access bytes of one input: a file or a block of memory.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at `offset`; false when they are not all there.
-  virtual bool ReadAt(uint64_t offset, void* destination, size_t n) = 0;
-  // The whole source, capped at kMaxWholeFileBytes; false when larger or unreadable.
-  bool ReadAll(std::vector<uint8_t>& out);
-  // The file behind the source, when there is one.
-  virtual const std::string* path() const { return nullptr; }
-};
-
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
-std::unique_ptr<ByteSource> MemorySource(const uint8_t* data, size_t size);  // bytes stay the caller's
-
-bool CheckDimensions(int64_t width, int64_t height, std::string& error);
+// Corrupt for a picture without pixels, out of memory for one past the limits above.
+ReadStatus CheckDimensions(int64_t width, int64_t height);
 
 struct DecodedFrame {
   int width = 0, height = 0;
@@ -76,8 +75,8 @@ class FrameDecoder {
   virtual ~FrameDecoder() = default;
   const DecoderInfo& info() const { return info_; }
   // Decodes frame `index` (0-based, < frameCount). Frames are usually asked
-  // for in order; any order works. False with `error` set on bad data.
-  virtual bool Frame(uint32_t index, DecodedFrame& out, std::string& error) = 0;
+  // for in order; any order works. Not ok on bad data.
+  virtual ReadStatus Frame(uint32_t index, DecodedFrame& out) = 0;
   // For Zanther files: the decoder handle (otherwise null).
   virtual void* zanthHandle() { return nullptr; }
   // For the opening functions, which fill in what they parsed.
@@ -87,35 +86,29 @@ class FrameDecoder {
   DecoderInfo info_;
 };
 
+// A decoder, or why the bytes have none. Never null when ok.
+using DecoderResult = platform::ReadResult<std::unique_ptr<FrameDecoder>>;
+
 // Opens the right decoder for `source` by its first bytes (the extension
 // breaks ties for headerless formats such as TGA). `name` is used in messages
-// and by readers that need the file itself. Null with `error` on failure.
-std::unique_ptr<FrameDecoder> OpenFrameDecoder(std::unique_ptr<ByteSource> source, const std::string& name,
-                                               std::string& error);
+// and by readers that need the file itself.
+DecoderResult OpenFrameDecoder(std::unique_ptr<ByteSource> source, const std::string& name);
 
 // The format decoders (each takes ownership of the source).
-std::unique_ptr<FrameDecoder> OpenBmp(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenPcx(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenTga(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenGif(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenPng(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenJpeg(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenTiff(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenFlic(std::unique_ptr<ByteSource> s, std::string& error);
-std::unique_ptr<FrameDecoder> OpenAvi(std::unique_ptr<ByteSource> s, std::string& error);
+DecoderResult OpenBmp(std::unique_ptr<ByteSource> s);
+DecoderResult OpenPcx(std::unique_ptr<ByteSource> s);
+DecoderResult OpenTga(std::unique_ptr<ByteSource> s);
+DecoderResult OpenGif(std::unique_ptr<ByteSource> s);
+DecoderResult OpenPng(std::unique_ptr<ByteSource> s);
+DecoderResult OpenJpeg(std::unique_ptr<ByteSource> s);
+DecoderResult OpenTiff(std::unique_ptr<ByteSource> s);
+DecoderResult OpenFlic(std::unique_ptr<ByteSource> s);
+DecoderResult OpenAvi(std::unique_ptr<ByteSource> s);
 // `name` is the file as messages name it (a damaged file's warning).
-std::unique_ptr<FrameDecoder> OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& name,
-                                           std::string& error);
+DecoderResult OpenZanthFile(std::unique_ptr<ByteSource> s, const std::string& name);
 // Any film or sound file libavformat demuxes among the containers we take
 // (MP4/MOV, Matroska/WebM, MPEG-TS, AVI, Ogg, FLV): the first video stream
 // as RGB frames. Files without video are refused (the sound reader takes them).
-std::unique_ptr<FrameDecoder> OpenFilm(std::unique_ptr<ByteSource> s, std::string& error);
+DecoderResult OpenFilm(std::unique_ptr<ByteSource> s);
 
-// Little-endian helpers for parsers.
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace qelgfx
+}  // namespace qel::graphics

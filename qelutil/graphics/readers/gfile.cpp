@@ -14,7 +14,11 @@
 #include "qelutil/text_format.h"
 #include "qelutil/graphics/readers/gfile_state.h"
 
-using namespace qelgfx;
+namespace qel::graphics {
+
+using qel::input::ExpandInput;
+using qel::input::InputEntry;
+using qel::input::InputSequence;
 
 GFile::GFile() = default;
 GFile::~GFile() = default;
@@ -27,17 +31,14 @@ constexpr uint32_t kPaletteSamples = 16;        // frames looked at for one pale
 int32_t AlignUp4(int64_t v) { return static_cast<int32_t>((v + 3) & ~int64_t{3}); }
 
 bool Fail(GFile* g, const std::string& file, const std::string& message) {
-  Report(g->state->progress, kProgressError, "Error reading " + file + ": " + message + ".");
+  Report(g->state->progress, qel::ProgressKind::kError, "Error reading " + file + ": " + message + ".");
   return false;
 }
 
-std::unique_ptr<FrameDecoder> OpenPath(const std::string& path, std::string& error) {
+DecoderResult OpenPath(const std::string& path) {
   auto source = OpenFileSource(path);
-  if (!source) {
-    error = std::string("cannot open the file (") + std::strerror(errno) + ")";
-    return nullptr;
-  }
-  return OpenFrameDecoder(std::move(source), path, error);
+  if (!source) return ReadStatus::Unsupported(std::string("cannot open the file (") + std::strerror(errno) + ")");
+  return OpenFrameDecoder(std::move(source), path);
 }
 
 // Sets the rate fields from a frame duration in 10-us units.
@@ -59,11 +60,11 @@ bool ExpandEntries(GFile* g, const InputSequence& input) {
   GFileState& s = *g->state;
   uint64_t sequenceFrames = 0;
   for (const InputEntry& e : input.entries) {
-    std::string error;
-    auto decoder = OpenPath(e.path, error);
-    if (!decoder) return Fail(g, e.path, error);
+    DecoderResult opened = OpenPath(e.path);
+    if (!opened) return Fail(g, e.path, opened.status().message());
+    std::unique_ptr<FrameDecoder> decoder = opened.take();
     const DecoderInfo& info = decoder->info();
-    if (!info.shortfall.empty()) qel::StatusMessage("Warning: " + e.path + " " + info.shortfall + ".", 1);
+    if (!info.shortfall.empty()) qel::StatusMessage("Warning: " + e.path + " " + info.shortfall + ".", qel::MessageKind::kError);
     if (info.kind == kKindNoPicture) {
       if (input.entries.size() == 1 && input.kind == InputSequence::Kind::kFile) {
         s.decoder = std::move(decoder);
@@ -145,19 +146,19 @@ bool DecodeSequenceFrame(GFile* g, uint64_t index) {
   if (static_cast<int64_t>(index) == s.frameIndex) return true;
   size_t entry = static_cast<size_t>(std::upper_bound(s.entryStart.begin(), s.entryStart.end(), index) - s.entryStart.begin() - 1);
   const GFileState::Entry& e = s.entries[entry];
-  std::string error;
   if (s.decoderEntry != entry) {
     s.decoder.reset();
     s.decoderEntry = SIZE_MAX;
-    s.decoder = OpenPath(e.path, error);
-    if (!s.decoder) return Fail(g, e.path, error);
+    DecoderResult opened = OpenPath(e.path);
+    if (!opened) return Fail(g, e.path, opened.status().message());
+    s.decoder = opened.take();
     s.decoderEntry = entry;
   }
   const uint32_t frameInFile = e.firstInFile + static_cast<uint32_t>(index - s.entryStart[entry]);
   if (frameInFile >= s.decoder->info().frameCount) return Fail(g, e.path, "the file has changed since it was opened");
-  if (!s.decoder->Frame(frameInFile, s.frame, error)) {
+  if (const ReadStatus status = s.decoder->Frame(frameInFile, s.frame); !status) {
     s.frameIndex = -1;
-    return Fail(g, e.path, error);
+    return Fail(g, e.path, status.message());
   }
   s.frame.delay10us = FrameDelay(e, frameInFile);
   s.frameIndex = static_cast<int64_t>(index);
@@ -221,10 +222,13 @@ bool LoadPaletteFile(GFile* g) {
   std::string path = s.settings.paletteFile;
   InputSequence seq;
   if (!ExpandInput(path, seq, error)) return Fail(g, path, error);
-  auto decoder = OpenPath(seq.entries[0].path, error);
+  DecoderResult decoder = OpenPath(seq.entries[0].path);
+  if (!decoder) return Fail(g, seq.entries[0].path, decoder.status().message());
+  if (decoder.value()->info().kind == kKindNoPicture) return Fail(g, seq.entries[0].path, "the file holds no palette");
   DecodedFrame f;
-  if (!decoder || decoder->info().kind == kKindNoPicture || !decoder->Frame(0, f, error))
-    return Fail(g, seq.entries[0].path, error.empty() ? "the file holds no palette" : error);
+  if (const ReadStatus status = decoder.value()->Frame(0, f); !status) {
+    return Fail(g, seq.entries[0].path, status.message().empty() ? "the file holds no palette" : status.message());
+  }
   s.fixed.fill(0);
   if (f.indexed) {
     s.fixed = f.palette;
@@ -422,7 +426,7 @@ GFile* GFileOpen(const char* name, uint32_t paletteMode, const GFileSettings* se
   InputSequence input;
   std::string error;
   if (!ExpandInput(name ? name : "", input, error)) {
-    Report(progress, kProgressError, "Error opening " + std::string(name ? name : "") + ": " + error + ".");
+    Report(progress, qel::ProgressKind::kError, "Error opening " + std::string(name ? name : "") + ": " + error + ".");
     return nullptr;
   }
   g->name = input.resolvedName;
@@ -453,7 +457,7 @@ int GFileGet(GFile* g, uint8_t* destination, int32_t destinationPitch, int32_t d
   if (!g || !g->state || g->kind == kKindNoPicture) return 0;
   GFileState& s = *g->state;
   if (g->framesRead >= g->frameCount) return 0;
-  if (Report(s.progress, kProgressTick,
+  if (Report(s.progress, qel::ProgressKind::kUpdate,
              Format("%s frame %d of %d", s.label.c_str(), g->framesRead + 1 + g->firstFrame, g->firstFrame + g->frameCount)))
     return 0;
   if (!DecodeSequenceFrame(g, s.map[static_cast<size_t>(g->framesRead)])) return 0;
@@ -487,13 +491,13 @@ void GFileReset(GFile* g) {
 
 bool GFileReplayPalettes(GFile* g, const char* flicName) {
   if (!g || !g->state || !flicName) return false;
-  std::string error;
-  auto decoder = OpenPath(flicName, error);
-  if (!decoder || decoder->info().kind != kKindFlic) return false;
+  DecoderResult opened = OpenPath(flicName);
+  if (!opened || opened.value()->info().kind != kKindFlic) return false;
+  const std::unique_ptr<FrameDecoder> decoder = opened.take();
   std::vector<Palette> palettes;
   DecodedFrame f;
   for (uint32_t i = 0; i < decoder->info().frameCount; ++i) {
-    if (!decoder->Frame(i, f, error)) return false;
+    if (!decoder->Frame(i, f).ok()) return false;
     palettes.push_back(f.palette);
   }
   g->state->replay = std::move(palettes);
@@ -513,3 +517,5 @@ void GFileSetStatusLabel(GFile* g, const char* label) {
 }
 
 void GFileClose(GFile* g) { delete g; }
+
+}  // namespace qel::graphics

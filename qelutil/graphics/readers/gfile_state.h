@@ -7,13 +7,15 @@
 
 #include "qelutil/graphics/readers/frame_decoder.h"
 #include "qelutil/graphics/gfile.h"
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 #include "qelutil/graphics/palette_builder.h"
+
+namespace qel::graphics {
 
 struct GFileState {
   struct Entry {
     std::string path;
-    qelgfx::DecoderInfo info;
+    qel::graphics::DecoderInfo info;
     uint32_t firstInFile = 0;   // 0-based frame of the file where the entry starts
     uint32_t frames = 0;        // frames the entry gives
   };
@@ -28,24 +30,26 @@ struct GFileState {
   std::vector<uint32_t> map;              // delivered frame -> sequence index
   int subX = 0, subY = 0;
 
-  std::unique_ptr<qelgfx::FrameDecoder> decoder;
+  std::unique_ptr<qel::graphics::FrameDecoder> decoder;
   size_t decoderEntry = SIZE_MAX;
-  qelgfx::DecodedFrame frame;             // the last decoded input frame
+  qel::graphics::DecodedFrame frame;             // the last decoded input frame
   int64_t frameIndex = -1;                // its sequence index
   std::vector<uint8_t> buffer;
 
-  qelgfx::PaletteLayout layout;
-  std::unique_ptr<qelgfx::PaletteMaker> runMaker;   // one palette for the run
-  std::unique_ptr<qelgfx::PaletteMaker> groupMaker; // the palette of the current group
+  qel::graphics::PaletteLayout layout;
+  std::unique_ptr<qel::graphics::PaletteMaker> runMaker;   // one palette for the run
+  std::unique_ptr<qel::graphics::PaletteMaker> groupMaker; // the palette of the current group
   int64_t group = -1;
   bool haveFixed = false;                 // /&: every frame goes to this palette
-  qelgfx::Palette fixed{};
-  qelgfx::Palette lastInput{};
+  qel::graphics::Palette fixed{};
+  qel::graphics::Palette lastInput{};
   bool haveLastInput = false;
-  qelgfx::Palette made{};                 // the palette made for the current frame
-  qelgfx::Palette delivered{};
+  qel::graphics::Palette made{};                 // the palette made for the current frame
+  qel::graphics::Palette delivered{};
   bool deliveredAny = false;
-  std::vector<qelgfx::Palette> replay;
+  std::vector<qel::graphics::Palette> replay;
   bool replaying = false;
   int pendingFirst = -1, pendingCount = 0;
 };
+
+}  // namespace qel::graphics

@@ -12,7 +12,7 @@
 #include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/graphics/writers/qel_oflic.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 void MakeIndexed(const StillPicture& in, IndexedCopy& out) {
   const size_t n = static_cast<size_t>(in.width) * in.height;
@@ -236,8 +236,8 @@ class PngWriter final : public FramesWriter {
     for (Stored& s : frames_) {
       if (!s.indexed) continue;
       PngPicture pic;
+      if (!DecodePngMemory(s.png, pic).ok()) return false;
       std::string error;
-      if (!DecodePngMemory(s.png, pic, error)) return false;
       StillPicture p{pic.width, pic.height, true, pic.pixels.data(), pic.width, s.palette};
       std::vector<uint8_t> rgb = ExpandToRgb(p);
       StillPicture t{pic.width, pic.height, false, rgb.data(), pic.width * 3, nullptr};
@@ -467,4 +467,4 @@ std::unique_ptr<FramesWriter> MakeAviWriter(const WriterSetup& setup, uint32_t r
   return w;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

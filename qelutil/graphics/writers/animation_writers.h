@@ -9,7 +9,7 @@
 
 #include "qelutil/graphics/writers/still_encoders.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 class FramesWriter {
  public:
@@ -44,4 +44,4 @@ struct IndexedCopy {
 };
 void MakeIndexed(const StillPicture& in, IndexedCopy& out);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

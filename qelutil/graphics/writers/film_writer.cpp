@@ -18,7 +18,7 @@ extern "C" {
 #include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/media/av_input.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 constexpr int kIoBufferBytes = 256 * 1024;
@@ -80,7 +80,7 @@ class AvFilmWriter final : public FilmWriter {
               (!audio_ || EncodeAudio(nullptr));
     if (ok) {
       const int trailer = av_write_trailer(format_.get());
-      if (trailer < 0) ok = Fail("the film cannot be finished (" + qelav::AvErrorText(trailer) + ")");
+      if (trailer < 0) ok = Fail("the film cannot be finished (" + qel::media::AvErrorText(trailer) + ")");
     }
     if (io_) avio_flush(io_.get());
     if (!ok || out_.failed() || !out_.Finish() || !out_.Commit()) {
@@ -144,7 +144,7 @@ class AvFilmWriter final : public FilmWriter {
     if (!OpenVideo()) return false;
     if (sound_.read && sound_.rate > 0 && sound_.channels > 0 && !OpenAudio()) return false;
     const int header = avformat_write_header(f, nullptr);
-    if (header < 0) return Fail("the film's header cannot be written (" + qelav::AvErrorText(header) + ")");
+    if (header < 0) return Fail("the film's header cannot be written (" + qel::media::AvErrorText(header) + ")");
     return true;
   }
 
@@ -176,7 +176,7 @@ class AvFilmWriter final : public FilmWriter {
     AVDictionary* options = VideoEncoderOptions(c);
     const int opened = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
-    if (opened < 0) return Fail("the video encoder cannot be opened (" + qelav::AvErrorText(opened) + ")");
+    if (opened < 0) return Fail("the video encoder cannot be opened (" + qel::media::AvErrorText(opened) + ")");
     videoStream_ = avformat_new_stream(format_.get(), nullptr);
     if (!videoStream_) return Fail("out of memory");
     videoStream_->time_base = c->time_base;
@@ -216,7 +216,7 @@ class AvFilmWriter final : public FilmWriter {
   // from RGB and its padded RGB picture.
   bool MakePictureBuffers(bool lossless) {
     const AVCodecContext* c = video_.get();
-    picture_ = qelav::NewFrame();
+    picture_ = qel::media::NewFrame();
     if (!picture_) return Fail("out of memory");
     picture_->format = c->pix_fmt;
     picture_->width = c->width;
@@ -251,7 +251,7 @@ class AvFilmWriter final : public FilmWriter {
     if (kind_ == FilmKind::kWebm) c->bit_rate = channels == 2 ? 128000 : 64000;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int opened = avcodec_open2(c, codec, nullptr);
-    if (opened < 0) return Fail("the sound encoder cannot be opened (" + qelav::AvErrorText(opened) + ")");
+    if (opened < 0) return Fail("the sound encoder cannot be opened (" + qel::media::AvErrorText(opened) + ")");
     audioStream_ = avformat_new_stream(format_.get(), nullptr);
     if (!audioStream_) return Fail("out of memory");
     audioStream_->time_base = c->time_base;
@@ -268,7 +268,7 @@ class AvFilmWriter final : public FilmWriter {
     av_opt_set_int(s, "phase_shift", 14, 0);
     if (swr_init(s) < 0) return Fail("the sound cannot be converted");
     fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, channels, frameSamples_ * 2));
-    soundFrame_ = qelav::NewFrame();
+    soundFrame_ = qel::media::NewFrame();
     if (!fifo_ || !soundFrame_) return Fail("out of memory");
     return true;
   }
@@ -317,28 +317,28 @@ class AvFilmWriter final : public FilmWriter {
   }
 
   bool Drain(AVCodecContext* c, AVStream* stream) {
-    auto packet = qelav::NewPacket();
+    auto packet = qel::media::NewPacket();
     if (!packet) return Fail("out of memory");
     for (;;) {
       const int got = avcodec_receive_packet(c, packet.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-      if (got < 0) return Fail("the encoder failed (" + qelav::AvErrorText(got) + ")");
+      if (got < 0) return Fail("the encoder failed (" + qel::media::AvErrorText(got) + ")");
       av_packet_rescale_ts(packet.get(), c->time_base, stream->time_base);
       packet->stream_index = stream->index;
       const int written = av_interleaved_write_frame(format_.get(), packet.get());
-      if (written < 0) return Fail("the film cannot be written (" + qelav::AvErrorText(written) + ")");
+      if (written < 0) return Fail("the film cannot be written (" + qel::media::AvErrorText(written) + ")");
     }
   }
 
   bool EncodeVideo(const AVFrame* frame) {
     const int sent = avcodec_send_frame(video_.get(), frame);
-    if (sent < 0 && !(frame == nullptr && sent == AVERROR_EOF)) return Fail("the video encoder failed (" + qelav::AvErrorText(sent) + ")");
+    if (sent < 0 && !(frame == nullptr && sent == AVERROR_EOF)) return Fail("the video encoder failed (" + qel::media::AvErrorText(sent) + ")");
     return Drain(video_.get(), videoStream_);
   }
 
   bool EncodeAudio(const AVFrame* frame) {
     const int sent = avcodec_send_frame(audio_.get(), frame);
-    if (sent < 0 && !(frame == nullptr && sent == AVERROR_EOF)) return Fail("the sound encoder failed (" + qelav::AvErrorText(sent) + ")");
+    if (sent < 0 && !(frame == nullptr && sent == AVERROR_EOF)) return Fail("the sound encoder failed (" + qel::media::AvErrorText(sent) + ")");
     return Drain(audio_.get(), audioStream_);
   }
 
@@ -418,10 +418,10 @@ class AvFilmWriter final : public FilmWriter {
   uint64_t position_ = 0;
   std::unique_ptr<AVFormatContext, FormatFree> format_;
   std::unique_ptr<AVIOContext, IoFree> io_;
-  qelav::CodecContextPtr video_, audio_;
+  qel::media::CodecContextPtr video_, audio_;
   AVStream* videoStream_ = nullptr;
   AVStream* audioStream_ = nullptr;
-  qelav::FramePtr picture_, soundFrame_;
+  qel::media::FramePtr picture_, soundFrame_;
   std::unique_ptr<SwsContext, SwsFree> sws_;
   std::unique_ptr<SwrContext, SwrFree> swr_;
   std::unique_ptr<AVAudioFifo, FifoFree> fifo_;
@@ -452,10 +452,10 @@ std::unique_ptr<FilmWriter> MakeFilmWriter(FilmKind kind, const WriterSetup& set
     error = "the frame rate is not usable";
     return nullptr;
   }
-  qelav::QuietLibav();
+  qel::media::QuietLibav();
   auto w = std::make_unique<AvFilmWriter>(kind, setup, rateNumerator, rateDenominator);
   if (!w->Create(error)) return nullptr;
   return w;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -14,24 +14,15 @@
 #include <memory>
 #include <string>
 
+#include "qelutil/graphics/film_sound.h"
 #include "qelutil/graphics/writers/animation_writers.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 enum class FilmKind { kMatroska, kMp4, kWebm };
 
 // The film kind an output extension ("mkv", "mp4", "webm"; lower case) names.
 bool FilmKindOf(const std::string& extension, FilmKind* kind);
-
-// 16-bit interleaved PCM for the sound stream, pulled as the frames are
-// written and to its end when the film is finished. `read` returns the sample
-// frames delivered (0 at the end); `failed` tells whether the end was an error.
-struct FilmSound {
-  uint32_t rate = 0;
-  uint32_t channels = 0;
-  std::function<size_t(int16_t* out, size_t frames)> read;
-  std::function<bool()> failed;
-};
 
 // The quality scale of --quality: 1 (smallest) to 100 (best). Not used for .mkv.
 constexpr int kFilmQualityDefault = 70;
@@ -49,4 +40,4 @@ class FilmWriter : public FramesWriter {
 std::unique_ptr<FilmWriter> MakeFilmWriter(FilmKind kind, const WriterSetup& setup, uint32_t rateNumerator,
                                            uint32_t rateDenominator, std::string& error);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

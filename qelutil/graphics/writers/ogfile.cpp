@@ -12,9 +12,8 @@
 #include "qelutil/graphics/writers/film_writer.h"
 #include "qelutil/graphics/writers/output_file.h"
 #include "qelutil/output_files.h"
-#include "qelutil/sound/sound_reader.h"
 
-using namespace qelgfx;
+namespace qel::graphics {
 
 struct OGFileState {
   std::unique_ptr<FramesWriter> writer;
@@ -108,11 +107,11 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
   const std::string ext = Extension(given);
   if (ext == "zth") {
     if (!(mode & kOGFileLeaveZanther))
-      Report(progress, kProgressError, "Cannot write " + given + ": Zanther files are made by the compressor.");
+      Report(progress, qel::ProgressKind::kError, "Cannot write " + given + ": Zanther files are made by the compressor.");
     return nullptr;
   }
   auto fail = [&](const std::string& why) -> OGFile* {
-    Report(progress, kProgressError, "Error creating " + given + ": " + why + ".");
+    Report(progress, qel::ProgressKind::kError, "Error creating " + given + ": " + why + ".");
     return nullptr;
   };
   const bool trueColour = paletteMode == 0;
@@ -131,7 +130,7 @@ OGFile* OGFileCreate(void*, const char* name, int32_t frameCount, uint32_t rateN
   const bool series = IsStillExtension(ext);
   std::vector<std::string> targets = series ? SeriesNames(setup.path, setup.frameCount) : std::vector<std::string>{setup.path};
   if (!MayReplace(targets, mode)) {
-    Report(progress, kProgressStop, "");
+    Report(progress, qel::ProgressKind::kStop, "");
     return nullptr;
   }
 
@@ -161,19 +160,19 @@ bool OGFilePut(OGFile* w, const uint8_t* pixels, const uint8_t* palette) {
   // The count given at creation decided the names that were checked (and, for
   // a series, numbered) and the form of the file: a frame past it is refused.
   if (w->framesWritten >= std::max<int32_t>(s.frameCount, 1)) {
-    Report(s.progress, kProgressError,
+    Report(s.progress, qel::ProgressKind::kError,
            Format("Error writing %s: more frames than the %d announced.", w->name.c_str(), std::max<int32_t>(s.frameCount, 1)));
     w->writeError = true;
     return false;
   }
-  if (Report(s.progress, kProgressTick, Format("Writing frame %d", w->framesWritten + 1))) s.stopped = true;
+  if (Report(s.progress, qel::ProgressKind::kUpdate, Format("Writing frame %d", w->framesWritten + 1))) s.stopped = true;
   static const uint8_t kBlack[768] = {};
   StillPicture p{s.width, s.height, !s.trueColour, pixels, s.rowWidth, palette ? palette : kBlack};
   uint32_t delay = s.nextDelay10us ? s.nextDelay10us : s.delay10us;
   s.nextDelay10us = 0;
   if (!s.writer->Frame(p, delay)) {
     if (s.film && !s.film->error().empty())
-      Report(s.progress, kProgressError, "Error writing " + w->name + ": " + s.film->error() + ".");
+      Report(s.progress, qel::ProgressKind::kError, "Error writing " + w->name + ": " + s.film->error() + ".");
     w->writeError = true;
     return false;
   }
@@ -198,7 +197,7 @@ bool OGFileClose(OGFile* w, bool keep) {
   const bool kept = keep && !w->writeError && !w->state->stopped && w->framesWritten > 0;
   bool ok = w->state->writer->Finish(kept);
   if (kept && !ok && w->state->film && !w->state->film->error().empty())
-    Report(w->state->progress, kProgressError, "Error writing " + w->name + ": " + w->state->film->error() + ".");
+    Report(w->state->progress, qel::ProgressKind::kError, "Error writing " + w->name + ": " + w->state->film->error() + ".");
   w->state->writer.reset();
   return kept && ok;
 }
@@ -209,17 +208,8 @@ void OGFileSetQuality(OGFile* w, int32_t quality) {
   if (OGFileTakesSound(w)) w->state->film->SetQuality(quality);
 }
 
-void OGFileSetSound(OGFile* w, zanth::SFile* sound) {
-  if (!OGFileTakesSound(w) || !sound) return;
-  const zanth::SoundFormat f = zanth::SFileGetFormat(sound);
-  FilmSound feed;
-  feed.rate = f.rate;
-  feed.channels = f.channels;
-  feed.read = [sound, f](int16_t* out, size_t frames) {
-    size_t bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
-    while (bytes == 0 && !zanth::SFileEnded(sound)) bytes = zanth::SFileGet(sound, reinterpret_cast<uint8_t*>(out), frames * f.blockAlign());
-    return bytes / f.blockAlign();
-  };
-  feed.failed = [sound] { return zanth::SFileFailed(sound); };
-  w->state->film->SetSound(std::move(feed));
+void OGFileSetSound(OGFile* w, FilmSound sound) {
+  if (OGFileTakesSound(w)) w->state->film->SetSound(std::move(sound));
 }
+
+}  // namespace qel::graphics

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 bool OutputFile::Create(const std::string& finalPath) {
   Discard();
@@ -64,4 +64,4 @@ void OutputFile::Discard() {
   }
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -12,7 +12,7 @@
 
 #include "platform/file_descriptor.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 class OutputFile {
  public:
@@ -44,4 +44,4 @@ class OutputFile {
   bool failed_ = false;
 };
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

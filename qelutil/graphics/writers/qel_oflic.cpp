@@ -9,7 +9,7 @@
 #include "qelutil/byte_writer.h"
 #include "qelutil/graphics/writers/output_file.h"
 
-using qelgfx::OutputFile;
+namespace qel::graphics {
 
 struct QelOFlic {
   OutputFile file;
@@ -225,3 +225,5 @@ bool QelOFlicClose(QelOFlic* f) {
 }
 
 void QelOFlicAbort(QelOFlic* f) { delete f; }
+
+}  // namespace qel::graphics

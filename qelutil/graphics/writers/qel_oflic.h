@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+namespace qel::graphics {
+
 struct QelOFlic;
 
 // Null when the size is not usable (1 to 65535 each way) or the file cannot be created.
@@ -29,3 +31,5 @@ bool QelOFlicClose(QelOFlic* f);
 void QelOFlicAbort(QelOFlic* f);
 // True after a failed write.
 bool QelOFlicWriteError(const QelOFlic* f);
+
+}  // namespace qel::graphics

@@ -5,7 +5,7 @@
 #include "qelutil/graphics/writers/animation_writers.h"
 #include "qelutil/graphics/writers/output_file.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 
 std::vector<std::string> SeriesNames(const std::string& path, int32_t count) {
   if (count <= 1) return {path};
@@ -74,4 +74,4 @@ std::unique_ptr<FramesWriter> MakeSeriesWriter(StillFormat format, const WriterS
   return std::make_unique<SeriesWriter>(format, SeriesNames(setup.path, setup.frameCount));
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -1,16 +1,16 @@
 #include "qelutil/graphics/writers/still_encoders.h"
 
 #include <jpeglib.h>
-#include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "qelutil/byte_writer.h"
+#include "qelutil/graphics/png_encoder.h"
 #include "qelutil/graphics/tiff_memory.h"
 
-namespace qelgfx {
+namespace qel::graphics {
 namespace {
 
 using qel::Put16;
@@ -172,39 +172,10 @@ bool Jpeg(const std::vector<uint8_t>& rgb, int w, int h, std::vector<uint8_t>& v
   return true;
 }
 
-void PngWrite(png_structp png, png_bytep data, png_size_t n) {
-  auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  v->insert(v->end(), data, data + n);
-}
-void PngFlush(png_structp) {}
-
-bool PngRows(png_structp png, png_infop info, const StillPicture& p, std::vector<png_bytep>& rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
-               p.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (p.indexed) {
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {p.palette[i * 3], p.palette[i * 3 + 1], p.palette[i * 3 + 2]};
-    png_set_PLTE(png, info, colours, 256);
-  }
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, info);
-  return true;
-}
-
 bool Png(const StillPicture& p, std::vector<uint8_t>& v) {
-  v.clear();
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows(static_cast<size_t>(p.height));
-  for (int y = 0; y < p.height; ++y) rows[y] = const_cast<png_bytep>(Row(p, y));
-  png_set_write_fn(png, &v, PngWrite, PngFlush);
-  bool ok = info && PngRows(png, info, p, rows);
-  png_destroy_write_struct(&png, &info);
-  return ok;
+  const PngImage picture{static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height), p.indexed, p.pixels,
+                           static_cast<size_t>(p.stride), p.palette};
+  return EncodePng(picture, v);
 }
 
 bool Tiff(const StillPicture& p, std::vector<uint8_t>& v) {
@@ -260,4 +231,4 @@ bool EncodeStill(StillFormat format, const StillPicture& picture, std::vector<ui
   return ok;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qelgfx {
+namespace qel::graphics {
 
 struct StillPicture {
   int width = 0, height = 0;
@@ -24,4 +24,4 @@ bool EncodeStill(StillFormat format, const StillPicture& picture, std::vector<ui
 // The RGB rows of an indexed picture (tight rows).
 std::vector<uint8_t> ExpandToRgb(const StillPicture& picture);
 
-}  // namespace qelgfx
+}  // namespace qel::graphics

@@ -3,14 +3,13 @@
 // WAVEFORMATEX bytes as stored, with the main fields decoded) and its bytes
 // in order, read chunk by chunk so that a long film never sits in memory.
 //
-//   qelgfx::AviAudioStream audio;
-//   std::string error;
-//   if (audio.Open("film.avi", error)) {
+//   qel::input::AviAudioStream audio;
+//   if (audio.Open("film.avi").ok()) {
 //     uint8_t buffer[65536];
 //     while (size_t n = audio.Read(buffer, sizeof buffer)) Consume(buffer, n);
 //   }
 //
-// Open fails (false, with a message) for a file that is not an AVI, is
+// Open fails (a status with a message) for a file that is not an AVI, is
 // corrupt, or has no sound stream. `Read` returns 0 at the end and on a read
 // error (then `failed()` is true).
 
@@ -20,7 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace qelgfx {
+#include "platform/read_status.h"
+
+namespace qel::input {
 
 class ByteSource;
 struct AviLayout;
@@ -32,9 +33,9 @@ class AviAudioStream {
   AviAudioStream(const AviAudioStream&) = delete;
   AviAudioStream& operator=(const AviAudioStream&) = delete;
 
-  bool Open(const std::string& path, std::string& error);
+  platform::ReadStatus Open(const std::string& path);
   // The same over bytes the caller keeps alive (for tests and fuzzing).
-  bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
+  platform::ReadStatus OpenMemory(const uint8_t* data, size_t size);
 
   uint16_t formatTag() const { return formatTag_; }          // 1 = PCM
   uint16_t channels() const { return channels_; }
@@ -51,7 +52,7 @@ class AviAudioStream {
   bool failed() const { return failed_; }
 
  private:
-  bool Start(std::unique_ptr<ByteSource> source, std::string& error);
+  platform::ReadStatus Start(std::unique_ptr<ByteSource> source);
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<AviLayout> layout_;
   std::vector<uint8_t> format_;
@@ -63,4 +64,4 @@ class AviAudioStream {
   bool failed_ = false;
 };
 
-}  // namespace qelgfx
+}  // namespace qel::input

@@ -1,25 +1,26 @@
-#include "qelutil/graphics/readers/avi_layout.h"
+#include "qelutil/input/avi_layout.h"
 
 #include <cstring>
 
-namespace qelgfx {
+namespace qel::input {
 namespace {
+
+using platform::ReadStatus;
 
 bool Is(const uint8_t* p, const char* fourcc) { return std::memcmp(p, fourcc, 4) == 0; }
 bool IsPair(const uint8_t* p, const char* two) { return p[0] == two[0] && p[1] == two[1]; }
 
 struct Walker {
-  Walker(ByteSource& s, AviLayout& l, std::string& e) : source(s), layout(l), error(e) {}
+  Walker(ByteSource& s, AviLayout& l) : source(s), layout(l) {}
   ByteSource& source;
   AviLayout& layout;
-  std::string& error;
   int videoStream = -1, audioStream = -1, streamIndex = -1;
   std::string currentType;
   std::vector<AviChunk> pendingPalette;
 
-  bool StreamHeader(uint64_t at, uint32_t size) {
+  ReadStatus StreamHeader(uint64_t at, uint32_t size) {
     uint8_t h[36] = {};
-    if (size < 28 || !source.ReadAt(at, h, std::min<uint32_t>(size, 36))) return true;
+    if (size < 28 || !source.ReadAt(at, h, std::min<uint32_t>(size, 36))) return ReadStatus::Ok();
     currentType.assign(reinterpret_cast<char*>(h), 4);
     if (currentType == "vids" && videoStream < 0) {
       videoStream = streamIndex;
@@ -27,14 +28,14 @@ struct Walker {
       layout.rate = Le32(h + 24);
     }
     if (currentType == "auds" && audioStream < 0) audioStream = streamIndex;
-    return true;
+    return ReadStatus::Ok();
   }
 
-  bool StreamFormat(uint64_t at, uint32_t size) {
+  ReadStatus StreamFormat(uint64_t at, uint32_t size) {
     if (streamIndex == videoStream && currentType == "vids" && layout.bits == 0) {
-      if (size < 40 || size > (1u << 20)) { error = "the video format is broken"; return false; }
+      if (size < 40 || size > (1u << 20)) return ReadStatus::Corrupt("the video format is broken");
       std::vector<uint8_t> f(size);
-      if (!source.ReadAt(at, f.data(), size)) { error = "the video format is cut short"; return false; }
+      if (!source.ReadAt(at, f.data(), size)) return ReadStatus::Truncated("the video format is cut short");
       layout.width = static_cast<int32_t>(Le32(&f[4]));
       layout.height = static_cast<int32_t>(Le32(&f[8]));
       layout.bits = Le16(&f[14]);
@@ -54,12 +55,12 @@ struct Walker {
       }
     }
     if (streamIndex == audioStream && currentType == "auds" && !layout.hasAudio) {
-      if (size < 16 || size > 4096) { error = "the sound format is broken"; return false; }
+      if (size < 16 || size > 4096) return ReadStatus::Corrupt("the sound format is broken");
       layout.audioFormat.resize(size);
-      if (!source.ReadAt(at, layout.audioFormat.data(), size)) { error = "the sound format is cut short"; return false; }
+      if (!source.ReadAt(at, layout.audioFormat.data(), size)) return ReadStatus::Truncated("the sound format is cut short");
       layout.hasAudio = true;
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
   static int StreamNumber(const uint8_t* id) {
@@ -67,76 +68,74 @@ struct Walker {
     return (id[0] - '0') * 10 + (id[1] - '0');
   }
 
-  bool MovieChunk(const uint8_t* id, uint64_t at, uint32_t size) {
+  ReadStatus MovieChunk(const uint8_t* id, uint64_t at, uint32_t size) {
     int stream = StreamNumber(id);
-    if (stream < 0) return true;
+    if (stream < 0) return ReadStatus::Ok();
     if (stream == videoStream && (IsPair(id + 2, "db") || IsPair(id + 2, "dc"))) {
-      if (layout.frames.size() >= kMaxFrames) { error = "too many frames"; return false; }
+      if (layout.frames.size() >= kMaxFrames) return ReadStatus::OutOfMemory("too many frames");
       layout.frames.push_back({{at, size}, std::move(pendingPalette)});
       pendingPalette.clear();
     } else if (stream == videoStream && IsPair(id + 2, "pc")) {
       if (pendingPalette.size() < 16) pendingPalette.push_back({at, size});
     } else if (stream == audioStream && IsPair(id + 2, "wb")) {
-      if (layout.audioChunks.size() >= 8 * kMaxFrames) { error = "too many sound chunks"; return false; }
+      if (layout.audioChunks.size() >= 8 * kMaxFrames) return ReadStatus::OutOfMemory("too many sound chunks");
       layout.audioChunks.push_back({at, size});
     }
-    return true;
+    return ReadStatus::Ok();
   }
 
   // Walks the chunks in [begin, end). `list` names the enclosing list.
-  bool Walk(uint64_t begin, uint64_t end, const std::string& list, int depth) {
-    if (depth > 4) return true;
+  ReadStatus Walk(uint64_t begin, uint64_t end, const std::string& list, int depth) {
+    if (depth > 4) return ReadStatus::Ok();
     uint64_t p = begin;
     while (p + 8 <= end) {
       uint8_t head[12];
-      if (!source.ReadAt(p, head, 8)) { error = "a chunk header is cut short"; return false; }
+      if (!source.ReadAt(p, head, 8)) return ReadStatus::Truncated("a chunk header is cut short");
       uint32_t size = Le32(head + 4);
       uint64_t data = p + 8;
       if (size > end - data) {
         if (list == "movi") break;  // a cut film keeps the frames it has
-        error = "a chunk runs past the end of the file";
-        return false;
+        return ReadStatus::Corrupt("a chunk runs past the end of the file");
       }
       if (Is(head, "LIST") || Is(head, "RIFF")) {
-        if (size < 4 || !source.ReadAt(data, head + 8, 4)) { error = "a list is cut short"; return false; }
+        if (size < 4 || !source.ReadAt(data, head + 8, 4)) return ReadStatus::Truncated("a list is cut short");
         std::string type(reinterpret_cast<char*>(head + 8), 4);
         if (type == "strl") { ++streamIndex; currentType.clear(); }
         if (type == "movi" && !layout.videoDataOffset) layout.videoDataOffset = data + 4;
-        if (!Walk(data + 4, data + size, type, depth + 1)) return false;
+        if (ReadStatus status = Walk(data + 4, data + size, type, depth + 1); !status) return status;
       } else if (Is(head, "avih") && size >= 4) {
         uint8_t v[4];
         if (source.ReadAt(data, v, 4)) layout.microsecondsPerFrame = Le32(v);
       } else if (Is(head, "strh")) {
-        if (!StreamHeader(data, size)) return false;
+        if (ReadStatus status = StreamHeader(data, size); !status) return status;
       } else if (Is(head, "strf")) {
-        if (!StreamFormat(data, size)) return false;
+        if (ReadStatus status = StreamFormat(data, size); !status) return status;
       } else if (list == "movi" || list == "rec ") {
-        if (!MovieChunk(head, data, size)) return false;
+        if (ReadStatus status = MovieChunk(head, data, size); !status) return status;
       }
       p = data + size + (size & 1);
     }
-    return true;
+    return ReadStatus::Ok();
   }
 };
 
 }  // namespace
 
-bool ParseAvi(ByteSource& source, AviLayout& layout, std::string& error) {
+ReadStatus ParseAvi(ByteSource& source, AviLayout& layout) {
   uint8_t head[12];
   if (!source.ReadAt(0, head, 12) || !Is(head, "RIFF") || !Is(head + 8, "AVI ")) {
-    error = "not an AVI file";
-    return false;
+    return ReadStatus::Unsupported("not an AVI file");
   }
-  Walker walker(source, layout, error);
+  Walker walker(source, layout);
   // The first RIFF and any extension RIFFs of large films follow each other.
   uint64_t p = 0;
   while (p + 12 <= source.size()) {
     if (!source.ReadAt(p, head, 12) || !Is(head, "RIFF")) break;
     uint64_t end = std::min<uint64_t>(source.size(), p + 8 + Le32(head + 4));
-    if (!walker.Walk(p + 12, end, "RIFF", 0)) return false;
+    if (ReadStatus status = walker.Walk(p + 12, end, "RIFF", 0); !status) return status;
     p = end + (end & 1);
   }
-  return true;
+  return ReadStatus::Ok();
 }
 
-}  // namespace qelgfx
+}  // namespace qel::input

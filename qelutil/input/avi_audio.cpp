@@ -1,33 +1,35 @@
-#include "qelutil/graphics/readers/avi_audio.h"
+#include "qelutil/input/avi_audio.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "qelutil/graphics/readers/avi_layout.h"
-#include "qelutil/graphics/readers/frame_decoder.h"
+#include "qelutil/input/avi_layout.h"
+#include "qelutil/input/byte_source.h"
+#include "qelutil/input/little_endian.h"
 
-namespace qelgfx {
+namespace qel::input {
+
+using platform::ReadStatus;
 
 AviAudioStream::AviAudioStream() = default;
 AviAudioStream::~AviAudioStream() = default;
 
-bool AviAudioStream::Open(const std::string& path, std::string& error) {
+ReadStatus AviAudioStream::Open(const std::string& path) {
   auto source = OpenFileSource(path);
   if (!source) {
-    error = std::string("cannot open the file (") + std::strerror(errno) + ")";
-    return false;
+    return ReadStatus::Unsupported(std::string("cannot open the file (") + std::strerror(errno) + ")");
   }
-  return Start(std::move(source), error);
+  return Start(std::move(source));
 }
 
-bool AviAudioStream::OpenMemory(const uint8_t* data, size_t size, std::string& error) {
-  return Start(MemorySource(data, size), error);
+ReadStatus AviAudioStream::OpenMemory(const uint8_t* data, size_t size) {
+  return Start(MemorySource(data, size));
 }
 
-bool AviAudioStream::Start(std::unique_ptr<ByteSource> source, std::string& error) {
+ReadStatus AviAudioStream::Start(std::unique_ptr<ByteSource> source) {
   auto layout = std::make_unique<AviLayout>();
-  if (!ParseAvi(*source, *layout, error)) return false;
-  if (!layout->hasAudio) { error = "the film has no sound stream"; return false; }
+  if (ReadStatus status = ParseAvi(*source, *layout); !status) return status;
+  if (!layout->hasAudio) return ReadStatus::Unsupported("the film has no sound stream");
   const std::vector<uint8_t>& f = layout->audioFormat;
   format_ = f;
   formatTag_ = Le16(&f[0]);
@@ -40,7 +42,7 @@ bool AviAudioStream::Start(std::unique_ptr<ByteSource> source, std::string& erro
   source_ = std::move(source);
   layout_ = std::move(layout);
   Rewind();
-  return true;
+  return ReadStatus::Ok();
 }
 
 void AviAudioStream::Rewind() {
@@ -67,4 +69,4 @@ size_t AviAudioStream::Read(void* destination, size_t n) {
   return done;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::input

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qelgfx {
+namespace qel::input {
 
 struct InputEntry {
   std::string path;        // native path
@@ -40,4 +40,4 @@ bool IsSoundFileName(const std::string& name);
 // Parses "/S#" and "/E#" out of a list line, leaving the file name.
 void TakeLineSwitches(std::string& line, int32_t& first, int32_t& last);
 
-}  // namespace qelgfx
+}  // namespace qel::input

@@ -1,4 +1,4 @@
-#include "qelutil/graphics/readers/input_sequence.h"
+#include "qelutil/input/input_sequence.h"
 
 #include <algorithm>
 #include <map>
@@ -12,10 +12,10 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "qelutil/graphics/readers/frame_decoder.h"
+#include "qelutil/input/input_limits.h"
 #include "qelutil/switches.h"
 
-namespace qelgfx {
+namespace qel::input {
 namespace {
 
 std::string Trimmed(const std::string& s) {
@@ -267,4 +267,4 @@ bool ExpandInput(const std::string& name, InputSequence& out, std::string& error
   return true;
 }
 
-}  // namespace qelgfx
+}  // namespace qel::input

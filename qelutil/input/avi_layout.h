@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "qelutil/graphics/readers/frame_decoder.h"
+#include "platform/read_status.h"
+#include "qelutil/input/byte_source.h"
+#include "qelutil/input/input_limits.h"
+#include "qelutil/input/little_endian.h"
 
-namespace qelgfx {
+namespace qel::input {
 
 struct AviChunk {
   uint64_t offset = 0;  // of the data
@@ -37,8 +40,8 @@ struct AviLayout {
 };
 
 // Parses the chunk structure. Video is optional here (the sound reader needs
-// only the sound); callers check what they need. False with a message when
-// the file is not an AVI or its structure is broken.
-bool ParseAvi(ByteSource& source, AviLayout& layout, std::string& error);
+// only the sound); callers check what they need. Not ok when the file is not
+// an AVI (unsupported) or its structure is broken.
+platform::ReadStatus ParseAvi(ByteSource& source, AviLayout& layout);
 
-}  // namespace qelgfx
+}  // namespace qel::input

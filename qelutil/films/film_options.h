@@ -5,7 +5,8 @@
 //                first track with sound
 //   --no-sound   a film without sound
 //   --quality=N  1 (smallest) to 100 (best) for .mp4 and .webm
-// and the hook-up of the input's sound to the writer.
+// and the hook-up of the input's sound to the writer. Here the graphics
+// library's writers meet the sound reader; neither knows the other.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@
 #include "qelutil/graphics/ogfile.h"
 #include "qelutil/sound/sfile_ptr.h"
 
-namespace qelgfx {
+namespace qel::films {
 
 struct FilmOptions {
   int32_t track = 0;
@@ -31,7 +32,7 @@ bool FilmCommandLine(std::string& line, FilmOptions& options, std::string* error
 // and hands it to the writer. The returned sound must stay open until
 // OGFileClose. False after a report through `progress` when the sound cannot
 // be opened. Other writers are left alone.
-bool AttachFilmSound(OGFile* writer, const GFile& reader, const GFileSettings& settings, const FilmOptions& options,
-                     zanth::SoundProgress progress, zanth::SFilePtr& sound);
+bool AttachFilmSound(qel::graphics::OGFile* writer, const qel::graphics::GFile& reader, const qel::graphics::GFileSettings& settings, const FilmOptions& options,
+                     qel::sound::SoundProgress progress, qel::sound::SFilePtr& sound);
 
-}  // namespace qelgfx
+}  // namespace qel::films
