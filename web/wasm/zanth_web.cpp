@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -44,27 +45,23 @@ constexpr int kSalvage = 4;     // keep what is playable of a damaged or cut-sho
 // after). Null when the bytes are not a usable Zanther file (with kSalvage:
 // when not even one frame of it can be played).
 EMSCRIPTEN_KEEPALIVE WebFilm* zw_open(const uint8_t* data, uint32_t size, int options) {
-  auto* f = new (std::nothrow) WebFilm;
+  std::unique_ptr<WebFilm> f(new (std::nothrow) WebFilm);
   if (!f) return nullptr;
   f->bytes.assign(data, data + size);
   const uint32_t flags = ((options & kWithSound) ? kZanthOpenAllTracks : 0) |
                          ((options & kNeverSkip) ? kZanthOpenNeverSkip : 0) |
                          ((options & kSalvage) ? kZanthOpenSalvage : 0);
   f->z.reset(ZanthOpen(ZanthSource::Image(f->bytes.data(), f->bytes.size()), flags));
-  if (!f->z) {
-    delete f;
-    return nullptr;
-  }
+  if (!f->z) return nullptr;
   const size_t pixels = size_t{f->z->header.width} * f->z->header.height;
   f->indices.assign(pixels, 0);
   f->rgba.assign(pixels * 4, 255);
   ZanthSetOutput(f->z.get(), 0, 0, f->z->header.width, f->z->header.height, f->indices.data(), 0);
-  return f;
+  return f.release();  // the page owns it from here until zw_close
 }
 
-EMSCRIPTEN_KEEPALIVE void zw_close(WebFilm* f) {
-  delete f;
-}
+// Takes back what zw_open handed the page, and closes it.
+EMSCRIPTEN_KEEPALIVE void zw_close(WebFilm* f) { std::unique_ptr<WebFilm> owned(f); }
 
 EMSCRIPTEN_KEEPALIVE uint32_t zw_width(const WebFilm* f) { return f->z->header.width; }
 EMSCRIPTEN_KEEPALIVE uint32_t zw_height(const WebFilm* f) { return f->z->header.height; }
